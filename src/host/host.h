@@ -1,0 +1,134 @@
+// The one interface through which Corvane reaches the operating system: files with DOS
+// semantics, clock, environment, memory, delay and the standard streams. PosixHost is the
+// real implementation; tests wrap it (HostWrapper) to inject faults.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace corvane {
+
+// DOS error codes that change behaviour; every other host error maps to a fixed code
+// (see posix_host.cc for the table).
+inline constexpr int kDosOk = 0;
+inline constexpr int kDosFileNotFound = 2;
+inline constexpr int kDosPathNotFound = 3;
+inline constexpr int kDosTooManyOpenFiles = 4;
+inline constexpr int kDosAccessDenied = 5;
+inline constexpr int kDosInvalidHandle = 6;
+
+enum class Access { kRead = 0, kWrite = 1, kReadWrite = 2 };
+
+using FileHandle = int;  // -1 means no file
+inline constexpr FileHandle kNoFile = -1;
+
+struct EntryInfo {
+  bool is_directory = false;
+  bool is_regular = false;
+  std::uint64_t size = 0;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
+
+struct LocalDateTime {
+  int year = 1970;
+  int month = 1;
+  int day = 1;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // ---- Files. Names are program names: both '/' and '\' separate directories, and the
+  // last component of an existing entry is found whatever the case of its letters.
+  // Every call returns kDosOk or a DOS error code.
+
+  // Opens an existing file. Opening a directory is kDosAccessDenied.
+  virtual int OpenFile(std::string_view name, Access access, FileHandle* handle) = 0;
+  // Creates a file or empties an existing entry of any letter case, opened read/write.
+  virtual int CreateFile(std::string_view name, FileHandle* handle) = 0;
+  // Reads up to count bytes; *transferred is 0 at end of file.
+  virtual int ReadFile(FileHandle handle, void* buffer, std::size_t count,
+                       std::size_t* transferred) = 0;
+  // Writes count bytes. A full disk (ENOSPC, EFBIG) is a short write, not an error.
+  virtual int WriteFile(FileHandle handle, const void* buffer, std::size_t count,
+                        std::size_t* transferred) = 0;
+  // origin: 0 start, 1 current, 2 end. A position past the end is no error.
+  virtual int SeekFile(FileHandle handle, std::int64_t offset, int origin,
+                       std::int64_t* position) = 0;
+  // Flushes the file's data to the device.
+  virtual int SyncFile(FileHandle handle) = 0;
+  virtual int CloseFile(FileHandle handle) = 0;
+  virtual int DeleteFile(std::string_view name) = 0;
+  // Looks up an entry of any kind; nullopt when there is none.
+  virtual std::optional<EntryInfo> FindEntry(std::string_view name) = 0;
+  // Flushes the directory that holds name, so creations and deletions there are durable.
+  virtual int SyncDirectoryOf(std::string_view name) = 0;
+
+  // ---- Process.
+  virtual std::optional<std::string> GetEnvironment(const char* variable) = 0;
+  virtual LocalDateTime Now() = 0;
+  virtual void Delay(int milliseconds) = 0;
+  // The program's own path, as a DOS-style text with '/' separators.
+  virtual std::string ProgramPath() = 0;
+
+  // ---- Memory blocks: zero-filled, nullptr when refused.
+  virtual void* AllocateBlock(std::size_t size) = 0;
+  virtual void FreeBlock(void* block) = 0;
+  virtual std::size_t LargestFreeBlock() = 0;
+
+  // ---- Standard streams (plain console output and key input).
+  virtual void WriteStandardOutput(std::string_view bytes) = 0;
+  virtual void WriteStandardError(std::string_view bytes) = 0;
+  // One key (terminal in raw mode) or one byte; -1 when input has ended.
+  virtual int ReadKey() = 0;
+  virtual bool StandardInputIsTerminal() = 0;
+  virtual bool StandardOutputIsTerminal() = 0;
+};
+
+// Forwards every call to another host; tests derive from it and override what they break.
+class HostWrapper : public Host {
+ public:
+  explicit HostWrapper(Host& target) : target_(target) {}
+  int OpenFile(std::string_view n, Access a, FileHandle* h) override { return target_.OpenFile(n, a, h); }
+  int CreateFile(std::string_view n, FileHandle* h) override { return target_.CreateFile(n, h); }
+  int ReadFile(FileHandle h, void* b, std::size_t c, std::size_t* t) override { return target_.ReadFile(h, b, c, t); }
+  int WriteFile(FileHandle h, const void* b, std::size_t c, std::size_t* t) override { return target_.WriteFile(h, b, c, t); }
+  int SeekFile(FileHandle h, std::int64_t o, int r, std::int64_t* p) override { return target_.SeekFile(h, o, r, p); }
+  int SyncFile(FileHandle h) override { return target_.SyncFile(h); }
+  int CloseFile(FileHandle h) override { return target_.CloseFile(h); }
+  int DeleteFile(std::string_view n) override { return target_.DeleteFile(n); }
+  std::optional<EntryInfo> FindEntry(std::string_view n) override { return target_.FindEntry(n); }
+  int SyncDirectoryOf(std::string_view n) override { return target_.SyncDirectoryOf(n); }
+  std::optional<std::string> GetEnvironment(const char* v) override { return target_.GetEnvironment(v); }
+  LocalDateTime Now() override { return target_.Now(); }
+  void Delay(int ms) override { target_.Delay(ms); }
+  std::string ProgramPath() override { return target_.ProgramPath(); }
+  void* AllocateBlock(std::size_t s) override { return target_.AllocateBlock(s); }
+  void FreeBlock(void* b) override { target_.FreeBlock(b); }
+  std::size_t LargestFreeBlock() override { return target_.LargestFreeBlock(); }
+  void WriteStandardOutput(std::string_view b) override { target_.WriteStandardOutput(b); }
+  void WriteStandardError(std::string_view b) override { target_.WriteStandardError(b); }
+  int ReadKey() override { return target_.ReadKey(); }
+  bool StandardInputIsTerminal() override { return target_.StandardInputIsTerminal(); }
+  bool StandardOutputIsTerminal() override { return target_.StandardOutputIsTerminal(); }
+
+ protected:
+  Host& target() { return target_; }
+
+ private:
+  Host& target_;
+};
+
+// The real host. argv0 is the program's argv[0], resolved as the program path rules say.
+std::unique_ptr<Host> MakePosixHost(std::string_view argv0);
+
+}  // namespace corvane

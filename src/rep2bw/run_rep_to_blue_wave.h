@@ -1,0 +1,11 @@
+// The REP-BW run mode: the QWK reply packet BBS_ID.MSG in ReplyDir becomes Blue Wave reply
+// files (.UPI, .UPL and one text file per reply).
+#pragma once
+
+#include "support/runtime.h"
+
+namespace corvane {
+
+void RunRepToBlueWave(Runtime& rt, const Locations& locations);
+
+}  // namespace corvane

@@ -1,0 +1,27 @@
+// The console streams as the conversions see them: a text stream into the listing window
+// and one-key input. The shell provides the framed screen or plain output behind it.
+#pragma once
+
+#include <string_view>
+
+namespace corvane {
+
+inline constexpr std::string_view kLineEnd = "\r\n";
+
+class Console {
+ public:
+  virtual ~Console() = default;
+  // Writes bytes (code page 437) at the cursor; CR, LF, BS and BEL act as on a PC console.
+  virtual void Write(std::string_view text) = 0;
+  // Waits for one key and returns its character; -1 when no more input can come.
+  virtual int ReadKey() = 0;
+  // Direct write into screen cells (1-based column and row); the cursor does not move.
+  virtual void WriteAt(int column, int row, std::string_view text) = 0;
+
+  void WriteLine(std::string_view text) {
+    Write(text);
+    Write(kLineEnd);
+  }
+};
+
+}  // namespace corvane

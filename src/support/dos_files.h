@@ -1,0 +1,49 @@
+// The DOS file layer: bounded retries for open and read, a one-line report of every failed
+// call it watches, and a three-second pause after each report. It never ends the program.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "support/runtime.h"
+
+namespace corvane {
+
+inline constexpr int kOpOpen = 0;
+inline constexpr int kOpCreate = 1;
+inline constexpr int kOpClose = 2;
+inline constexpr int kOpTimes = 3;
+inline constexpr int kOpRead = 4;
+inline constexpr int kOpWrite = 5;
+inline constexpr int kOpRseek = 6;
+inline constexpr int kOpLseek = 7;
+inline constexpr int kOpLock = 8;
+inline constexpr int kOpUnlock = 9;
+
+// Module start-up: retry_count from RETRY_COUNT (leading blanks, sign, '$' hex; 0 or junk
+// gives 5).
+void InitDosFiles(Runtime& rt);
+std::int16_t ParseRetryCount(std::string_view value);
+
+// Handle-based calls return a handle or -1; counts are bytes.
+int dos_open(Runtime& rt, std::string_view name, int access_mode);
+int dos_create(Runtime& rt, std::string_view name);
+// Bytes read (0 at end of file), or -1.
+std::int32_t dos_read(Runtime& rt, int handle, void* buffer, std::uint32_t count);
+// Sets rt.dos.dos_write_short.
+void dos_write(Runtime& rt, int handle, const void* buffer, std::uint32_t count);
+void dos_lseek(Runtime& rt, int handle, std::int64_t offset, int origin);
+// Moves to record_number * record_size (32-bit record numbers on this host).
+void dos_rseek(Runtime& rt, int handle, std::uint32_t record_number, std::uint16_t record_size,
+               int origin);
+std::int64_t dos_position(Runtime& rt);
+void dos_close(Runtime& rt, int handle);
+void dos_unlink(Runtime& rt, std::string_view name);
+bool dos_exists(Runtime& rt, std::string_view name);
+// Size of an ordinary file; 0 when missing, a directory, or not a regular file.
+std::int64_t dos_filesize(Runtime& rt, std::string_view name);
+// Writes " DOS error [reason] on file [name] during [OP]" and pauses when error != 0.
+void dos_report_error(Runtime& rt, int operation, int error);
+void dos_delay(Runtime& rt, std::int32_t milliseconds);
+
+}  // namespace corvane

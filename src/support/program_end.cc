@@ -1,0 +1,29 @@
+#include "support/program_end.h"
+
+#include <cstdio>
+
+#include "support/console.h"
+
+namespace corvane {
+
+void EndProgram(int exit_code) { throw ProgramEnd{exit_code, {}}; }
+
+void RuntimeFailure(int failure_number, std::source_location where) {
+  char number[8];
+  std::snprintf(number, sizeof number, "%03d", failure_number % 1000);
+  std::string file = where.file_name();
+  // Keep the location short: the path below src/.
+  if (auto at = file.rfind("/src/"); at != std::string::npos) file = file.substr(at + 5);
+  throw ProgramEnd{failure_number,
+                   std::string("Runtime error ") + number + " at " + file + ":" +
+                       std::to_string(where.line()) + "."};
+}
+
+void ExitWithPrompt(Console& console, int exit_code) {
+  console.Write(kLineEnd);
+  console.WriteLine("               <Hit Any Key to Exit>");
+  console.ReadKey();
+  EndProgram(exit_code);
+}
+
+}  // namespace corvane

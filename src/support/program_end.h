@@ -1,0 +1,37 @@
+// The one way the program ends once start-up has begun. Every end (the normal one,
+// ExitWithPrompt, the direct ends, Ctrl-Break, a run-time failure) throws ProgramEnd, which
+// the shell catches, runs ExitHandler once, writes any trailer and returns the exit code.
+// So a conversion can be run in-process by a test or a fuzzer.
+#pragma once
+
+#include <source_location>
+#include <string>
+
+namespace corvane {
+
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitNoMemory = 99;
+inline constexpr int kExitCtrlBreak = 255;
+inline constexpr int kRuntimeRangeError = 201;
+inline constexpr int kRuntimeHeapExhausted = 203;
+
+struct ProgramEnd {
+  int exit_code = 0;
+  // Written after ExitHandler has restored the screen (the run-time failure line).
+  std::string trailer;
+};
+
+// Ends the program with the code, with nothing more written.
+[[noreturn]] void EndProgram(int exit_code);
+
+// The run-time failure end: exit code = failure number, then after ExitHandler the line
+// "Runtime error NNN at <file>:<line>." is written.
+[[noreturn]] void RuntimeFailure(int failure_number,
+                                 std::source_location where = std::source_location::current());
+
+class Console;
+// Part of every reported failure: a line end, the key prompt, one key, then the end.
+[[noreturn]] void ExitWithPrompt(Console& console, int exit_code);
+
+}  // namespace corvane

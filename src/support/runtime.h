@@ -1,0 +1,39 @@
+// What every part of a run shares, passed explicitly instead of through globals: the host,
+// the console streams and the state of the DOS file layer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host/host.h"
+#include "support/console.h"
+
+namespace corvane {
+
+// State of the DOS file layer and the buffered record files (one per run).
+struct DosState {
+  std::int16_t retry_count = 5;
+  std::string dos_file_name;   // prepared name of the last name-based call
+  std::uint16_t dos_last_error = 0;
+  bool dos_write_short = false;
+  std::int64_t dos_position = 0;  // left by the last dos_lseek / dos_rseek
+  bool rec_failed = false;     // result flag shared by all buffered record files
+};
+
+struct Runtime {
+  Host& host;
+  Console& console;
+  DosState dos;
+};
+
+// The locations resolved at start-up. Directory texts end in the separator.
+struct Locations {
+  std::string cfg_path;
+  std::string packet_dir;
+  std::string reply_dir;
+  std::string home_dir;
+  std::string bbs_id;
+  std::string inf_copy_path;
+};
+
+}  // namespace corvane

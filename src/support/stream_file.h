@@ -1,0 +1,61 @@
+// The buffered file streams the conversions use for packet files. Reads and writes report
+// their byte counts for the caller to check; an operation the caller does not check that
+// fails outright ends the program through RuntimeFailure with the DOS error code.
+// Writes are collected in a buffer so a message costs no system call per field.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/runtime.h"
+
+namespace corvane {
+
+class StreamFile {
+ public:
+  explicit StreamFile(Runtime& rt) : rt_(rt) {}
+  ~StreamFile();  // closes without flushing errors being reported; never throws
+  StreamFile(const StreamFile&) = delete;
+  StreamFile& operator=(const StreamFile&) = delete;
+
+  // Opens an existing file for reading and writing (so a read-only input counts as one
+  // that cannot be opened). Returns kDosOk or the DOS error code; no report is written.
+  int Open(std::string_view name);
+  // Creates the file, or empties an existing one. Returns kDosOk or the DOS error code.
+  int Create(std::string_view name);
+  bool is_open() const { return handle_ != kNoFile; }
+  const std::string& name() const { return name_; }
+
+  // Reads up to count bytes; fewer at the end of the file. A failing read call ends the
+  // program through RuntimeFailure.
+  std::size_t Read(void* buffer, std::size_t count);
+  // Appends at the current position. Returns false once any write of this file has been
+  // short (a full disk); a failing write call ends through RuntimeFailure.
+  bool Write(const void* buffer, std::size_t count);
+  bool Write(std::string_view bytes) { return Write(bytes.data(), bytes.size()); }
+  // Writes what is buffered; false when it was short.
+  bool Flush();
+  // Flush, then make the data durable (fsync). False on a short write or a failed sync.
+  bool Sync();
+  void Seek(std::int64_t offset);  // from the start of the file
+  std::int64_t Position() const { return position_; }
+  std::int64_t Size();
+  bool AtEnd();
+  // Flushes and closes. False when the final flush was short.
+  bool Close();
+
+ private:
+  Runtime& rt_;
+  std::string name_;
+  FileHandle handle_ = kNoFile;
+  std::int64_t position_ = 0;  // logical position, buffered bytes included
+  std::vector<std::uint8_t> write_buffer_;
+  std::vector<std::uint8_t> read_buffer_;
+  std::size_t read_offset_ = 0;
+  bool short_write_ = false;
+};
+
+}  // namespace corvane
