@@ -96,53 +96,38 @@ TEST(NumberToTextTest, ShortestTextCutToCapacity) {
   EXPECT_EQ(NumberToText(2147483647), "2147483647");  // default capacity 255
 }
 
-TEST(CaseTest, OnlyAsciiLettersChange) {
-  std::string text = "Hello, w\xE9rld \x84 Zz@[`{";
-  UpperCase(text);
-  EXPECT_EQ(text, "HELLO, W\xE9RLD \x84 ZZ@[`{");
-  LowerCase(text);
-  EXPECT_EQ(text, "hello, w\xE9rld \x84 zz@[`{");
-}
-
-TEST(CapitaliseTest, OnlyBlankStartsAWord) {
+TEST(InPlaceEditTest, CaseChangesAndTrimming) {
   struct Case {
+    void (*edit)(std::string&);
+    const char* edit_name;
     std::string text;
     std::string expected;
   };
   const Case cases[] = {
-      {"JOHN SMITH", "John Smith"},
-      {"o'neil mc-donald", "O'neil Mc-donald"},
-      {"  word", "  Word"},
-      {"tab\tsep", "Tab\tsep"},
-      {"", ""},
-      {"1st place", "1st Place"},
-      {"\xE9t\xE9 ok", "\xE9t\xE9 Ok"},
+      // Only ASCII letters have a case.
+      {UpperCase, "UpperCase", "Hello, w\xE9rld \x84 Zz@[`{", "HELLO, W\xE9RLD \x84 ZZ@[`{"},
+      {LowerCase, "LowerCase", "Hello, W\xC9RLD \x84 Zz@[`{", "hello, w\xC9rld \x84 zz@[`{"},
+      // Only the blank starts a word.
+      {Capitalise, "Capitalise", "JOHN SMITH", "John Smith"},
+      {Capitalise, "Capitalise", "o'neil mc-donald", "O'neil Mc-donald"},
+      {Capitalise, "Capitalise", "  word", "  Word"},
+      {Capitalise, "Capitalise", "tab\tsep", "Tab\tsep"},
+      {Capitalise, "Capitalise", "", ""},
+      {Capitalise, "Capitalise", "1st place", "1st Place"},
+      {Capitalise, "Capitalise", "\xE9t\xE9 ok", "\xE9t\xE9 Ok"},
+      // Codes 0 to 32 go from the end; 128 and above stay.
+      {RTrim, "RTrim", " \t\r\n  ", ""},
+      {RTrim, "RTrim", "", ""},
+      {RTrim, "RTrim", "name  \0\x1F"s, "name"},
+      {RTrim, "RTrim", "  lead", "  lead"},
+      {RTrim, "RTrim", "keep\xFF", "keep\xFF"},
+      {RTrim, "RTrim", "keep\x80  ", "keep\x80"},
+      {RTrim, "RTrim", "a b ", "a b"},
   };
   for (const Case& c : cases) {
     std::string text = c.text;
-    Capitalise(text);
-    EXPECT_EQ(text, c.expected);
-  }
-}
-
-TEST(RTrimTest, DropsControlCodesAndBlanksAtTheEnd) {
-  struct Case {
-    std::string text;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {" \t\r\n  ", ""},
-      {"", ""},
-      {"name  \0\x1F"s, "name"},
-      {"  lead", "  lead"},
-      {"keep\xFF", "keep\xFF"},
-      {"keep\x80  ", "keep\x80"},
-      {"a b ", "a b"},
-  };
-  for (const Case& c : cases) {
-    std::string text = c.text;
-    RTrim(text);
-    EXPECT_EQ(text, c.expected);
+    c.edit(text);
+    EXPECT_EQ(text, c.expected) << c.edit_name << " of \"" << c.text << "\"";
   }
 }
 
