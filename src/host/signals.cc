@@ -18,7 +18,7 @@ volatile std::sig_atomic_t g_hang_up = 0;
 // Guards may nest (a console made inside a test that holds one); only the outermost one
 // installs and restores.
 std::atomic<int> g_guards{0};
-struct sigaction g_previous_int, g_previous_term, g_previous_hup, g_previous_pipe;
+struct sigaction g_previous_int, g_previous_term, g_previous_hup;
 
 extern "C" void NoteSignal(int number) {
   switch (number) {
@@ -52,10 +52,6 @@ SignalGuard::SignalGuard() {
   sigaction(SIGINT, &action, &g_previous_int);
   sigaction(SIGTERM, &action, &g_previous_term);
   sigaction(SIGHUP, &action, &g_previous_hup);
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, &g_previous_pipe);
 }
 
 SignalGuard::~SignalGuard() {
@@ -63,7 +59,6 @@ SignalGuard::~SignalGuard() {
   sigaction(SIGINT, &g_previous_int, nullptr);
   sigaction(SIGTERM, &g_previous_term, nullptr);
   sigaction(SIGHUP, &g_previous_hup, nullptr);
-  sigaction(SIGPIPE, &g_previous_pipe, nullptr);
   ForgetSignals();
 }
 

@@ -15,9 +15,8 @@ enum class PendingSignal {
 inline constexpr int kExitTerminated = 143;  // 128 + SIGTERM, as shells report it
 inline constexpr int kExitHangUp = 129;      // 128 + SIGHUP
 
-// Installs the handlers for SIGINT, SIGTERM and SIGHUP (without restarting interrupted
-// reads, so a key wait ends) and ignores SIGPIPE (a closed output pipe must not kill a
-// conversion half-way); the destructor puts the previous dispositions back.
+// Installs the handlers for SIGINT, SIGTERM and SIGHUP, without restarting interrupted
+// reads, so a key wait ends; the destructor puts the previous handlers back.
 class SignalGuard {
  public:
   SignalGuard();
