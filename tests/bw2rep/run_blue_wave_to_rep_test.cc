@@ -188,19 +188,20 @@ TEST_F(BlueWaveToRepTest, DatesOfTheReplies) {
 }
 
 TEST_F(BlueWaveToRepTest, ReplyTextsThatCannotBeRead) {
-  home.Write("outside", "must stay");
   struct Case {
     const char* file_name;
-    const char* contents;  // nullptr: no such file
+    const char* contents;  // nullptr: no such file in ReplyDir
     const char* message;
   };
+  // Names with a directory part are refused even where they would find a file.
   const Case cases[] = {
       {"1.002", nullptr, "Unable to open file: "},
       {"1.002", "", "Read error on: "},
-      {"../outside", nullptr, "Unable to open file: "},
+      {"sub/1.002", nullptr, "Unable to open file: "},
+      {"sub\\1.002", nullptr, "Unable to open file: "},
+      {"sub/../x", nullptr, "Unable to open file: "},
       {"", nullptr, "Unable to open file: "},
       {"..", nullptr, "Unable to open file: "},
-      {"sub\\1.002", nullptr, "Unable to open file: "},
       {"1.001", nullptr, "Unable to open file: "},  // listed twice
   };
   for (const Case& c : cases) {
@@ -211,11 +212,13 @@ TEST_F(BlueWaveToRepTest, ReplyTextsThatCannotBeRead) {
     second.file_name = c.file_name;
     testing::WriteUpiReplySet(reply, "BBS", {first});
     reply.Write("BBS.UPI", testing::UpiFile({first, second}));
+    reply.Write("x", "plain file");
     std::filesystem::create_directory(reply.path() / "sub");
+    reply.Write("sub/1.002", "inside a directory");
     if (c.contents) reply.Write(c.file_name, c.contents);
     ExpectFailure(c.message + reply.dir() + c.file_name);
+    EXPECT_EQ(reply.Read("sub/1.002"), "inside a directory");
   }
-  EXPECT_EQ(home.Read("outside"), "must stay");
 }
 
 TEST_F(BlueWaveToRepTest, TextBeyondTheLargestMessage) {
