@@ -45,10 +45,10 @@ ResolvedName NameResolver::Resolve(std::string_view name) {
   }
   std::size_t slash = result.path.rfind('/');
   if (slash == std::string::npos) {
-    result.directory = ".";
+    result.directory.assign(1, '.');
     result.entry = result.path;
   } else {
-    result.directory = slash == 0 ? "/" : result.path.substr(0, slash);
+    result.directory = result.path.substr(0, slash == 0 ? 1 : slash);
     result.entry = result.path.substr(slash + 1);
   }
 
