@@ -9,6 +9,7 @@
 
 #include "formats/inf_file.h"
 #include "formats/qwk_message.h"
+#include "formats/reply_files.h"
 #include "packetgen/blue_wave_packet.h"
 #include "packetgen/board.h"
 #include "packetgen/output_file.h"
@@ -20,33 +21,16 @@ namespace corvane::packetgen {
 
 namespace {
 
-namespace upi {
-constexpr std::size_t kHeaderSize = 55, kRecordSize = 184;
-constexpr std::size_t kFrom = 0, kTo = 36, kNameWidth = 36, kSubject = 72, kSubjectWidth = 72;
-constexpr std::size_t kUnixTime = 144, kFileName = 148, kFileNameWidth = 13;
-constexpr std::size_t kArea = 161, kAreaWidth = 21, kReplyFlags = 182;
-constexpr std::uint16_t kReplyFlagsValue = 512;
-constexpr std::uint8_t kPrivateBit = 0x40;  // in byte 182
-}  // namespace upi
-
-namespace upl {
-constexpr std::size_t kHeaderSize = 256, kRecordSize = 320;
-constexpr std::size_t kReaderVersion = 10, kReaderMajor = 30, kReaderMinor = 31;
-constexpr std::size_t kReaderName = 32, kReaderNameWidth = 80;
-constexpr std::size_t kHeaderLength = 112, kRecordLength = 114;
-constexpr std::size_t kLoginName = 116, kAliasName = 160, kNameFieldWidth = 43;
-constexpr std::size_t kReaderTear = 204, kReaderTearWidth = 16;
-constexpr std::size_t kFrom = 0, kTo = 36, kNameWidth = 36, kSubject = 72, kSubjectWidth = 72;
-constexpr std::size_t kAttributes = 152, kUnixTime = 156, kReplyTo = 160;
-constexpr std::size_t kFileName = 164, kFileNameWidth = 13, kEchoTag = 177, kEchoTagWidth = 21;
-constexpr std::uint16_t kPrivate = 0x0002, kIsReply = 0x0020;
-}  // namespace upl
+// Fields of a level-3 reader's .UPL header that Corvane's own header leaves empty.
+namespace upl_reader {
+constexpr std::size_t kVersion = 10, kVersionWidth = 20, kMajor = 30, kMinor = 31;
+constexpr std::size_t kNameWidth = 44, kTear = 204, kTearWidth = 16;
+}  // namespace upl_reader
 
 // 2024-01-01 to 2026-12-01, UTC: replies of this century, whose two-digit years matter.
 constexpr std::int32_t kFirstDate = 1704067200, kLastDate = 1796083200;
 // The zone Corvane assumes when TZ is unset.
 constexpr int kZoneHours = kDefaultZoneHours;
-constexpr std::uint8_t kUpiTag[4] = {'C', 'V', '1', '3'};
 
 struct Reply {
   const Area* area = nullptr;
@@ -137,6 +121,26 @@ std::string BlueWaveText(const std::string& text, std::size_t width) {
   return s;
 }
 
+UplRecord UplReplyRecord(const Reply& reply, const std::string& from, const std::string& to,
+                         const std::string& subject, std::int32_t unix_time,
+                         const std::string& file_name) {
+  UplRecord record;
+  record.SetText(upl::kFrom, upl::kNameWidth, from);
+  record.SetText(upl::kTo, upl::kNameWidth, to);
+  record.SetText(upl::kSubject, upl::kSubjectWidth, subject);
+  std::uint16_t attributes = 0;
+  if (reply.is_private) attributes |= upl::kPrivate;
+  if (reply.reference) {
+    attributes |= upl::kIsReply;
+    record.SetLong(upl::kReplyTo, reply.reference);
+  }
+  record.SetWord(upl::kAttribute, attributes);
+  record.SetLong(upl::kUnixTime, unix_time);
+  record.SetText(upl::kFileName, upl::kFileNameWidth, file_name);
+  record.SetText(upl::kEchoTag, upl::kEchoTagWidth, reply.area->echo_tag);
+  return record;
+}
+
 Board ReplyBoard(const ReplyOptions& options) {
   if (options.replies < 0) throw std::runtime_error("the number of replies cannot be negative");
   return MakeBoard(options.seed, options.bbs_id, std::max(1, options.conferences));
@@ -172,24 +176,17 @@ ReplySummary WriteUpiReplySet(const ReplyOptions& options) {
   OutputFile upi_file(JoinPath(options.dir, options.bbs_id + ".UPI"));
   OutputFile upl_file(JoinPath(options.dir, options.bbs_id + ".UPL"));
 
-  std::array<std::uint8_t, upi::kHeaderSize> upi_header{};
-  PutField(upi_header.data(), 0, 9, "Corvane ");
-  std::copy(std::begin(kUpiTag), std::end(kUpiTag), upi_header.begin() + 9);
-  for (std::size_t k = 14; k < upi::kHeaderSize; ++k) {
-    upi_header[k] = static_cast<std::uint8_t>(maker.random().Below(255));
+  // The header as REP-BW builds it, with filler bytes from the seed instead of a clock.
+  UpiHeader upi_header{};
+  std::copy(kUpiProgramId.begin(), kUpiProgramId.end(), upi_header.begin() + upi::kProgramId);
+  std::copy(kUpiProgramTag.begin(), kUpiProgramTag.end(), upi_header.begin() + upi::kProgramTag);
+  for (std::size_t k = 0; k < upi::kFillerWidth; ++k) {
+    upi_header[upi::kFiller + k] = static_cast<std::uint8_t>(maker.random().Below(255));
   }
   upi_file.Write(upi_header.data(), upi_header.size());
-
-  std::array<std::uint8_t, upl::kHeaderSize> upl_header{};
-  PutField(upl_header.data(), 0, 10, "Corvane  ");
-  std::string program_text = "BlueWave <-> QWK message converter by Harwick";
-  program_text.resize(upl::kReaderNameWidth, ' ');
-  std::copy(program_text.begin(), program_text.end(), upl_header.begin() + upl::kReaderName);
-  PutWord(upl_header.data() + upl::kHeaderLength, upl::kHeaderSize);
-  PutWord(upl_header.data() + upl::kRecordLength, upl::kRecordSize);
   const std::vector<std::uint8_t> inf = InfFileBytes(board);
-  std::copy_n(inf.begin() + inf::kLoginName, upl::kNameFieldWidth, upl_header.begin() + upl::kLoginName);
-  std::copy_n(inf.begin() + inf::kAliasName, upl::kNameFieldWidth, upl_header.begin() + upl::kAliasName);
+  const UplHeader upl_header =
+      BuildUplHeader(std::span<const std::uint8_t>(inf).first(inf::kNamesPrefixSize));
   upl_file.Write(upl_header.data(), upl_header.size());
 
   std::map<std::uint16_t, int> next_sequence;
@@ -209,32 +206,19 @@ ReplySummary WriteUpiReplySet(const ReplyOptions& options) {
     const std::string subject = BlueWaveText(header.Text(qwk::kSubject, qwk::kNameWidth), qwk::kNameWidth);
     const std::int32_t unix_time = DateTextToUnix(reply.qwk_date + reply.qwk_time, kZoneHours);
 
-    std::array<std::uint8_t, upi::kRecordSize> upi_record{};
-    PutField(upi_record.data(), upi::kFrom, upi::kNameWidth, from);
-    PutField(upi_record.data(), upi::kTo, upi::kNameWidth, to);
-    PutField(upi_record.data(), upi::kSubject, upi::kSubjectWidth, subject);
-    PutLong(upi_record.data() + upi::kUnixTime, static_cast<std::uint32_t>(unix_time));
-    PutField(upi_record.data(), upi::kFileName, upi::kFileNameWidth, name);
-    PutField(upi_record.data(), upi::kArea, upi::kAreaWidth, reply.area->echo_tag);
-    PutWord(upi_record.data() + upi::kReplyFlags, upi::kReplyFlagsValue);
-    if (reply.is_private) upi_record[upi::kReplyFlags] |= upi::kPrivateBit;
-    upi_file.Write(upi_record.data(), upi_record.size());
+    UpiRecord upi_record;
+    upi_record.SetText(upi::kFrom, upi::kNameWidth, from);
+    upi_record.SetText(upi::kTo, upi::kNameWidth, to);
+    upi_record.SetText(upi::kSubject, upi::kSubjectWidth, subject);
+    upi_record.SetLong(upi::kUnixTime, unix_time);
+    upi_record.SetText(upi::kFileName, upi::kFileNameWidth, name);
+    upi_record.SetText(upi::kArea, upi::kAreaWidth, reply.area->echo_tag);
+    upi_record.SetWord(upi::kReplyFlags, upi::kReplyFlagsWritten);
+    if (reply.is_private) upi_record.bytes[upi::kReplyFlags] |= upi::kPrivateFlag;
+    upi_file.Write(upi_record.bytes.data(), upi_record.bytes.size());
 
-    std::array<std::uint8_t, upl::kRecordSize> upl_record{};
-    PutField(upl_record.data(), upl::kFrom, upl::kNameWidth, from);
-    PutField(upl_record.data(), upl::kTo, upl::kNameWidth, to);
-    PutField(upl_record.data(), upl::kSubject, upl::kSubjectWidth, subject);
-    std::uint16_t attributes = 0;
-    if (reply.is_private) attributes |= upl::kPrivate;
-    if (reply.reference) {
-      attributes |= upl::kIsReply;
-      PutLong(upl_record.data() + upl::kReplyTo, reply.reference);
-    }
-    PutWord(upl_record.data() + upl::kAttributes, attributes);
-    PutLong(upl_record.data() + upl::kUnixTime, static_cast<std::uint32_t>(unix_time));
-    PutField(upl_record.data(), upl::kFileName, upl::kFileNameWidth, name);
-    PutField(upl_record.data(), upl::kEchoTag, upl::kEchoTagWidth, reply.area->echo_tag);
-    upl_file.Write(upl_record.data(), upl_record.size());
+    const UplRecord upl_record = UplReplyRecord(reply, from, to, subject, unix_time, name);
+    upl_file.Write(upl_record.bytes.data(), upl_record.bytes.size());
 
     // The text blocks with each line end as CR LF; the padding of the last block stays.
     std::string text;
@@ -258,16 +242,16 @@ ReplySummary WriteUplReplySet(const ReplyOptions& options) {
   ReplyMaker maker(options.seed, board, options.message_size);
   OutputFile upl_file(JoinPath(options.dir, options.bbs_id + ".UPL"));
 
-  std::array<std::uint8_t, upl::kHeaderSize> header{};
-  PutField(header.data(), upl::kReaderVersion, 20, "1.2");
-  header[upl::kReaderMajor] = 1;
-  header[upl::kReaderMinor] = 2;
-  PutField(header.data(), upl::kReaderName, upl::kReaderNameWidth, "Tinmail offline reader");
-  PutWord(header.data() + upl::kHeaderLength, upl::kHeaderSize);
-  PutWord(header.data() + upl::kRecordLength, upl::kRecordSize);
-  PutField(header.data(), upl::kLoginName, upl::kNameFieldWidth, board.login_name);
-  PutField(header.data(), upl::kAliasName, upl::kNameFieldWidth, board.alias_name);
-  PutField(header.data(), upl::kReaderTear, upl::kReaderTearWidth, "Tinmail");
+  UplHeader header{};
+  PutField(header.data(), upl_reader::kVersion, upl_reader::kVersionWidth, "1.2");
+  header[upl_reader::kMajor] = 1;
+  header[upl_reader::kMinor] = 2;
+  PutField(header.data(), upl::kProgramText, upl::kProgramTextWidth, "Tinmail offline reader");
+  PutWord(header.data() + upl::kHeaderLength, kUplHeaderSize);
+  PutWord(header.data() + upl::kRecordLength, kUplRecordSize);
+  PutField(header.data(), upl::kLoginName, upl_reader::kNameWidth, board.login_name);
+  PutField(header.data(), upl::kAliasName, upl_reader::kNameWidth, board.alias_name);
+  PutField(header.data(), upl_reader::kTear, upl_reader::kTearWidth, "Tinmail");
   upl_file.Write(header.data(), header.size());
 
   ReplySummary summary;
@@ -277,22 +261,9 @@ ReplySummary WriteUplReplySet(const ReplyOptions& options) {
     char name[16];
     std::snprintf(name, sizeof name, "%05d.MSG", i);
 
-    std::array<std::uint8_t, upl::kRecordSize> record{};
-    std::string from = board.login_name;
-    PutField(record.data(), upl::kFrom, upl::kNameWidth, from);
-    PutField(record.data(), upl::kTo, upl::kNameWidth, reply.to);
-    PutField(record.data(), upl::kSubject, upl::kSubjectWidth, reply.subject);
-    std::uint16_t attributes = 0;
-    if (reply.is_private) attributes |= upl::kPrivate;
-    if (reply.reference) {
-      attributes |= upl::kIsReply;
-      PutLong(record.data() + upl::kReplyTo, reply.reference);
-    }
-    PutWord(record.data() + upl::kAttributes, attributes);
-    PutLong(record.data() + upl::kUnixTime, static_cast<std::uint32_t>(reply.unix_time));
-    PutField(record.data(), upl::kFileName, upl::kFileNameWidth, name);
-    PutField(record.data(), upl::kEchoTag, upl::kEchoTagWidth, reply.area->echo_tag);
-    upl_file.Write(record.data(), record.size());
+    const UplRecord record =
+        UplReplyRecord(reply, board.login_name, reply.to, reply.subject, reply.unix_time, name);
+    upl_file.Write(record.bytes.data(), record.bytes.size());
 
     // Readers of this kind end every line with CR LF and the text with a line of one blank.
     std::string text;

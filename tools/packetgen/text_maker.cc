@@ -72,7 +72,7 @@ std::string TextMaker::Line(int min_length, int max_length) {
   const int target = random_.Between(min_length, max_length);
   std::string line = Capitalised(random_.Pick(std::span<const std::string_view>(kWords)));
   while (static_cast<int>(line.size()) < target) {
-    std::string word = Word();
+    std::string word = line.back() == '.' ? Capitalised(Word()) : Word();
     if (random_.Percent(8)) word += random_.Percent(60) ? "." : ",";
     if (static_cast<int>(line.size() + 1 + word.size()) > max_length) {
       if (static_cast<int>(line.size()) >= min_length) break;
