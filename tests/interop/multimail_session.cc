@@ -171,10 +171,11 @@ void MultiMailSession::SetReplyText(const std::string& text) {
 void MultiMailSession::Start(const std::string& packet_name) {
   if (started_) throw std::logic_error("MultiMail session already started");
   const std::string h = home().string();
-  std::string command = "exec env -i PATH=/usr/local/bin:/usr/bin:/bin HOME=" + ShellQuote(h) +
+  std::string command = "env -i PATH=/usr/local/bin:/usr/bin:/bin HOME=" + ShellQuote(h) +
                         " MMAIL=" + ShellQuote(h) +
                         " TERM=screen LC_ALL=C LANG=C TZ=UTC0 mm " +
-                        ShellQuote((packet_dir() / packet_name).string());
+                        ShellQuote((packet_dir() / packet_name).string()) + "; echo $? > " +
+                        ShellQuote((home() / "mm-exit").string());
   Run(TmuxCommand({"new-session", "-d", "-s", "mm", "-x", "80", "-y", "25", command}));
   started_ = true;
   // Should this process die without its destructor, the watchdog ends the server and
@@ -205,29 +206,25 @@ void MultiMailSession::Start(const std::string& packet_name) {
   WaitFor("| All Areas");
 }
 
-bool MultiMailSession::PaneDead(int* exit_code) const {
-  ProgramResult result = RunProgram(
-      TmuxCommand({"display-message", "-p", "-t", "mm", "#{pane_dead} #{pane_dead_status}"}),
-      kToolLimit);
-  if (result.exit_code != 0) return false;
-  std::istringstream in(result.output);
-  int dead = 0;
-  int status = -1;
-  in >> dead >> status;
-  if (dead == 1 && exit_code != nullptr) *exit_code = status;
-  return dead == 1;
+bool MultiMailSession::PaneDead() const {
+  ProgramResult result =
+      RunProgram(TmuxCommand({"display-message", "-p", "-t", "mm", "#{pane_dead}"}), kToolLimit);
+  return result.exit_code == 0 && result.output.substr(0, 1) == "1";
 }
 
 int MultiMailSession::Quit() {
   Keys({"q"});
-  int exit_code = -1;
+  // The pane's shell writes MultiMail's exit code once it has ended; tmux itself does not
+  // always learn it.
+  const std::filesystem::path exit_file = home() / "mm-exit";
   auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (!PaneDead(&exit_code)) {
+  std::string code;
+  while ((code = std::filesystem::exists(exit_file) ? ReadText(exit_file) : "").empty()) {
     if (std::chrono::steady_clock::now() > deadline)
       throw std::runtime_error("MultiMail did not end\n" + Dump());
     std::this_thread::sleep_for(kPollInterval);
   }
-  return exit_code;
+  return std::stoi(code);
 }
 
 std::string MultiMailSession::Screen() const {
@@ -268,7 +265,7 @@ void MultiMailSession::WaitUntil(const std::function<bool(const std::string&)>& 
   for (;;) {
     std::string screen = Screen();
     if (condition(screen)) return;
-    if (std::chrono::steady_clock::now() > deadline || PaneDead(nullptr))
+    if (std::chrono::steady_clock::now() > deadline || PaneDead())
       throw std::runtime_error("waited in vain for " + std::string(what) + "\nMultiMail showed:\n" +
                                screen);
     std::this_thread::sleep_for(kPollInterval);

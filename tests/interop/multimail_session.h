@@ -104,7 +104,7 @@ class MultiMailSession {
   void FinishLetter(bool make_private);
   // Highlights the row at index (0-based) of the list on the screen.
   void MoveToRow(int index);
-  bool PaneDead(int* exit_code) const;
+  bool PaneDead() const;
 
   testing::TempDir home_;
   std::filesystem::path socket_;

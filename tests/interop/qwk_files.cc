@@ -18,6 +18,12 @@ std::string Trimmed(std::string text) {
   return text;
 }
 
+// Readers write the numbers of a header left- or right-aligned.
+std::string NumberText(std::string text) {
+  text = Trimmed(text);
+  return text.substr(std::min(text.size(), text.find_first_not_of(' ')));
+}
+
 }  // namespace
 
 void WriteQwkMailFiles(const QwkMailPacket& packet, const std::filesystem::path& dir) {
@@ -84,13 +90,13 @@ std::vector<QwkMessage> ReadQwkMessages(const std::string& file_bytes) {
     if (offset + kQwkBlockSize + text_size > file_bytes.size()) break;
     QwkMessage message;
     message.is_private = header.bytes[qwk::kStatus] == '*' || header.bytes[qwk::kStatus] == '+';
-    message.number = Trimmed(header.Text(qwk::kNumber, qwk::kNumberWidth));
+    message.number = NumberText(header.Text(qwk::kNumber, qwk::kNumberWidth));
     message.date = header.Text(qwk::kDate, qwk::kDateWidth);
     message.time = header.Text(qwk::kTime, qwk::kTimeWidth);
     message.to = Trimmed(header.Text(qwk::kTo, qwk::kNameWidth));
     message.from = Trimmed(header.Text(qwk::kFrom, qwk::kNameWidth));
     message.subject = Trimmed(header.Text(qwk::kSubject, qwk::kNameWidth));
-    message.reference = Trimmed(header.Text(qwk::kReference, qwk::kReferenceWidth));
+    message.reference = NumberText(header.Text(qwk::kReference, qwk::kReferenceWidth));
     message.conference = header.Word(qwk::kConference);
     std::string text = file_bytes.substr(offset + kQwkBlockSize, text_size);
     while (!text.empty() && text.back() == ' ') text.pop_back();
