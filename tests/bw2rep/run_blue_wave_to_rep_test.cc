@@ -95,6 +95,24 @@ TEST_F(BlueWaveToRepTest, ReplyInformationWithoutRecordsEndsAtOnce) {
   }
 }
 
+TEST_F(BlueWaveToRepTest, PacketOfAnEarlierRunStaysUntilThereAreReplies) {
+  const std::string earlier = BlockOne() + std::string(256, 'R');
+  reply.Write("BBS.MSG", earlier);
+  ExpectFailure("Unable to read BlueWave mail reply information file!");
+  EXPECT_EQ(reply.Read("BBS.MSG"), earlier);
+  Reset();
+  reply.Write("BBS.MSG", earlier);
+  reply.Write("BBS.UPI", std::string(55, '\0'));
+  EXPECT_EQ(Convert(), kExitSuccess);
+  EXPECT_EQ(reply.Read("BBS.MSG"), earlier);
+  Reset();
+  reply.Write("BBS.MSG", earlier);
+  testing::WriteUpiReplySet(reply, "BBS", {BlueWaveReply{}});
+  EXPECT_EQ(Convert(), kExitSuccess);
+  EXPECT_EQ(MessagesOf(reply.Read("BBS.MSG")).size(), 1u);
+  EXPECT_EQ(reply.Read("BBS.MSG").size(), 3u * 128);
+}
+
 TEST_F(BlueWaveToRepTest, EveryHeaderByteOfAReply) {
   BlueWaveReply one;
   one.from = "Bob";
