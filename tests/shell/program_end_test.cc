@@ -1,0 +1,86 @@
+// Every end after StartUp began runs the exit handler (RestoreMainScreen) exactly once, and a
+// run-time failure line follows it.
+#include <gtest/gtest.h>
+
+#include <new>
+#include <stdexcept>
+
+#include "shell_fixture.h"
+#include "support/program_end.h"
+
+namespace corvane::testing {
+namespace {
+
+struct EndCase {
+  const char* name;
+  std::function<void(Runtime&)> conversion;
+  int exit_code;
+  std::vector<std::string> events;
+  const char* trailer_start;  // "" when no run-time failure line is written
+};
+
+class ProgramEndTest : public ShellTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(ProgramEndTest, RunsTheExitHandlerOnceThenWritesTheFailureLine) {
+  SetUpPacket();
+  const EndCase& c = GetParam();
+  entries.blue_wave_to_qwk = [&c](Runtime& rt, const Locations&) { c.conversion(rt); };
+  EXPECT_EQ(Run({"bbs", "BW-QWK"}), c.exit_code);
+  EXPECT_EQ(events, c.events);
+  EXPECT_TRUE(host.standard_error.starts_with(c.trailer_start)) << host.standard_error;
+  if (*c.trailer_start) {
+    EXPECT_TRUE(host.standard_error.ends_with(".\n")) << host.standard_error;
+  } else {
+    EXPECT_EQ(host.standard_error, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, ProgramEndTest,
+    ::testing::Values(
+        EndCase{"Return", [](Runtime&) {}, 0, {"draw", "restore"}, ""},
+        EndCase{"EndWithZero", [](Runtime&) { EndProgram(0); }, 0, {"draw", "restore"}, ""},
+        EndCase{"Prompt", [](Runtime& rt) { ExitWithPrompt(rt.console, 1); }, 1,
+                {"draw", "key", "restore failed"}, ""},
+        EndCase{"NoMemory", [](Runtime&) { EndProgram(99); }, 99,
+                {"draw", "restore failed"}, ""},
+        EndCase{"RangeError", [](Runtime&) { RuntimeFailure(201); }, 201,
+                {"draw", "restore failed", "stderr"}, "Runtime error 201 at "},
+        EndCase{"HeapExhausted", [](Runtime&) { throw std::bad_alloc(); }, 203,
+                {"draw", "restore failed", "stderr"}, "Runtime error 203 at "},
+        EndCase{"FileError", [](Runtime&) { RuntimeFailure(5); }, 5,
+                {"draw", "restore failed", "stderr"}, "Runtime error 005 at "},
+        // A fault of ours still gives the user the screen back.
+        EndCase{"UnexpectedException", [](Runtime&) { throw std::logic_error("bug"); }, 217,
+                {"draw", "restore failed", "stderr"}, "Runtime error 217 at "}),
+    [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
+TEST(RetryCountTest, StartUpTakesItFromTheEnvironment) {
+  // The shell starts the file layer before anything else; a conversion sees its setting.
+  std::vector<std::string> events;
+  TempDir home, packets;
+  auto real = MakePosixHost(home.file("corvane"));
+  struct EnvHost final : HostWrapper {
+    using HostWrapper::HostWrapper;
+    std::optional<std::string> GetEnvironment(const char* variable) override {
+      if (std::string_view(variable) == "RETRY_COUNT") return " 3";
+      return HostWrapper::GetEnvironment(variable);
+    }
+    std::string ProgramPath() override { return program; }
+    void WriteStandardOutput(std::string_view) override {}
+    std::string program;
+  } host(*real);
+  host.program = home.file("corvane");
+  home.Write("corvane.CFG", packets.dir() + "\r\n" + packets.dir() + "\r\n");
+  home.Write("BBS.INF", "info");
+  int seen = 0;
+  ConversionEntries entries;
+  entries.blue_wave_to_qwk = [&seen](Runtime& rt, const Locations&) { seen = rt.dos.retry_count; };
+  ScreenRecorder console(events);
+  std::vector<std::string> args{"corvane", "bbs", "bw-qwk"};
+  ASSERT_EQ(RunCorvane(host, args, entries, console), 0);
+  EXPECT_EQ(seen, 3);
+}
+
+}  // namespace
+}  // namespace corvane::testing
