@@ -48,8 +48,11 @@ class ShellEndToEnd : public ::testing::Test {
 
   ProgramRun Corvane(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), Program());
-    ProgramRun run = RunProgram({.path = Program(), .arguments = arguments,
-                                 .directory = root.path().string()});
+    ProgramStart start;
+    start.path = Program();
+    start.arguments = arguments;
+    start.directory = root.path().string();
+    ProgramRun run = RunProgram(start);
     EXPECT_FALSE(run.hung);
     EXPECT_EQ(run.signal, 0);
     return run;
@@ -123,20 +126,24 @@ TEST_F(ShellEndToEnd, ProgramReachedThroughALinkUsesTheLinksDirectory) {
 
   struct Start {
     const char* how;
-    ProgramStart start;
+    std::string argv0;
+    std::string directory;
+    std::vector<std::string> environment;
   };
   const Start starts[] = {
-      {"absolute", {.path = link, .arguments = {link, "bbs", "xyz"}}},
-      {"relative", {.path = link, .arguments = {"./corvane", "bbs", "xyz"},
-                    .directory = root.file("mail")}},
-      {"through PATH",
-       {.path = link, .arguments = {"corvane", "bbs", "xyz"},
-        .environment = {"PATH=" + root.file("mail")}}},
+      {"absolute", link, "", {}},
+      {"relative", "./corvane", root.file("mail"), {}},
+      {"through PATH", "corvane", "", {"PATH=" + root.file("mail")}},
   };
   for (const Start& s : starts) {
     SCOPED_TRACE(s.how);
     fs::remove(root.path() / "mail/BBS.INF");
-    const ProgramRun run = RunProgram(s.start);
+    ProgramStart start;
+    start.path = link;
+    start.arguments = {s.argv0, "bbs", "xyz"};
+    start.directory = s.directory;
+    start.environment = s.environment;
+    const ProgramRun run = RunProgram(start);
     EXPECT_FALSE(run.hung);
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.standard_output, kUsage);  // configuration and copy were found

@@ -1,6 +1,8 @@
 // Argument count, usage text and the choice of the conversion by the mode table.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "shell/select_run_mode.h"
 #include "shell_fixture.h"
 
@@ -62,7 +64,13 @@ INSTANTIATE_TEST_SUITE_P(
                       // Only the first 7 characters count.
                       ModeCase{"BW-QWK/XYZ", "BW-QWK"}, ModeCase{"BW-QWKX", ""},
                       ModeCase{"REP-BW1", ""}, ModeCase{"", ""}, ModeCase{"XYZ", ""},
-                      ModeCase{"BW_QWK", ""}));
+                      ModeCase{"BW_QWK", ""}),
+    [](const ::testing::TestParamInfo<ModeCase>& info) {
+      std::string name = std::to_string(info.index) + "_";
+      for (const char* c = info.param.argument; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+      return name;
+    });
 
 TEST(ModeArgumentTest, IsCutToSevenCharactersThenUpperCased) {
   EXPECT_EQ(ModeArgument("bw-qwk/xyz"), "BW-QWK/");
