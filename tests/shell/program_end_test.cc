@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <ostream>
 #include <stdexcept>
 
 #include "shell_fixture.h"
@@ -18,6 +19,8 @@ struct EndCase {
   std::vector<std::string> events;
   const char* trailer_start;  // "" when no run-time failure line is written
 };
+
+void PrintTo(const EndCase& end, std::ostream* out) { *out << end.name; }
 
 class ProgramEndTest : public ShellTest, public ::testing::WithParamInterface<EndCase> {};
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 
 #include "shell/select_run_mode.h"
 #include "shell_fixture.h"
@@ -31,6 +32,8 @@ struct ModeCase {
   const char* argument;
   const char* entered;  // "" for the usage text
 };
+
+void PrintTo(const ModeCase& mode, std::ostream* out) { *out << '"' << mode.argument << '"'; }
 
 class ModeSelectionTest : public ShellTest, public ::testing::WithParamInterface<ModeCase> {};
 
