@@ -48,13 +48,26 @@ class StreamFile {
   bool Close();
 
  private:
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+
+  void CloseQuietly();
+  // Closes any file still open and starts afresh for name.
+  void Reset(std::string_view name);
+  // Writes the collected bytes; a failing call ends through RuntimeFailure.
+  void WriteBuffered();
+  // Gives up the read-ahead, moving the file back to the logical position.
+  void DropReadAhead();
+  std::size_t ReadDirect(void* buffer, std::size_t count);
+
   Runtime& rt_;
   std::string name_;
   FileHandle handle_ = kNoFile;
   std::int64_t position_ = 0;  // logical position, buffered bytes included
-  std::vector<std::uint8_t> write_buffer_;
-  std::vector<std::uint8_t> read_buffer_;
+  std::vector<std::uint8_t> write_buffer_;  // kBufferSize once used; write_used_ are valid
+  std::size_t write_used_ = 0;
+  std::vector<std::uint8_t> read_buffer_;   // read_offset_ .. read_end_ not yet handed out
   std::size_t read_offset_ = 0;
+  std::size_t read_end_ = 0;
   bool short_write_ = false;
 };
 

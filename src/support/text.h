@@ -12,31 +12,40 @@ namespace corvane {
 
 inline constexpr char kPathSeparator = '/';
 
-// The bytes up to the first NUL padded with blanks to width; the whole field unchanged when
-// it holds no NUL.
+// The bytes up to the first NUL padded with blanks to width (at most 255, never cut); the
+// field unchanged when it holds no NUL. Fields longer than 255 bytes count their first 255.
 std::string FieldToString(std::string_view field, int width);
 // Same from a raw record field.
 std::string FieldToString(std::span<const std::uint8_t> field, int width);
 // The decimal digits of the first 128 characters read as one number; 0 on overflow.
 std::int32_t DigitsToLong(std::string_view text);
+// The low 16 bits of DigitsToLong.
 std::uint16_t DigitsToWord(std::string_view text);
-// Shortest decimal text, cut to capacity characters.
+// Shortest decimal text (minus sign, no leading zeros), cut to its first capacity
+// characters (at most 255).
 std::string NumberToText(std::int64_t number, std::size_t capacity = 255);
 void UpperCase(std::string& text);
 void LowerCase(std::string& text);
+// Lower case, then upper case for the first character and each one after a blank.
 void Capitalise(std::string& text);
+// Drops trailing bytes of codes 0 to 32.
 void RTrim(std::string& text);
-// Directory part without its trailing separator; "" when there is none.
+// Paths are kept whole (no length cut). A drive colon also ends the directory part.
+// Everything up to the last separator or colon, less one trailing separator; "" when there
+// is none ("C:\BW\X.EXE" gives "C:\BW", "/x" gives "").
 std::string DirOf(std::string_view path);
-// Name without directory and extension, at most 8 characters.
+// Name without directory and extension (up to the first dot), at most 8 characters.
 std::string NameOf(std::string_view path);
-// The path without the extension of its last component.
+// The path without the extension of its last component: a dot in a directory name does
+// not count, nor do leading dots of the last component ("/home/u/.cfg" stays).
 std::string StripExtension(std::string_view path);
 // Appends the separator when the text does not end in one; "" becomes the separator.
 void EnsureTrailingBackslash(std::string& directory);
 // 1-based position of the first byte equal to value among the first count bytes; 0 if none.
 std::uint16_t FindByte(const void* buffer, std::uint16_t count, std::uint8_t value);
+// Bit 0 is the lowest; false for bit numbers outside 0 to 15.
 bool BitIsSet(int bit, std::uint16_t value);
+// '/' or '\'.
 bool IsPathSeparator(char c);
 
 }  // namespace corvane

@@ -1,0 +1,147 @@
+#include "host/dos_names.h"
+
+#include <dirent.h>
+#include <limits.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "host/dos_errors.h"
+#include "host/host.h"
+
+namespace corvane {
+namespace {
+
+// Enough for the directories one run touches; beyond that the cache starts afresh.
+constexpr std::size_t kMaxCachedListings = 64;
+
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+}  // namespace
+
+std::string FoldCase(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return folded;
+}
+
+ResolvedName NameResolver::Resolve(std::string_view name) {
+  ResolvedName result;
+  result.path.assign(name);
+  for (char& c : result.path)
+    if (c == '\\') c = '/';
+  // A name the host cannot take whole is refused rather than cut to a different file.
+  if (result.path.size() >= PATH_MAX) {
+    result.error = kDosPathNotFound;
+    return result;
+  }
+  if (result.path.empty()) {
+    result.error = kDosFileNotFound;
+    return result;
+  }
+  std::size_t slash = result.path.rfind('/');
+  if (slash == std::string::npos) {
+    result.directory = ".";
+    result.entry = result.path;
+  } else {
+    result.directory = slash == 0 ? "/" : result.path.substr(0, slash);
+    result.entry = result.path.substr(slash + 1);
+  }
+
+  struct stat info;
+  if (lstat(result.path.c_str(), &info) == 0) {
+    result.exists = true;
+    return result;
+  }
+  if (errno != ENOENT) {
+    result.error = DosErrorFromErrno(errno);
+    return result;
+  }
+  struct stat directory_info;
+  if (stat(result.directory.c_str(), &directory_info) != 0) {
+    result.error = errno == EACCES ? kDosAccessDenied : kDosPathNotFound;
+    return result;
+  }
+  if (!S_ISDIR(directory_info.st_mode)) {
+    result.error = kDosPathNotFound;
+    return result;
+  }
+  if (result.entry.empty() || result.entry == "." || result.entry == "..") return result;
+
+  Listing* listing = ListingOf(result.directory);
+  if (listing == nullptr) return result;
+  auto found = listing->by_folded.find(FoldCase(result.entry));
+  if (found == listing->by_folded.end()) return result;
+  result.entry = found->second.first;
+  result.path.replace(slash + 1, std::string::npos, result.entry);
+  result.exists = true;
+  return result;
+}
+
+NameResolver::Listing* NameResolver::ListingOf(const std::string& directory) {
+  struct stat info;
+  if (stat(directory.c_str(), &info) != 0) {
+    listings_.erase(directory);
+    return nullptr;
+  }
+  auto cached = listings_.find(directory);
+  if (cached != listings_.end()) {
+    Listing& listing = cached->second;
+    if (listing.device == info.st_dev && listing.inode == info.st_ino &&
+        SameTime(listing.modified, info.st_mtim))
+      return &listing;
+    listings_.erase(cached);
+  }
+  if (listings_.size() >= kMaxCachedListings) listings_.clear();
+
+  // The time is taken before the scan: a change during the scan makes the next check rescan.
+  Listing listing;
+  listing.device = info.st_dev;
+  listing.inode = info.st_ino;
+  listing.modified = info.st_mtim;
+  std::unique_ptr<DIR, int (*)(DIR*)> handle(opendir(directory.c_str()), closedir);
+  if (!handle) return nullptr;
+  while (dirent* entry = readdir(handle.get())) {
+    std::string_view entry_name = entry->d_name;
+    if (entry_name == "." || entry_name == "..") continue;
+    Match& match = listing.by_folded[FoldCase(entry_name)];
+    if (match.count++ == 0 || entry_name < match.first) match.first.assign(entry_name);
+  }
+  return &(listings_[directory] = std::move(listing));
+}
+
+void NameResolver::NoteCreated(const ResolvedName& name) {
+  auto cached = listings_.find(name.directory);
+  if (cached == listings_.end()) return;
+  struct stat info;
+  if (stat(name.directory.c_str(), &info) != 0) {
+    listings_.erase(cached);
+    return;
+  }
+  Listing& listing = cached->second;
+  listing.modified = info.st_mtim;
+  Match& match = listing.by_folded[FoldCase(name.entry)];
+  if (match.count++ == 0 || name.entry < match.first) match.first = name.entry;
+}
+
+void NameResolver::NoteDeleted(const ResolvedName& name) {
+  auto cached = listings_.find(name.directory);
+  if (cached == listings_.end()) return;
+  Listing& listing = cached->second;
+  auto found = listing.by_folded.find(FoldCase(name.entry));
+  struct stat info;
+  // With several spellings of one name we do not know which one comes next: rescan.
+  if (found == listing.by_folded.end() || found->second.count > 1 ||
+      stat(name.directory.c_str(), &info) != 0) {
+    listings_.erase(cached);
+    return;
+  }
+  listing.by_folded.erase(found);
+  listing.modified = info.st_mtim;
+}
+
+}  // namespace corvane

@@ -1,0 +1,55 @@
+// Program names to host paths, in one place: '\' becomes '/', and a last component that
+// does not exist as written is matched against its directory ignoring the case of ASCII
+// letters. Directory listings are cached per directory and checked against the
+// directory's modification time, so probing many absent names costs no rescans.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace corvane {
+
+struct ResolvedName {
+  int error = 0;           // a DOS code when the name cannot be used at all
+  std::string path;        // what to hand to the system call
+  bool exists = false;     // an entry of exactly this path exists
+  std::string directory;   // the directory part ("." when there is none)
+  std::string entry;       // the last component as it stands in path
+};
+
+class NameResolver {
+ public:
+  ResolvedName Resolve(std::string_view name);
+  // Keep the cached listing of the directory in step with our own changes.
+  void NoteCreated(const ResolvedName& name);
+  void NoteDeleted(const ResolvedName& name);
+
+ private:
+  struct Match {
+    std::string first;        // the byte-wise smallest entry of this folded spelling
+    std::uint32_t count = 0;  // entries that fold to it
+  };
+  struct Listing {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{};
+    std::unordered_map<std::string, Match> by_folded;
+  };
+
+  // The cached listing of directory, rescanned when the directory changed; nullptr when it
+  // cannot be read.
+  Listing* ListingOf(const std::string& directory);
+  void Refresh(const std::string& directory, Listing& listing);
+
+  std::unordered_map<std::string, Listing> listings_;
+};
+
+// ASCII-only lower case: the letters A-Z are the only ones with a case.
+std::string FoldCase(std::string_view text);
+
+}  // namespace corvane

@@ -1,0 +1,255 @@
+// The real host: DOS-style file services, clock, environment, memory and the standard
+// streams on POSIX.
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "host/dos_errors.h"
+#include "host/dos_names.h"
+#include "host/host.h"
+#include "host/key_input.h"
+#include "host/program_path.h"
+
+namespace corvane {
+namespace {
+
+// Largest request probed when a block was refused; the figure the refusal report shows.
+constexpr std::size_t kLargestBlockProbeLimit = 0xFFFF0;
+
+class PosixHost final : public Host {
+ public:
+  PosixHost(std::string_view argv0, std::string start_directory)
+      : argv0_(argv0), start_directory_(std::move(start_directory)) {}
+
+  int OpenFile(std::string_view name, Access access, FileHandle* handle) override {
+    *handle = kNoFile;
+    ResolvedName resolved = names_.Resolve(name);
+    if (resolved.error != kDosOk) return resolved.error;
+    if (!resolved.exists) return kDosFileNotFound;
+    int flags = O_CLOEXEC | O_NONBLOCK;  // no hanging in open() on a FIFO
+    switch (access) {
+      case Access::kRead: flags |= O_RDONLY; break;
+      case Access::kWrite: flags |= O_WRONLY; break;
+      case Access::kReadWrite: flags |= O_RDWR; break;
+    }
+    int descriptor;
+    do descriptor = open(resolved.path.c_str(), flags);
+    while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0) return DosErrorFromErrno(errno);
+    struct stat info;
+    if (fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
+      close(descriptor);
+      return kDosAccessDenied;
+    }
+    fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    *handle = descriptor;
+    return kDosOk;
+  }
+
+  int CreateFile(std::string_view name, FileHandle* handle) override {
+    *handle = kNoFile;
+    ResolvedName resolved = names_.Resolve(name);
+    if (resolved.error != kDosOk) return resolved.error;
+    int descriptor;
+    do descriptor = open(resolved.path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0) return DosErrorFromErrno(errno, errno == ENOENT);
+    if (!resolved.exists) names_.NoteCreated(resolved);
+    *handle = descriptor;
+    return kDosOk;
+  }
+
+  int ReadFile(FileHandle handle, void* buffer, std::size_t count,
+               std::size_t* transferred) override {
+    // Filled as far as the file goes, so a short count always means the end of the file.
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+      ssize_t got = read(handle, bytes + done, count - done);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        *transferred = done;
+        return DosErrorFromErrno(errno);
+      }
+      if (got == 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    *transferred = done;
+    return kDosOk;
+  }
+
+  int WriteFile(FileHandle handle, const void* buffer, std::size_t count,
+                std::size_t* transferred) override {
+    const auto* bytes = static_cast<const unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+      ssize_t put = write(handle, bytes + done, count - done);
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        *transferred = done;
+        // A full disk or the file size limit: a short write, as DOS gives it.
+        if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) return kDosOk;
+        return DosErrorFromErrno(errno);
+      }
+      if (put == 0) break;
+      done += static_cast<std::size_t>(put);
+    }
+    *transferred = done;
+    return kDosOk;
+  }
+
+  int SeekFile(FileHandle handle, std::int64_t offset, int origin,
+               std::int64_t* position) override {
+    int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
+    if (whence < 0) return DosErrorFromErrno(EINVAL);
+    off_t result = lseek(handle, static_cast<off_t>(offset), whence);
+    if (result < 0) return DosErrorFromErrno(errno);
+    if (position != nullptr) *position = result;
+    return kDosOk;
+  }
+
+  int SyncFile(FileHandle handle) override {
+    if (fsync(handle) == 0) return kDosOk;
+    // Devices and pipes have nothing to sync.
+    if (errno == EINVAL || errno == EROFS) return kDosOk;
+    return DosErrorFromErrno(errno);
+  }
+
+  int CloseFile(FileHandle handle) override {
+    if (close(handle) == 0 || errno == EINTR) return kDosOk;
+    return DosErrorFromErrno(errno);
+  }
+
+  int DeleteFile(std::string_view name) override {
+    ResolvedName resolved = names_.Resolve(name);
+    if (resolved.error != kDosOk) return resolved.error;
+    if (!resolved.exists) return kDosFileNotFound;
+    if (unlink(resolved.path.c_str()) != 0) return DosErrorFromErrno(errno);
+    names_.NoteDeleted(resolved);
+    return kDosOk;
+  }
+
+  std::optional<EntryInfo> FindEntry(std::string_view name) override {
+    ResolvedName resolved = names_.Resolve(name);
+    if (resolved.error != kDosOk || !resolved.exists) return std::nullopt;
+    struct stat info;
+    // A dangling link is still an entry of its directory.
+    if (stat(resolved.path.c_str(), &info) != 0 && lstat(resolved.path.c_str(), &info) != 0)
+      return std::nullopt;
+    EntryInfo entry;
+    entry.is_directory = S_ISDIR(info.st_mode);
+    entry.is_regular = S_ISREG(info.st_mode);
+    entry.size = static_cast<std::uint64_t>(info.st_size);
+    entry.device = static_cast<std::uint64_t>(info.st_dev);
+    entry.inode = static_cast<std::uint64_t>(info.st_ino);
+    return entry;
+  }
+
+  int SyncDirectoryOf(std::string_view name) override {
+    ResolvedName resolved = names_.Resolve(name);
+    if (resolved.error != kDosOk) return resolved.error;
+    int descriptor = open(resolved.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return DosErrorFromErrno(errno, errno == ENOENT);
+    int result = fsync(descriptor) == 0 || errno == EINVAL ? kDosOk : DosErrorFromErrno(errno);
+    close(descriptor);
+    return result;
+  }
+
+  std::optional<std::string> GetEnvironment(const char* variable) override {
+    const char* value = std::getenv(variable);
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  }
+
+  LocalDateTime Now() override {
+    time_t now = time(nullptr);
+    tm local{};
+    localtime_r(&now, &local);
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+            local.tm_hour,        local.tm_min,     local.tm_sec};
+  }
+
+  void Delay(int milliseconds) override {
+    if (milliseconds <= 0) return;
+    timespec wait{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
+    while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    }
+  }
+
+  std::string ProgramPath() override {
+    const char* path_variable = std::getenv("PATH");
+    std::optional<std::string> found = FindProgramPath(
+        argv0_, start_directory_,
+        path_variable ? std::optional<std::string_view>(path_variable) : std::nullopt);
+    if (found) return *found;
+    std::vector<char> link(PATH_MAX + 1);
+    ssize_t length = readlink("/proc/self/exe", link.data(), link.size() - 1);
+    if (length > 0) return std::string(link.data(), static_cast<std::size_t>(length));
+    return argv0_;
+  }
+
+  void* AllocateBlock(std::size_t size) override { return std::calloc(size == 0 ? 1 : size, 1); }
+  void FreeBlock(void* block) override { std::free(block); }
+
+  // The host cannot say how much it could still give, so we find out: the largest block
+  // of whole 16-byte units, up to about a megabyte, that malloc grants right now.
+  std::size_t LargestFreeBlock() override {
+    std::size_t low = 0, high = kLargestBlockProbeLimit / 16;
+    while (low < high) {
+      std::size_t middle = (low + high + 1) / 2;
+      void* probe = std::malloc(middle * 16);
+      if (probe != nullptr) {
+        std::free(probe);
+        low = middle;
+      } else {
+        high = middle - 1;
+      }
+    }
+    return low * 16;
+  }
+
+  void WriteStandardOutput(std::string_view bytes) override { WriteAll(STDOUT_FILENO, bytes); }
+  void WriteStandardError(std::string_view bytes) override { WriteAll(STDERR_FILENO, bytes); }
+  int ReadKey() override { return ReadOneKey(STDIN_FILENO); }
+  bool StandardInputIsTerminal() override { return isatty(STDIN_FILENO) == 1; }
+  bool StandardOutputIsTerminal() override { return isatty(STDOUT_FILENO) == 1; }
+
+ private:
+  static void WriteAll(int descriptor, std::string_view bytes) {
+    while (!bytes.empty()) {
+      ssize_t put = write(descriptor, bytes.data(), bytes.size());
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return;
+      bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
+  }
+
+  std::string argv0_;
+  std::string start_directory_;
+  NameResolver names_;
+};
+
+std::string CurrentDirectory() {
+  std::vector<char> buffer(PATH_MAX + 1);
+  if (getcwd(buffer.data(), buffer.size()) == nullptr) return "/";
+  return buffer.data();
+}
+
+}  // namespace
+
+std::unique_ptr<Host> MakePosixHost(std::string_view argv0) {
+  // A closed pipe or the file size limit must give an error to handle, not end the process.
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+  return std::make_unique<PosixHost>(argv0, CurrentDirectory());
+}
+
+}  // namespace corvane

@@ -1,0 +1,171 @@
+#include "support/dos_files.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <string>
+
+namespace corvane {
+namespace {
+
+constexpr std::array<const char*, 10> kOperationNames = {
+    "OPEN", "CREAT", "CLOSE", "TIMES", "READ", "WRITE", "RSEEK", "LSEEK", "LOCK", "UNLCK"};
+
+constexpr int kDosInvalidAccessCode = 12;
+constexpr std::int32_t kReportPauseMs = 3000;
+
+// Trailing blanks and control characters go; the name is not cut, since a cut host path
+// would name a different file. Returns false for a name with nothing left.
+bool PrepareName(Runtime& rt, std::string_view name) {
+  std::size_t end = name.size();
+  while (end > 0 && static_cast<unsigned char>(name[end - 1]) <= 32) --end;
+  rt.dos.dos_file_name.assign(name.substr(0, end));
+  return end != 0;
+}
+
+}  // namespace
+
+std::int16_t ParseRetryCount(std::string_view value) {
+  std::size_t at = 0;
+  while (at < value.size() && value[at] == ' ') ++at;
+  bool negative = false;
+  if (at < value.size() && (value[at] == '+' || value[at] == '-')) negative = value[at++] == '-';
+  int base = 10;
+  if (at < value.size() && value[at] == '$') {
+    base = 16;
+    ++at;
+  }
+  if (at == value.size()) return 5;
+  std::int32_t number = 0;
+  for (; at < value.size(); ++at) {
+    char c = value[at];
+    int digit;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    else return 5;
+    number = number * base + digit;
+    // Beyond the 16-bit range counts as not a number.
+    if (number > std::numeric_limits<std::int16_t>::max() + (negative ? 1 : 0)) return 5;
+  }
+  if (negative) number = -number;
+  return number == 0 ? 5 : static_cast<std::int16_t>(number);
+}
+
+void InitDosFiles(Runtime& rt) {
+  rt.dos.retry_count = ParseRetryCount(rt.host.GetEnvironment("RETRY_COUNT").value_or(""));
+}
+
+void dos_delay(Runtime& rt, std::int32_t milliseconds) {
+  if (milliseconds > 0) rt.host.Delay(milliseconds);
+}
+
+void dos_report_error(Runtime& rt, int operation, int error) {
+  rt.dos.dos_last_error = static_cast<std::uint16_t>(error);
+  if (error == kDosOk) return;
+  std::string reason;
+  switch (error) {
+    case kDosFileNotFound: reason = "FILE NOT FOUND"; break;
+    case kDosPathNotFound: reason = "DIR NOT FOUND"; break;
+    case kDosAccessDenied: reason = "ACCESS DENIED"; break;
+    default: reason = std::to_string(static_cast<std::uint16_t>(error));
+  }
+  const char* operation_name =
+      operation >= 0 && operation < static_cast<int>(kOperationNames.size())
+          ? kOperationNames[static_cast<std::size_t>(operation)]
+          : "?";
+  rt.console.WriteLine(" DOS error [" + reason + "] on file [" + rt.dos.dos_file_name +
+                       "] during [" + operation_name + "]");
+  dos_delay(rt, kReportPauseMs);
+}
+
+int dos_open(Runtime& rt, std::string_view name, int access_mode) {
+  for (int attempt = 1; attempt <= rt.dos.retry_count; ++attempt) {
+    if (!PrepareName(rt, name)) return -1;
+    int error;
+    FileHandle handle = kNoFile;
+    if (access_mode < 0 || access_mode > 2)
+      error = kDosInvalidAccessCode;
+    else
+      error = rt.host.OpenFile(rt.dos.dos_file_name, static_cast<Access>(access_mode), &handle);
+    if (error == kDosOk) return handle;
+    if (error == kDosFileNotFound) return -1;
+    dos_report_error(rt, kOpOpen, error);
+    if (error == kDosPathNotFound) return -1;
+  }
+  return -1;
+}
+
+int dos_create(Runtime& rt, std::string_view name) {
+  if (!PrepareName(rt, name)) return -1;
+  FileHandle handle = kNoFile;
+  int error = rt.host.CreateFile(rt.dos.dos_file_name, &handle);
+  if (error == kDosOk) return handle;
+  dos_report_error(rt, kOpCreate, error);
+  return -1;
+}
+
+std::int32_t dos_read(Runtime& rt, int handle, void* buffer, std::uint32_t count) {
+  // A count that the signed result cannot carry is read in part; callers see a short read.
+  count = std::min<std::uint32_t>(count, std::numeric_limits<std::int32_t>::max());
+  // Even a retry count below 1 makes one attempt, so a read always has a result.
+  int attempts = std::max<int>(rt.dos.retry_count, 1);
+  for (int attempt = 1;; ++attempt) {
+    std::size_t transferred = 0;
+    int error = rt.host.ReadFile(handle, buffer, count, &transferred);
+    if (error == kDosOk) return static_cast<std::int32_t>(transferred);
+    dos_report_error(rt, kOpRead, error);
+    if (error != kDosAccessDenied || attempt >= attempts) return -1;
+  }
+}
+
+void dos_write(Runtime& rt, int handle, const void* buffer, std::uint32_t count) {
+  std::size_t transferred = 0;
+  int error = rt.host.WriteFile(handle, buffer, count, &transferred);
+  if (error != kDosOk) {
+    dos_report_error(rt, kOpWrite, error);
+    rt.dos.dos_write_short = true;
+    return;
+  }
+  rt.dos.dos_write_short = transferred != count;
+}
+
+void dos_lseek(Runtime& rt, int handle, std::int64_t offset, int origin) {
+  std::int64_t position = 0;
+  int error = rt.host.SeekFile(handle, offset, origin, &position);
+  // After a failed seek the position counts as 0.
+  rt.dos.dos_position = error == kDosOk ? position : 0;
+  if (error != kDosOk) dos_report_error(rt, kOpLseek, error);
+}
+
+void dos_rseek(Runtime& rt, int handle, std::uint32_t record_number, std::uint16_t record_size,
+               int origin) {
+  std::int64_t offset = static_cast<std::int64_t>(record_number) * record_size;
+  std::int64_t position = 0;
+  int error = rt.host.SeekFile(handle, offset, origin, &position);
+  rt.dos.dos_position = error == kDosOk ? position : 0;
+  if (error != kDosOk) dos_report_error(rt, kOpRseek, error);
+}
+
+std::int64_t dos_position(Runtime& rt) { return rt.dos.dos_position; }
+
+void dos_close(Runtime& rt, int handle) {
+  if (handle != kNoFile) rt.host.CloseFile(handle);
+}
+
+void dos_unlink(Runtime& rt, std::string_view name) {
+  if (PrepareName(rt, name)) rt.host.DeleteFile(rt.dos.dos_file_name);
+}
+
+bool dos_exists(Runtime& rt, std::string_view name) {
+  return PrepareName(rt, name) && rt.host.FindEntry(rt.dos.dos_file_name).has_value();
+}
+
+std::int64_t dos_filesize(Runtime& rt, std::string_view name) {
+  if (name.empty()) return 0;
+  std::optional<EntryInfo> entry = rt.host.FindEntry(name);
+  if (!entry || !entry->is_regular) return 0;
+  return static_cast<std::int64_t>(entry->size);
+}
+
+}  // namespace corvane

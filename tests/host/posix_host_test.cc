@@ -1,0 +1,261 @@
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "host/host.h"
+#include "host/key_input.h"
+#include "host/program_path.h"
+#include "testing/temp_dir.h"
+
+namespace corvane {
+namespace {
+
+using testing::TempDir;
+
+class PosixHostTest : public ::testing::Test {
+ protected:
+  std::string ReadAll(std::string_view name) {
+    FileHandle handle;
+    EXPECT_EQ(host_->OpenFile(name, Access::kRead, &handle), kDosOk) << name;
+    std::string content(1 << 16, '\0');
+    std::size_t got = 0;
+    EXPECT_EQ(host_->ReadFile(handle, content.data(), content.size(), &got), kDosOk);
+    host_->CloseFile(handle);
+    content.resize(got);
+    return content;
+  }
+  void WriteAll(std::string_view name, std::string_view bytes) {
+    FileHandle handle;
+    ASSERT_EQ(host_->CreateFile(name, &handle), kDosOk) << name;
+    std::size_t put = 0;
+    ASSERT_EQ(host_->WriteFile(handle, bytes.data(), bytes.size(), &put), kDosOk);
+    ASSERT_EQ(put, bytes.size());
+    host_->CloseFile(handle);
+  }
+
+  TempDir dir_;
+  std::unique_ptr<Host> host_ = MakePosixHost("corvane");
+};
+
+TEST_F(PosixHostTest, FindsTheLastComponentWhateverItsCase) {
+  dir_.Write("Packet.Inf", "info");
+  EXPECT_EQ(ReadAll(dir_.file("PACKET.INF")), "info");
+  EXPECT_EQ(ReadAll(dir_.file("packet.inf")), "info");
+  // Backslashes separate directories too.
+  std::string dos_style = dir_.dir() + "sub\\X.TXT";
+  std::filesystem::create_directory(dir_.path() / "sub");
+  dir_.Write("sub/x.txt", "x");
+  EXPECT_EQ(ReadAll(dos_style), "x");
+  auto entry = host_->FindEntry(dir_.file("PACKET.inf"));
+  ASSERT_TRUE(entry.has_value());
+  EXPECT_TRUE(entry->is_regular);
+  EXPECT_EQ(entry->size, 4u);
+  // Only the last component is matched loosely.
+  EXPECT_FALSE(host_->FindEntry(dir_.dir() + "SUB/x.txt").has_value());
+}
+
+TEST_F(PosixHostTest, ExactNameWinsAndTiesGoToTheBytewiseFirst) {
+  dir_.Write("mail.txt", "lower");
+  dir_.Write("Mail.txt", "mixed");
+  dir_.Write("MAIL.TXT", "upper");
+  EXPECT_EQ(ReadAll(dir_.file("mail.txt")), "lower");
+  EXPECT_EQ(ReadAll(dir_.file("Mail.txt")), "mixed");
+  EXPECT_EQ(ReadAll(dir_.file("mAIL.txt")), "upper");  // "MAIL.TXT" sorts first
+}
+
+TEST_F(PosixHostTest, CreateEmptiesAnEntryOfAnotherCase) {
+  dir_.Write("Reply.MSG", "a much longer old content");
+  WriteAll(dir_.file("REPLY.msg"), "new");
+  EXPECT_EQ(dir_.List(), std::vector<std::string>{"Reply.MSG"});
+  EXPECT_EQ(dir_.Read("Reply.MSG"), "new");
+}
+
+TEST_F(PosixHostTest, ListingFollowsOurOwnAndOutsideChanges) {
+  // Absent probes fill the cache; later changes must still be seen.
+  EXPECT_FALSE(host_->FindEntry(dir_.file("probe.001")).has_value());
+  dir_.Write("PROBE.001", "outside");
+  EXPECT_TRUE(host_->FindEntry(dir_.file("probe.001")).has_value());
+
+  for (int i = 2; i < 40; ++i) {
+    std::string number = (i < 10 ? "00" : "0") + std::to_string(i);
+    EXPECT_FALSE(host_->FindEntry(dir_.file("probe." + number)).has_value());
+    WriteAll(dir_.file("probe." + number), "ours");
+    EXPECT_TRUE(host_->FindEntry(dir_.file("PROBE." + number))) << number;
+  }
+  EXPECT_EQ(host_->DeleteFile(dir_.file("PROBE.002")), kDosOk);
+  EXPECT_FALSE(host_->FindEntry(dir_.file("probe.002")).has_value());
+  EXPECT_FALSE(dir_.Exists("probe.002"));
+
+  // Two spellings: deleting one leaves the other findable.
+  dir_.Write("Twin.txt", "1");
+  dir_.Write("TWIN.TXT", "2");
+  EXPECT_TRUE(host_->FindEntry(dir_.file("twin.txt")));
+  EXPECT_EQ(host_->DeleteFile(dir_.file("twin.txt")), kDosOk);
+  EXPECT_EQ(ReadAll(dir_.file("twin.txt")), "1");
+}
+
+TEST_F(PosixHostTest, ErrorsMapOntoDosCodes) {
+  dir_.Write("file.txt", "x");
+  std::filesystem::create_directory(dir_.path() / "folder");
+  std::string too_long = dir_.dir() + std::string(PATH_MAX, 'a');
+  struct Case {
+    std::string name;
+    int open_code;
+    int create_code;
+  } cases[] = {
+      {dir_.file("missing.txt"), kDosFileNotFound, kDosOk},
+      {dir_.file("nodir/file.txt"), kDosPathNotFound, kDosPathNotFound},
+      {dir_.file("file.txt/inner"), kDosPathNotFound, kDosPathNotFound},
+      {dir_.file("folder"), kDosAccessDenied, kDosAccessDenied},
+      {dir_.file("FOLDER"), kDosAccessDenied, kDosAccessDenied},
+      {too_long, kDosPathNotFound, kDosPathNotFound},
+  };
+  for (const Case& c : cases) {
+    for (Access access : {Access::kRead, Access::kReadWrite}) {
+      FileHandle handle = 0;
+      EXPECT_EQ(host_->OpenFile(c.name, access, &handle), c.open_code) << c.name;
+      if (c.open_code != kDosOk) {
+        EXPECT_EQ(handle, kNoFile);
+      }
+    }
+    FileHandle handle = kNoFile;
+    EXPECT_EQ(host_->CreateFile(c.name, &handle), c.create_code) << c.name;
+    if (handle != kNoFile) host_->CloseFile(handle);
+  }
+  EXPECT_EQ(host_->DeleteFile(dir_.file("gone.txt")), kDosFileNotFound);
+  EXPECT_EQ(host_->DeleteFile(dir_.file("nodir/gone.txt")), kDosPathNotFound);
+  EXPECT_EQ(host_->DeleteFile(dir_.file("folder")), kDosAccessDenied);
+  std::size_t got;
+  char byte;
+  EXPECT_EQ(host_->ReadFile(9999, &byte, 1, &got), kDosInvalidHandle);
+}
+
+TEST_F(PosixHostTest, FullDeviceGivesAShortWriteNotAnError) {
+  std::filesystem::create_symlink("/dev/full", dir_.path() / "full.dat");
+  FileHandle handle;
+  ASSERT_EQ(host_->OpenFile(dir_.file("FULL.DAT"), Access::kWrite, &handle), kDosOk);
+  std::string data(1000, 'x');
+  std::size_t put = 99;
+  EXPECT_EQ(host_->WriteFile(handle, data.data(), data.size(), &put), kDosOk);
+  EXPECT_EQ(put, 0u);
+  host_->CloseFile(handle);
+}
+
+TEST_F(PosixHostTest, FileSizeLimitGivesAShortWriteInsteadOfEndingTheProcess) {
+  std::string name = dir_.file("limited.dat");
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rlimit limit{1000, 1000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    auto host = MakePosixHost("corvane");
+    FileHandle handle;
+    if (host->CreateFile(name, &handle) != kDosOk) _exit(2);
+    std::string data(4096, 'x');
+    std::size_t put = 0;
+    if (host->WriteFile(handle, data.data(), data.size(), &put) != kDosOk) _exit(3);
+    _exit(put == 1000 ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(PosixHostTest, ReadsToTheEndAndSeeksPastIt) {
+  dir_.Write("data.bin", "abcdef");
+  FileHandle handle;
+  ASSERT_EQ(host_->OpenFile(dir_.file("data.bin"), Access::kReadWrite, &handle), kDosOk);
+  char buffer[16];
+  std::size_t got = 0;
+  EXPECT_EQ(host_->ReadFile(handle, buffer, sizeof buffer, &got), kDosOk);
+  EXPECT_EQ(got, 6u);
+  EXPECT_EQ(host_->ReadFile(handle, buffer, sizeof buffer, &got), kDosOk);
+  EXPECT_EQ(got, 0u);
+  std::int64_t position = -1;
+  EXPECT_EQ(host_->SeekFile(handle, 100, 0, &position), kDosOk);
+  EXPECT_EQ(position, 100);
+  EXPECT_EQ(host_->SeekFile(handle, -2, 2, &position), kDosOk);
+  EXPECT_EQ(position, 4);
+  EXPECT_EQ(host_->SyncFile(handle), kDosOk);
+  EXPECT_EQ(host_->CloseFile(handle), kDosOk);
+  EXPECT_EQ(host_->SyncDirectoryOf(dir_.file("data.bin")), kDosOk);
+}
+
+TEST_F(PosixHostTest, FindEntryTellsKindsAndIdentity) {
+  dir_.Write("one.txt", "1");
+  std::filesystem::create_directory(dir_.path() / "Sub");
+  auto directory = host_->FindEntry(dir_.file("sub"));
+  ASSERT_TRUE(directory.has_value());
+  EXPECT_TRUE(directory->is_directory);
+  EXPECT_FALSE(directory->is_regular);
+  auto a = host_->FindEntry(dir_.file("one.txt"));
+  auto b = host_->FindEntry(dir_.dir() + "./ONE.TXT");
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->device, b->device);
+  EXPECT_EQ(a->inode, b->inode);
+}
+
+TEST(ProgramPathTest, KeepsLinksAndSearchesPath) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.path() / "bin");
+  std::filesystem::create_directories(dir.path() / "mail");
+  dir.Write("bin/corvane", "#!/bin/sh\n");
+  std::filesystem::permissions(dir.path() / "bin/corvane", std::filesystem::perms::owner_all);
+  std::filesystem::create_symlink(dir.path() / "bin/corvane", dir.path() / "mail/corvane");
+
+  std::string start = dir.path().string();
+  EXPECT_EQ(FindProgramPath("./mail/corvane", start, std::nullopt), start + "/mail/corvane");
+  EXPECT_EQ(FindProgramPath("mail/corvane", start + "/", std::nullopt), start + "/mail/corvane");
+  EXPECT_EQ(FindProgramPath(start + "/mail/./corvane", "/elsewhere", std::nullopt),
+            start + "/mail/corvane");
+  EXPECT_EQ(FindProgramPath("corvane", "/", "/nonexistent::" + start + "/mail"),
+            start + "/mail/corvane");
+  // An empty PATH entry is the start directory.
+  EXPECT_EQ(FindProgramPath("corvane", start + "/bin", ":/nonexistent"),
+            start + "/bin/corvane");
+  EXPECT_EQ(FindProgramPath("corvane", start, "/nonexistent"), std::nullopt);
+  EXPECT_EQ(FindProgramPath("mail/absent", start, std::nullopt), std::nullopt);
+  EXPECT_EQ(FindProgramPath("", start, std::nullopt), std::nullopt);
+}
+
+TEST(ProgramPathTest, HostFallsBackToTheRunningExecutable) {
+  auto host = MakePosixHost("");
+  std::string path = host->ProgramPath();
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(path.front(), '/');
+  struct stat info;
+  EXPECT_EQ(stat(path.c_str(), &info), 0);
+}
+
+TEST(KeyInputTest, ReadsOneByteAtATimeFromAPipe) {
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  ASSERT_EQ(write(pipe_ends[1], "y\xff", 2), 2);
+  close(pipe_ends[1]);
+  EXPECT_EQ(ReadOneKey(pipe_ends[0]), 'y');
+  EXPECT_EQ(ReadOneKey(pipe_ends[0]), 0xFF);
+  EXPECT_EQ(ReadOneKey(pipe_ends[0]), -1);
+  close(pipe_ends[0]);
+}
+
+TEST(PosixHostMemoryTest, BlocksAreZeroedAndTheLargestFigureIsInUnits) {
+  auto host = MakePosixHost("corvane");
+  auto* block = static_cast<unsigned char*>(host->AllocateBlock(65520));
+  ASSERT_NE(block, nullptr);
+  for (int i = 0; i < 65520; i += 4093) EXPECT_EQ(block[i], 0);
+  host->FreeBlock(block);
+  std::size_t largest = host->LargestFreeBlock();
+  EXPECT_GT(largest, 0u);
+  EXPECT_EQ(largest % 16, 0u);
+}
+
+}  // namespace
+}  // namespace corvane

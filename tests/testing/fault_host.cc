@@ -1,0 +1,156 @@
+#include "testing/fault_host.h"
+
+#include <algorithm>
+
+namespace corvane::testing {
+
+void FaultHost::FailOpen(std::string fragment, int dos_code, int times) {
+  open_faults_.push_back({std::move(fragment), dos_code, times});
+}
+void FaultHost::FailCreate(std::string fragment, int dos_code, int times) {
+  create_faults_.push_back({std::move(fragment), dos_code, times});
+}
+void FaultHost::FailDelete(std::string fragment, int dos_code, int times) {
+  delete_faults_.push_back({std::move(fragment), dos_code, times});
+}
+void FaultHost::FailRead(std::string fragment, int dos_code, int times) {
+  read_faults_.push_back({std::move(fragment), dos_code, times});
+}
+void FaultHost::FailWrite(std::string fragment, int dos_code, int times) {
+  write_faults_.push_back({std::move(fragment), dos_code, times});
+}
+void FaultHost::FailSeek(std::string fragment, int dos_code, int times) {
+  seek_faults_.push_back({std::move(fragment), dos_code, times});
+}
+void FaultHost::FailClose(std::string fragment, int dos_code, int times) {
+  close_faults_.push_back({std::move(fragment), dos_code, times});
+}
+void FaultHost::ShortWritesAfter(std::string fragment, std::uint64_t bytes) {
+  short_writes_.emplace_back(std::move(fragment), bytes);
+}
+void FaultHost::RefuseAllocations(std::size_t min_size, std::size_t largest) {
+  refuse_from_ = min_size;
+  largest_ = largest;
+}
+void FaultHost::SetEnvironment(const std::string& variable, std::optional<std::string> value) {
+  environment_[variable] = std::move(value);
+}
+
+int FaultHost::CountOpens(const std::string& fragment) const {
+  return static_cast<int>(std::count_if(opened_.begin(), opened_.end(), [&](const auto& name) {
+    return name.find(fragment) != std::string::npos;
+  }));
+}
+
+int FaultHost::Take(std::vector<Fault>& faults, std::string_view name) {
+  for (Fault& fault : faults) {
+    if (fault.times == 0 || name.find(fault.fragment) == std::string_view::npos) continue;
+    if (fault.times > 0) --fault.times;
+    return fault.dos_code;
+  }
+  return kDosOk;
+}
+
+int FaultHost::TakeForHandle(std::vector<Fault>& faults, FileHandle handle) {
+  auto found = handles_.find(handle);
+  return found == handles_.end() ? kDosOk : Take(faults, found->second.name);
+}
+
+void FaultHost::Remember(FileHandle handle, std::string_view name) {
+  handles_[handle] = OpenHandle{std::string(name), 0};
+}
+
+int FaultHost::OpenFile(std::string_view name, Access access, FileHandle* handle) {
+  opened_.emplace_back(name);
+  if (int code = Take(open_faults_, name); code != kDosOk) {
+    *handle = kNoFile;
+    return code;
+  }
+  int result = target().OpenFile(name, access, handle);
+  if (result == kDosOk) Remember(*handle, name);
+  return result;
+}
+
+int FaultHost::CreateFile(std::string_view name, FileHandle* handle) {
+  created_.emplace_back(name);
+  if (int code = Take(create_faults_, name); code != kDosOk) {
+    *handle = kNoFile;
+    return code;
+  }
+  int result = target().CreateFile(name, handle);
+  if (result == kDosOk) Remember(*handle, name);
+  return result;
+}
+
+int FaultHost::ReadFile(FileHandle handle, void* buffer, std::size_t count,
+                        std::size_t* transferred) {
+  if (int code = TakeForHandle(read_faults_, handle); code != kDosOk) {
+    *transferred = 0;
+    return code;
+  }
+  return target().ReadFile(handle, buffer, count, transferred);
+}
+
+int FaultHost::WriteFile(FileHandle handle, const void* buffer, std::size_t count,
+                         std::size_t* transferred) {
+  if (int code = TakeForHandle(write_faults_, handle); code != kDosOk) {
+    *transferred = 0;
+    return code;
+  }
+  auto found = handles_.find(handle);
+  std::size_t allowed = count;
+  if (found != handles_.end()) {
+    for (const auto& [fragment, limit] : short_writes_) {
+      if (found->second.name.find(fragment) == std::string::npos) continue;
+      std::uint64_t left = limit > found->second.written ? limit - found->second.written : 0;
+      allowed = static_cast<std::size_t>(std::min<std::uint64_t>(allowed, left));
+    }
+  }
+  *transferred = 0;
+  int result = allowed == 0 ? kDosOk : target().WriteFile(handle, buffer, allowed, transferred);
+  if (found != handles_.end()) found->second.written += *transferred;
+  return result;
+}
+
+int FaultHost::SeekFile(FileHandle handle, std::int64_t offset, int origin,
+                        std::int64_t* position) {
+  if (int code = TakeForHandle(seek_faults_, handle); code != kDosOk) return code;
+  return target().SeekFile(handle, offset, origin, position);
+}
+
+int FaultHost::CloseFile(FileHandle handle) {
+  int code = TakeForHandle(close_faults_, handle);
+  int result = target().CloseFile(handle);
+  handles_.erase(handle);
+  return code != kDosOk ? code : result;
+}
+
+int FaultHost::DeleteFile(std::string_view name) {
+  if (int code = Take(delete_faults_, name); code != kDosOk) return code;
+  return target().DeleteFile(name);
+}
+
+std::optional<std::string> FaultHost::GetEnvironment(const char* variable) {
+  auto found = environment_.find(variable);
+  if (found != environment_.end()) return found->second;
+  return target().GetEnvironment(variable);
+}
+
+void* FaultHost::AllocateBlock(std::size_t size) {
+  if (refuse_from_ && size >= *refuse_from_) return nullptr;
+  return target().AllocateBlock(size);
+}
+
+std::size_t FaultHost::LargestFreeBlock() {
+  return refuse_from_ ? largest_ : target().LargestFreeBlock();
+}
+
+int FaultHost::ReadKey() {
+  ++keys_read_;
+  if (keys_.empty()) return -1;
+  int key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+}  // namespace corvane::testing

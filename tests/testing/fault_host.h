@@ -1,0 +1,133 @@
+// A host for tests: forwards to a real host and breaks what a test asks for. It never
+// sleeps (delays are recorded), never reads the real keyboard (keys come from a script),
+// and keeps what would go to the standard streams.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "support/runtime.h"
+#include "testing/recording_console.h"
+
+namespace corvane::testing {
+
+class FaultHost : public HostWrapper {
+ public:
+  explicit FaultHost(Host& target) : HostWrapper(target) {}
+
+  // ---- Faults. A fragment selects every file whose name (as the program gives it)
+  // contains it; times < 0 means every call, otherwise only the next `times` calls.
+  void FailOpen(std::string fragment, int dos_code, int times = -1);
+  void FailCreate(std::string fragment, int dos_code, int times = -1);
+  void FailDelete(std::string fragment, int dos_code, int times = -1);
+  // Handle-based faults apply to handles opened or created under a matching name.
+  void FailRead(std::string fragment, int dos_code, int times = -1);
+  void FailWrite(std::string fragment, int dos_code, int times = -1);
+  void FailSeek(std::string fragment, int dos_code, int times = -1);
+  void FailClose(std::string fragment, int dos_code, int times = -1);
+  // Writes through a matching handle stop, short, once `bytes` bytes went through it.
+  void ShortWritesAfter(std::string fragment, std::uint64_t bytes);
+  // AllocateBlock refuses requests of at least min_size; LargestFreeBlock gives largest.
+  void RefuseAllocations(std::size_t min_size = 0, std::size_t largest = 32000);
+
+  // ---- Scripted process values.
+  // nullopt makes the variable unset; variables not named here come from the real host.
+  void SetEnvironment(const std::string& variable, std::optional<std::string> value);
+  void SetNow(LocalDateTime now) { now_ = now; }
+  void SetProgramPath(std::string path) { program_path_ = std::move(path); }
+  void QueueKey(int key) { keys_.push_back(key); }
+  void SetTerminal(bool input, bool output) {
+    input_is_terminal_ = input;
+    output_is_terminal_ = output;
+  }
+
+  // ---- What happened.
+  const std::vector<int>& delays() const { return delays_; }
+  const std::vector<std::string>& opened() const { return opened_; }    // OpenFile names
+  const std::vector<std::string>& created() const { return created_; }  // CreateFile names
+  int CountOpens(const std::string& fragment) const;
+  int keys_read() const { return keys_read_; }
+  const std::string& standard_output() const { return standard_output_; }
+  const std::string& standard_error() const { return standard_error_; }
+  int open_handles() const { return static_cast<int>(handles_.size()); }
+
+  int OpenFile(std::string_view name, Access access, FileHandle* handle) override;
+  int CreateFile(std::string_view name, FileHandle* handle) override;
+  int ReadFile(FileHandle handle, void* buffer, std::size_t count,
+               std::size_t* transferred) override;
+  int WriteFile(FileHandle handle, const void* buffer, std::size_t count,
+                std::size_t* transferred) override;
+  int SeekFile(FileHandle handle, std::int64_t offset, int origin,
+               std::int64_t* position) override;
+  int CloseFile(FileHandle handle) override;
+  int DeleteFile(std::string_view name) override;
+  std::optional<std::string> GetEnvironment(const char* variable) override;
+  LocalDateTime Now() override { return now_ ? *now_ : target().Now(); }
+  void Delay(int milliseconds) override { delays_.push_back(milliseconds); }
+  std::string ProgramPath() override {
+    return program_path_ ? *program_path_ : target().ProgramPath();
+  }
+  void* AllocateBlock(std::size_t size) override;
+  std::size_t LargestFreeBlock() override;
+  void WriteStandardOutput(std::string_view bytes) override { standard_output_.append(bytes); }
+  void WriteStandardError(std::string_view bytes) override { standard_error_.append(bytes); }
+  int ReadKey() override;
+  bool StandardInputIsTerminal() override { return input_is_terminal_; }
+  bool StandardOutputIsTerminal() override { return output_is_terminal_; }
+
+ private:
+  struct Fault {
+    std::string fragment;
+    int dos_code = 0;
+    int times = -1;
+  };
+  struct OpenHandle {
+    std::string name;
+    std::uint64_t written = 0;
+  };
+  // The code of the first matching fault that still applies (using one of its times).
+  static int Take(std::vector<Fault>& faults, std::string_view name);
+  int TakeForHandle(std::vector<Fault>& faults, FileHandle handle);
+  void Remember(FileHandle handle, std::string_view name);
+
+  std::vector<Fault> open_faults_, create_faults_, delete_faults_, read_faults_,
+      write_faults_, seek_faults_, close_faults_;
+  std::vector<std::pair<std::string, std::uint64_t>> short_writes_;
+  std::optional<std::size_t> refuse_from_;
+  std::size_t largest_ = 0;
+  std::map<std::string, std::optional<std::string>> environment_;
+  std::optional<LocalDateTime> now_;
+  std::optional<std::string> program_path_;
+  std::deque<int> keys_;
+  int keys_read_ = 0;
+  bool input_is_terminal_ = false;
+  bool output_is_terminal_ = false;
+
+  std::map<FileHandle, OpenHandle> handles_;
+  std::vector<int> delays_;
+  std::vector<std::string> opened_, created_;
+  std::string standard_output_, standard_error_;
+};
+
+// A run's shared state for in-process tests: the real host behind a FaultHost, a
+// recording console, and the DOS file layer's state at its defaults.
+class FaultRuntime {
+ public:
+  FaultRuntime() : real_(MakePosixHost("corvane")), host(*real_), rt{host, console, {}} {}
+
+ private:
+  std::unique_ptr<Host> real_;
+
+ public:
+  FaultHost host;
+  RecordingConsole console;
+  Runtime rt;
+};
+
+}  // namespace corvane::testing
