@@ -132,7 +132,7 @@ TEST_F(ConfigurationTest, PathIsTheProgramPathWithTheExtensionOfItsLastComponent
   for (const PathCase& c : cases) {
     SCOPED_TRACE(c.program);
     ScreenRecorder screen(events);
-    host.program_path = c.program;
+    host.SetProgramPath(c.program);
     std::vector<std::string> args{"corvane", "bbs", "BW-QWK"};
     EXPECT_EQ(RunCorvane(host, args, entries, screen), 1);
     EXPECT_EQ(screen.output(), "Unable to open Corvane configuration file: " + c.cfg + "\r\n" +
@@ -141,7 +141,7 @@ TEST_F(ConfigurationTest, PathIsTheProgramPathWithTheExtensionOfItsLastComponent
 }
 
 TEST_F(ConfigurationTest, ProgramPathLongerThanTheHostTakesIsRefused) {
-  host.program_path = "/" + std::string(kHostPathLimit, 'x');
+  host.SetProgramPath("/" + std::string(kHostPathLimit, 'x'));
   EXPECT_EQ(Run({"bbs", "BW-QWK"}), 1);
   EXPECT_TRUE(console.output().starts_with("Path too long"));
   EXPECT_TRUE(called.empty());
@@ -149,12 +149,11 @@ TEST_F(ConfigurationTest, ProgramPathLongerThanTheHostTakesIsRefused) {
 
 TEST_F(ConfigurationTest, ReadFailureIsARunTimeFailureWithTheErrorAsExitCode) {
   SetUpPacket();
-  host.fail_reads_of = "corvane.CFG";
-  host.injected_error = 30;
+  host.FailRead("corvane.CFG", 30);
   EXPECT_EQ(Run({"bbs", "BW-QWK"}), 30);
   EXPECT_EQ(console.output(), "");  // no message of its own
-  EXPECT_TRUE(host.standard_error.starts_with("Runtime error 030 at "));
-  EXPECT_TRUE(host.standard_error.ends_with(".\n"));
+  EXPECT_TRUE(host.standard_error().starts_with("Runtime error 030 at "));
+  EXPECT_TRUE(host.standard_error().ends_with(".\n"));
   // The line comes after the screen is restored.
   EXPECT_EQ(events, (std::vector<std::string>{"draw", "restore failed", "stderr"}));
   EXPECT_TRUE(called.empty());

@@ -53,14 +53,14 @@ TEST_F(LocationsTest, OlderCopyServesWhenThePacketHasNone) {
   ASSERT_EQ(Run({"bbs", "BW-REP"}), 0);
   EXPECT_EQ(called, std::vector<std::string>{"BW-REP"});
   EXPECT_EQ(home.Read("BBS.INF"), "older copy");
-  EXPECT_EQ(host.creates, 0);
+  EXPECT_EQ(host.created(), std::vector<std::string>{});
 }
 
 TEST_F(LocationsTest, PacketInTheProgramDirectoryIsItsOwnCopy) {
   WriteConfiguration(home.dir() + "\r\n" + replies.dir() + "\r\n");
   home.Write("BBS.INF", "the packet's own");
   ASSERT_EQ(Run({"bbs", "BW-QWK"}), 0);
-  EXPECT_EQ(host.creates, 0);  // not copied onto itself
+  EXPECT_EQ(host.created(), std::vector<std::string>{});  // not copied onto itself
   EXPECT_EQ(home.Read("BBS.INF"), "the packet's own");
 }
 
@@ -75,12 +75,12 @@ TEST_F(LocationsTest, NoInformationFileAnywhereEndsSilentlyInEveryMode) {
     EXPECT_EQ(events, (std::vector<std::string>{"draw", "restore failed"}));
   }
   EXPECT_TRUE(called.empty());
-  EXPECT_EQ(host.standard_error, "");
+  EXPECT_EQ(host.standard_error(), "");
 }
 
 TEST_F(LocationsTest, CopyThatCannotBeMadeEndsWithItsMessageAndNoPrompt) {
   SetUpPacket();
-  host.fail_create_of = "BBS.INF";
+  host.FailCreate(home.file("BBS.INF"), kDosAccessDenied);
   EXPECT_EQ(Run({"bbs", "BW-QWK"}), 1);
   EXPECT_EQ(console.output(), "Unable to open " + home.file("BBS.INF") + "\r\n");
   EXPECT_EQ(console.keys_read(), 0);
@@ -89,7 +89,7 @@ TEST_F(LocationsTest, CopyThatCannotBeMadeEndsWithItsMessageAndNoPrompt) {
 
 TEST_F(LocationsTest, HomeDirIsTheProgramsDirectory) {
   SetUpPacket();
-  host.program_path = home.dir() + "CORVANE.EXE";
+  host.SetProgramPath(home.dir() + "CORVANE.EXE");
   ASSERT_EQ(Run({"bbs", "BW-QWK"}), 0) << console.output();
   EXPECT_EQ(seen.cfg_path, home.file("CORVANE.CFG"));  // found as corvane.CFG
   EXPECT_EQ(seen.home_dir, home.dir());
@@ -97,7 +97,7 @@ TEST_F(LocationsTest, HomeDirIsTheProgramsDirectory) {
 }
 
 TEST_F(LocationsTest, ProgramInTheRootDirectoryLooksThere) {
-  host.program_path = "/corvane-no-such-program";
+  host.SetProgramPath("/corvane-no-such-program");
   EXPECT_EQ(Run({"bbs", "BW-QWK"}), 1);
   EXPECT_EQ(console.output(),
             "Unable to open Corvane configuration file: /corvane-no-such-program.CFG\r\n" +

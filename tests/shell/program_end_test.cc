@@ -30,11 +30,11 @@ TEST_P(ProgramEndTest, RunsTheExitHandlerOnceThenWritesTheFailureLine) {
   entries.blue_wave_to_qwk = [&c](Runtime& rt, const Locations&) { c.conversion(rt); };
   EXPECT_EQ(Run({"bbs", "BW-QWK"}), c.exit_code);
   EXPECT_EQ(events, c.events);
-  EXPECT_TRUE(host.standard_error.starts_with(c.trailer_start)) << host.standard_error;
+  EXPECT_TRUE(host.standard_error().starts_with(c.trailer_start)) << host.standard_error();
   if (*c.trailer_start) {
-    EXPECT_TRUE(host.standard_error.ends_with(".\n")) << host.standard_error;
+    EXPECT_TRUE(host.standard_error().ends_with(".\n")) << host.standard_error();
   } else {
-    EXPECT_EQ(host.standard_error, "");
+    EXPECT_EQ(host.standard_error(), "");
   }
 }
 
@@ -58,31 +58,17 @@ INSTANTIATE_TEST_SUITE_P(
                 {"draw", "restore failed", "stderr"}, "Runtime error 217 at "}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
-TEST(RetryCountTest, StartUpTakesItFromTheEnvironment) {
-  // The shell starts the file layer before anything else; a conversion sees its setting.
-  std::vector<std::string> events;
-  TempDir home, packets;
-  auto real = MakePosixHost(home.file("corvane"));
-  struct EnvHost final : HostWrapper {
-    using HostWrapper::HostWrapper;
-    std::optional<std::string> GetEnvironment(const char* variable) override {
-      if (std::string_view(variable) == "RETRY_COUNT") return " 3";
-      return HostWrapper::GetEnvironment(variable);
-    }
-    std::string ProgramPath() override { return program; }
-    void WriteStandardOutput(std::string_view) override {}
-    std::string program;
-  } host(*real);
-  host.program = home.file("corvane");
-  home.Write("corvane.CFG", packets.dir() + "\r\n" + packets.dir() + "\r\n");
-  home.Write("BBS.INF", "info");
-  int seen = 0;
-  ConversionEntries entries;
-  entries.blue_wave_to_qwk = [&seen](Runtime& rt, const Locations&) { seen = rt.dos.retry_count; };
-  ScreenRecorder console(events);
-  std::vector<std::string> args{"corvane", "bbs", "bw-qwk"};
-  ASSERT_EQ(RunCorvane(host, args, entries, console), 0);
-  EXPECT_EQ(seen, 3);
+using StartUpTest = ShellTest;
+
+TEST_F(StartUpTest, FileLayerTakesItsRetryCountFromTheEnvironment) {
+  SetUpPacket();
+  host.SetEnvironment("RETRY_COUNT", " 3");
+  int retry_count = 0;
+  entries.rep_to_blue_wave = [&retry_count](Runtime& rt, const Locations&) {
+    retry_count = rt.dos.retry_count;
+  };
+  ASSERT_EQ(Run({"bbs", "rep-bw"}), 0);
+  EXPECT_EQ(retry_count, 3);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "host/host.h"
 #include "shell/program_console.h"
 #include "shell/run_corvane.h"
+#include "testing/fault_host.h"
 #include "testing/temp_dir.h"
 
 namespace corvane::testing {
@@ -41,65 +42,23 @@ class ScreenRecorder final : public ProgramConsole {
   int keys_read_ = 0;
 };
 
-class ShellHost final : public HostWrapper {
+// The fault-injecting host, with standard error writes also entered in the event log.
+class ShellHost final : public FaultHost {
  public:
-  ShellHost(Host& real, std::vector<std::string>& events) : HostWrapper(real), events_(events) {}
-
-  std::string program_path;
-  std::string standard_error;
-  std::vector<int> delays;
-  int creates = 0;
-  // A name (matched by its ending) whose reads or creation fail with the error.
-  std::string fail_reads_of;
-  std::string fail_create_of;
-  int injected_error = kDosAccessDenied;
-
-  std::string ProgramPath() override { return program_path; }
-  void Delay(int milliseconds) override { delays.push_back(milliseconds); }
-  void WriteStandardOutput(std::string_view bytes) override { standard_output_.append(bytes); }
+  ShellHost(Host& real, std::vector<std::string>& events) : FaultHost(real), events_(events) {}
   void WriteStandardError(std::string_view bytes) override {
     events_.push_back("stderr");
-    standard_error.append(bytes);
-  }
-  int ReadKey() override { return -1; }
-  bool StandardInputIsTerminal() override { return false; }
-  bool StandardOutputIsTerminal() override { return false; }
-
-  int OpenFile(std::string_view name, Access access, FileHandle* handle) override {
-    const int result = HostWrapper::OpenFile(name, access, handle);
-    if (result == kDosOk && Matches(name, fail_reads_of)) failing_handle_ = *handle;
-    return result;
-  }
-  int ReadFile(FileHandle handle, void* buffer, std::size_t count,
-               std::size_t* transferred) override {
-    if (handle == failing_handle_) {
-      *transferred = 0;
-      return injected_error;
-    }
-    return HostWrapper::ReadFile(handle, buffer, count, transferred);
-  }
-  int CreateFile(std::string_view name, FileHandle* handle) override {
-    ++creates;
-    if (Matches(name, fail_create_of)) {
-      *handle = kNoFile;
-      return injected_error;
-    }
-    return HostWrapper::CreateFile(name, handle);
+    FaultHost::WriteStandardError(bytes);
   }
 
  private:
-  static bool Matches(std::string_view name, std::string_view ending) {
-    return !ending.empty() && name.ends_with(ending);
-  }
   std::vector<std::string>& events_;
-  std::string standard_output_;
-  FileHandle failing_handle_ = kNoFile;
 };
 
 class ShellTest : public ::testing::Test {
  protected:
   ShellTest() : real_host_(MakePosixHost(home.file("corvane"))), host(*real_host_, events) {
-    host.program_path = home.file("corvane");
+    host.SetProgramPath(home.file("corvane"));
     entries.blue_wave_to_qwk = Recorder("BW-QWK");
     entries.blue_wave_to_rep = Recorder("BW-REP");
     entries.rep_to_blue_wave = Recorder("REP-BW");
