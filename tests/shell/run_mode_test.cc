@@ -13,7 +13,7 @@ namespace {
 using RunModeTest = ShellTest;
 
 TEST_F(RunModeTest, FewerThanTwoArgumentsShowTheUsageWithoutReadingTheConfiguration) {
-  // No configuration file exists: the usage comes first, so it is never looked for.
+  SetUpPacket();
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{}, std::vector<std::string>{"BBS"}}) {
     ScreenRecorder screen(events);
@@ -25,6 +25,7 @@ TEST_F(RunModeTest, FewerThanTwoArgumentsShowTheUsageWithoutReadingTheConfigurat
     EXPECT_EQ(screen.keys_read(), 1);
     EXPECT_EQ(events, (std::vector<std::string>{"draw", "key", "restore failed"}));
   }
+  EXPECT_EQ(host.opened(), std::vector<std::string>{});
   EXPECT_TRUE(called.empty());
 }
 
