@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "host/signals.h"
+
 namespace corvane {
 namespace {
 
@@ -13,7 +15,8 @@ int ReadByte(int descriptor) {
   while (true) {
     ssize_t got = read(descriptor, &byte, 1);
     if (got == 1) return byte;
-    if (got < 0 && errno == EINTR) continue;
+    // Ctrl-C or a termination signal ends the wait; the console then ends the program.
+    if (got < 0 && errno == EINTR && !SignalPending()) continue;
     return -1;
   }
 }

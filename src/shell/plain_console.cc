@@ -1,61 +1,40 @@
 #include "shell/plain_console.h"
 
+#include "shell/console_break.h"
+
 namespace corvane {
 
-PlainConsole::~PlainConsole() { RestoreMainScreen(false); }
+PlainConsole::~PlainConsole() { lines_.Finish(); }
 
-void PlainConsole::EndLine() {
-  line_.push_back('\n');
-  host_.WriteStandardOutput(line_);
-  line_.clear();
+void PlainConsole::CheckSignals() {
+  EndOnPendingSignal([] { DiscardTerminalInput(); },
+                     [this](std::string_view text) { lines_.Write(text); });
 }
 
 void PlainConsole::Write(std::string_view text) {
-  for (char c : text) {
-    if (pending_cr_) {
-      pending_cr_ = false;
-      // A bare CR (a progress line) becomes a line of its own so each one stays readable.
-      EndLine();
-      if (c == '\n') continue;
-    }
-    switch (c) {
-      case '\r':
-        pending_cr_ = true;
-        break;
-      case '\n':
-        EndLine();
-        break;
-      case '\a':
-        break;
-      case '\b':
-        if (!line_.empty()) line_.pop_back();
-        break;
-      default:
-        line_.push_back(c);
-    }
-  }
+  CheckSignals();
+  lines_.Write(text);
 }
 
 int PlainConsole::ReadKey() {
-  if (!line_.empty()) {
-    host_.WriteStandardOutput(line_);
-    line_.clear();
+  CheckSignals();
+  lines_.Flush();
+  const int key = host_.ReadKey();
+  CheckSignals();
+  // A terminal in raw mode hands Ctrl-C over as a key, not as a signal.
+  if (key == kCtrlCKey && host_.StandardInputIsTerminal()) {
+    EndForBreak([] { DiscardTerminalInput(); },
+                [this](std::string_view text) { lines_.Write(text); });
   }
-  return host_.ReadKey();
+  return key;
 }
 
 void PlainConsole::WriteAt(int, int, std::string_view text) {
-  // No screen cells here: a heading written into the frame becomes a line of its own.
-  std::string heading(text);
-  host_.WriteStandardOutput(heading + "\n");
+  CheckSignals();
+  // No screen cells here: a heading placed in the frame becomes a line of its own.
+  lines_.WritePlaced(text);
 }
 
-void PlainConsole::RestoreMainScreen(bool) {
-  if (pending_cr_) {
-    pending_cr_ = false;
-    EndLine();
-  }
-  if (!line_.empty()) EndLine();
-}
+void PlainConsole::RestoreMainScreen(bool) { lines_.Finish(); }
 
 }  // namespace corvane

@@ -1,28 +1,32 @@
-// Console output as plain lines on standard output, for pipes, files and small terminals.
+// The console for pipes, files, small terminals and TERM unset or dumb: no frame, no
+// escape sequences, the console stream text as plain lines on standard output.
 #pragma once
 
-#include <string>
-
+#include "host/host.h"
+#include "host/signals.h"
+#include "shell/plain_lines.h"
 #include "shell/program_console.h"
 
 namespace corvane {
 
 class PlainConsole final : public ProgramConsole {
  public:
-  explicit PlainConsole(Host& host) : host_(host) {}
+  explicit PlainConsole(Host& host) : host_(host), lines_(host) {}
   ~PlainConsole() override;
 
   void Write(std::string_view text) override;
+  // A key from the host: one key from a terminal, else one byte; -1 at end of input.
   int ReadKey() override;
   void WriteAt(int column, int row, std::string_view text) override;
   void DrawMainScreen() override {}
   void RestoreMainScreen(bool failed) override;
 
  private:
-  void EndLine();
+  void CheckSignals();
+
   Host& host_;
-  std::string line_;
-  bool pending_cr_ = false;
+  SignalGuard signals_;
+  PlainLines lines_;
 };
 
 }  // namespace corvane

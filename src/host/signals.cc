@@ -1,0 +1,87 @@
+#include "host/signals.h"
+
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+
+namespace corvane {
+namespace {
+
+// Signal handlers can reach nothing but process-wide flags.
+volatile std::sig_atomic_t g_break = 0;
+volatile std::sig_atomic_t g_terminate = 0;
+volatile std::sig_atomic_t g_hang_up = 0;
+
+// Guards may nest (a console made inside a test that holds one); only the outermost one
+// installs and restores.
+std::atomic<int> g_guards{0};
+struct sigaction g_previous_int, g_previous_term, g_previous_hup;
+
+extern "C" void NoteSignal(int number) {
+  switch (number) {
+    case SIGINT:
+      g_break = 1;
+      break;
+    case SIGTERM:
+      g_terminate = 1;
+      break;
+    case SIGHUP:
+      g_hang_up = 1;
+      break;
+  }
+}
+
+void ForgetSignals() {
+  g_break = 0;
+  g_terminate = 0;
+  g_hang_up = 0;
+}
+
+}  // namespace
+
+SignalGuard::SignalGuard() {
+  if (g_guards++ != 0) return;
+  ForgetSignals();
+  struct sigaction action {};
+  action.sa_handler = NoteSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocked key read returns
+  sigaction(SIGINT, &action, &g_previous_int);
+  sigaction(SIGTERM, &action, &g_previous_term);
+  sigaction(SIGHUP, &action, &g_previous_hup);
+}
+
+SignalGuard::~SignalGuard() {
+  if (--g_guards != 0) return;
+  sigaction(SIGINT, &g_previous_int, nullptr);
+  sigaction(SIGTERM, &g_previous_term, nullptr);
+  sigaction(SIGHUP, &g_previous_hup, nullptr);
+  ForgetSignals();
+}
+
+PendingSignal TakePendingSignal() {
+  if (g_break) {
+    g_break = 0;
+    return PendingSignal::kBreak;
+  }
+  if (g_terminate) {
+    g_terminate = 0;
+    return PendingSignal::kTerminate;
+  }
+  if (g_hang_up) {
+    g_hang_up = 0;
+    return PendingSignal::kHangUp;
+  }
+  return PendingSignal::kNone;
+}
+
+bool SignalPending() { return g_break || g_terminate || g_hang_up; }
+
+void DiscardTerminalInput() {
+  if (isatty(STDIN_FILENO)) tcflush(STDIN_FILENO, TCIFLUSH);
+}
+
+}  // namespace corvane
