@@ -1,13 +1,21 @@
 #include "bw2qwk/convert_blue_wave_to_qwk.h"
 
-#include "support/program_end.h"
+#include "bw2qwk/bw_qwk_state.h"
+#include "bw2qwk/write_control_file.h"
 
 namespace corvane {
 
-// Scaffolding until the conversion lands: refuses to run.
-void ConvertBlueWaveToQwk(Runtime& rt, const Locations&) {
-  rt.console.WriteLine("This run mode is not available yet.");
-  EndProgram(kExitFailure);
+void ConvertBlueWaveToQwk(Runtime& rt, const Locations& locations) {
+  BwQwkState state(rt, locations);
+  OpenConversionFiles(state);
+  rt.console.WriteAt(7, 4, " Conf  Msg#    Message To                Subject");
+  ConvertAllAreas(state);
+  CloseConversionFiles(state);
+  // The inputs go only once the whole QWK packet is written and on disk: a failure or
+  // an interruption before that leaves every one of them in place.
+  WriteControlFile(rt, PacketFilePath(state, ".INF"), state.message_counter);
+  rt.host.SyncDirectoryOf(state.messages_path);
+  DeletePacketInputs(state);
 }
 
 }  // namespace corvane

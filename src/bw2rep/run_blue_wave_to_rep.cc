@@ -1,13 +1,32 @@
 #include "bw2rep/run_blue_wave_to_rep.h"
 
+#include "bw2rep/rep_packet.h"
+#include "support/dos_files.h"
 #include "support/program_end.h"
 
 namespace corvane {
 
-// Scaffolding until the conversion lands: refuses to run.
-void RunBlueWaveToRep(Runtime& rt, const Locations&) {
-  rt.console.WriteLine("This run mode is not available yet.");
-  EndProgram(kExitFailure);
+void RunBlueWaveToRep(Runtime& rt, const Locations& locations) {
+  RepPacket rep(rt, locations);
+  StartRepPacket(rep);
+  bool upl_only = !dos_exists(rt, rep.UpiPath()) && dos_exists(rt, rep.UplPath());
+  std::int32_t replies = upl_only ? ConvertUplRecords(rep) : ConvertUpiRecords(rep);
+  if (replies < 1) {
+    // Nothing to send: the packet holds block 1 only, and every reply file stays.
+    rep.packet.Close();
+    EndProgram(kExitSuccess);
+  }
+
+  // The reply files go only once the packet that carries them is complete on the disk, so
+  // a failure at any point before leaves every reply where it was.
+  if (!rep.packet.Sync() || !rep.packet.Close() ||
+      rt.host.SyncDirectoryOf(rep.PacketPath()) != kDosOk) {
+    FailBlueWaveToRep(rep, "Unable to write reply to file: " + rep.PacketPath());
+  }
+  for (const std::string& text_path : rep.consumed_texts) dos_unlink(rt, text_path);
+  dos_unlink(rt, rep.UpiPath());
+  dos_unlink(rt, rep.UplPath());
+  rt.host.SyncDirectoryOf(rep.UpiPath());
 }
 
 }  // namespace corvane

@@ -30,6 +30,17 @@ std::uint16_t QwkHeader::Word(std::size_t offset) const { return GetWord(bytes.d
 
 std::int32_t QwkHeader::Blocks() const { return DigitsToLong(Text(qwk::kBlocks, qwk::kBlocksWidth)); }
 
+QwkBlock MessagesPacketBlock() {
+  constexpr std::string_view kProducer = "Produced by Qmail compatible Corvane";
+  constexpr std::string_view kNotice = " 1.30 - a Blue Wave mail packet converted to QWK";
+  static_assert(kProducer.size() + kNotice.size() <= kQwkBlockSize);
+  QwkBlock block;
+  block.fill(' ');
+  std::copy(kProducer.begin(), kProducer.end(), block.begin());
+  std::copy(kNotice.begin(), kNotice.end(), block.begin() + kProducer.size());
+  return block;
+}
+
 QwkBlock ReplyPacketBlock(std::string_view bbs_id) {
   QwkBlock block;
   block.fill(' ');

@@ -48,6 +48,8 @@ struct QwkHeader {
 };
 static_assert(sizeof(QwkBlock) == kQwkBlockSize);
 
+// The packet block of MESSAGES.DAT: the producer text and a notice, blanks to 128 bytes.
+QwkBlock MessagesPacketBlock();
 // The packet block of a reply packet: BBS_ID, then blanks to 128 bytes.
 QwkBlock ReplyPacketBlock(std::string_view bbs_id);
 

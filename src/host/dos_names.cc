@@ -45,10 +45,10 @@ ResolvedName NameResolver::Resolve(std::string_view name) {
   }
   std::size_t slash = result.path.rfind('/');
   if (slash == std::string::npos) {
-    result.directory = ".";
+    result.directory.assign(1, '.');
     result.entry = result.path;
   } else {
-    result.directory = slash == 0 ? "/" : result.path.substr(0, slash);
+    result.directory = result.path.substr(0, slash == 0 ? 1 : slash);
     result.entry = result.path.substr(slash + 1);
   }
 
@@ -105,6 +105,7 @@ NameResolver::Listing* NameResolver::ListingOf(const std::string& directory) {
   listing.modified = info.st_mtim;
   std::unique_ptr<DIR, int (*)(DIR*)> handle(opendir(directory.c_str()), closedir);
   if (!handle) return nullptr;
+  ++scans_;
   while (dirent* entry = readdir(handle.get())) {
     std::string_view entry_name = entry->d_name;
     if (entry_name == "." || entry_name == "..") continue;

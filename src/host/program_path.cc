@@ -22,7 +22,7 @@ std::string MakeAbsolute(std::string_view path, std::string_view start_directory
     }
     at = end + 1;
   }
-  if (result.empty()) result = "/";
+  if (result.empty()) result.push_back('/');
   return result;
 }
 

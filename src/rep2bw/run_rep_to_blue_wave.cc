@@ -1,13 +1,32 @@
 #include "rep2bw/run_rep_to_blue_wave.h"
 
+#include "rep2bw/rep_conversion.h"
+#include "support/console.h"
+#include "support/dos_files.h"
 #include "support/program_end.h"
 
 namespace corvane {
 
-// Scaffolding until the conversion lands: refuses to run.
-void RunRepToBlueWave(Runtime& rt, const Locations&) {
-  rt.console.WriteLine("This run mode is not available yet.");
-  EndProgram(kExitFailure);
+void FailRepToBlueWave(RepConversion& conversion, std::string_view message) {
+  conversion.rt.console.WriteLine(message);
+  ExitWithPrompt(conversion.rt.console, kExitFailure);
+}
+
+void RunRepToBlueWave(Runtime& rt, const Locations& locations) {
+  RepConversion conversion(rt, locations);
+  StartBlueWaveReplies(conversion);
+  ConvertRepMessages(conversion);
+
+  // The packet goes only once every reply it held is on the disk (each text file was
+  // flushed as it was written).
+  if (!conversion.upi.Sync() || !conversion.upi.Close())
+    FailRepToBlueWave(conversion, "BlueWave message .UPI header write error!");
+  if (!conversion.upl.Sync() || !conversion.upl.Close())
+    FailRepToBlueWave(conversion, "BlueWave message .UPL header write error!");
+  if (rt.host.SyncDirectoryOf(conversion.UpiPath()) != kDosOk)
+    FailRepToBlueWave(conversion, "BlueWave message .UPI header write error!");
+  conversion.packet.Close();
+  dos_unlink(rt, conversion.PacketPath());
 }
 
 }  // namespace corvane

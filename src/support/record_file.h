@@ -14,6 +14,13 @@ namespace corvane {
 inline constexpr std::uint32_t kRecordBufferLimit = 0xFE00;
 
 struct BufferedRecordFile {
+  BufferedRecordFile() = default;
+  // An end of the program that unwinds past an open file closes its handle; records not
+  // yet flushed are dropped, as they would be by an abrupt end.
+  ~BufferedRecordFile();
+  BufferedRecordFile(const BufferedRecordFile&) = delete;
+  BufferedRecordFile& operator=(const BufferedRecordFile&) = delete;
+
   std::string name;
   int handle = -1;
   std::uint16_t records_per_buffer = 0;
@@ -27,10 +34,12 @@ struct BufferedRecordFile {
   bool dirty = false;
   bool backward = true;
   bool read_only = false;
+  Host* host = nullptr;  // the host the handle belongs to
 };
 
 void rec_create_empty(Runtime& rt, std::string_view name);
-// rt.dos.rec_failed is true when the open failed.
+// rt.dos.rec_failed is true when the open failed. A record size of 0 is refused like a
+// failed open; asking for 0 records gives a buffer of one.
 void rec_open(Runtime& rt, BufferedRecordFile& file, std::string_view name,
               std::uint16_t records_asked, std::uint16_t record_size, int access_mode);
 void rec_seek(Runtime& rt, BufferedRecordFile& file, std::uint32_t record_number);

@@ -1,0 +1,147 @@
+#include "bw2qwk/build_message_text.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "formats/qwk_message.h"
+
+namespace corvane {
+
+namespace {
+
+// Character classes. Ordinary and break characters are moved in runs; only the others
+// need a decision of their own.
+enum CharClass : std::uint8_t { kOrdinary = 0, kBreak = 1, kSkip = 2, kLineEnd = 3 };
+
+constexpr std::array<std::uint8_t, 256> MakeClassTable() {
+  std::array<std::uint8_t, 256> table{};
+  table[0x20] = table[0x2D] = table[0x2E] = kBreak;
+  table[0x01] = table[0x0A] = kSkip;
+  table[0x0D] = table[0x8D] = kLineEnd;
+  return table;
+}
+constexpr std::array<std::uint8_t, 256> kClass = MakeClassTable();
+
+constexpr std::array<bool, 256> MakeTrimTable() {
+  std::array<bool, 256> table{};
+  table[0x0A] = table[0x0D] = table[0x20] = table[0x8D] = table[kQwkLineEnd] = true;
+  return table;
+}
+constexpr std::array<bool, 256> kTrim = MakeTrimTable();
+
+constexpr std::string_view kSubjectTag = "\xFF@SUBJECT:";
+
+// The line being assembled is the tail of the output from line_start on, so characters
+// are copied once and a break only moves the few characters after it.
+class Reflow {
+ public:
+  explicit Reflow(std::uint8_t* out) : out_(out) {}
+
+  void LongSubjectLine(std::string_view subject) {
+    Append(kSubjectTag);
+    Append(subject);
+    if (subject.size() < kLongSubjectPadding) {
+      std::memset(out_ + length_, ' ', kLongSubjectPadding - subject.size());
+      length_ += kLongSubjectPadding - subject.size();
+    }
+    out_[length_++] = 'N';
+    EndLine();
+  }
+
+  void Text(const std::uint8_t* p, const std::uint8_t* end) {
+    while (p < end) {
+      std::size_t room = kLineWidth - (length_ - line_start_);
+      std::size_t limit = std::min<std::size_t>(room, end - p);
+      std::size_t run = 0;
+      while (run < limit && kClass[p[run]] <= kBreak) ++run;
+      if (run > 0) {
+        std::memcpy(out_ + length_, p, run);
+        length_ += run;
+        p += run;
+        AfterCharacters();
+        continue;
+      }
+      std::uint8_t c = *p++;
+      if (kClass[c] == kSkip) {
+        if (p < end) continue;  // dropped unless it is the last byte
+        out_[length_++] = c;
+        AfterCharacters();
+      } else if (full_line_ended_) {
+        full_line_ended_ = false;  // the line end of a line already ended at 80
+      } else {
+        EndLine();
+      }
+    }
+  }
+
+  std::size_t Finish() {
+    EndLine();
+    return length_;
+  }
+
+ private:
+  void Append(std::string_view bytes) {
+    std::memcpy(out_ + length_, bytes.data(), bytes.size());
+    length_ += bytes.size();
+  }
+
+  void EndLine() {
+    out_[length_++] = kQwkLineEnd;
+    line_start_ = length_;
+  }
+
+  void AfterCharacters() {
+    full_line_ended_ = false;
+    if (length_ - line_start_ >= kLineWidth) BreakLine();
+  }
+
+  // The line holds 80 characters: end it after its last break character, or after the
+  // 80th when it has none.
+  void BreakLine() {
+    std::size_t last_break = 0;  // 1-based within the line
+    for (std::size_t i = length_; i > line_start_; --i) {
+      if (kClass[out_[i - 1]] == kBreak) {
+        last_break = i - line_start_;
+        break;
+      }
+    }
+    if (last_break == 0 || last_break == kLineWidth) {
+      EndLine();
+      full_line_ended_ = true;
+      return;
+    }
+    std::uint8_t* split = out_ + line_start_ + last_break;
+    std::memmove(split + 1, split, kLineWidth - last_break);
+    *split = kQwkLineEnd;
+    ++length_;
+    line_start_ += last_break + 1;
+  }
+
+  std::uint8_t* out_;
+  std::size_t length_ = 0;
+  std::size_t line_start_ = 0;
+  bool full_line_ended_ = false;
+};
+
+}  // namespace
+
+std::size_t BuildMessageText(const std::uint8_t* text, std::size_t bytes_read,
+                             std::size_t read_position, std::string_view subject,
+                             std::uint8_t* out) {
+  Reflow reflow(out);
+  if (subject.size() > kHeaderSubjectWidth) reflow.LongSubjectLine(subject);
+  if (read_position >= 1 && read_position <= bytes_read)
+    reflow.Text(text + (read_position - 1), text + bytes_read);
+  return reflow.Finish();
+}
+
+std::size_t FinishMessageText(std::uint8_t* out, std::size_t output_length) {
+  while (output_length > 0 && kTrim[out[output_length - 1]]) --output_length;
+  out[output_length++] = kQwkLineEnd;
+  std::size_t padded = (output_length + kQwkBlockSize - 1) / kQwkBlockSize * kQwkBlockSize;
+  std::memset(out + output_length, ' ', padded - output_length);
+  return padded;
+}
+
+}  // namespace corvane

@@ -1,0 +1,33 @@
+// The reflow of a Blue Wave message text into QWK lines: at most 80 characters each, ended
+// by 0xE3, broken after the last blank, hyphen or full stop that fits; CR and 0x8D end a
+// line; 0x01 and LF are dropped unless they are the text's last byte. A subject longer
+// than the header's 25 characters goes first, as a long-subject line.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace corvane {
+
+inline constexpr std::size_t kLineWidth = 80;
+inline constexpr std::size_t kHeaderSubjectWidth = 25;
+inline constexpr std::size_t kLongSubjectPadding = 60;
+
+// The most bytes that BuildMessageText plus FinishMessageText can write for a text of
+// text_bytes bytes: every byte at most once, a terminator at most once per byte taken, the
+// long-subject line, the last terminator and the padding of the last block.
+constexpr std::size_t ReflowBound(std::size_t text_bytes) { return 2 * text_bytes + 256 + 128; }
+
+// Reflows text[read_position - 1 .. bytes_read - 1] (read_position counts from 1) into out,
+// which must hold ReflowBound(bytes_read) bytes. Returns output_length. subject is the
+// message's full subject text.
+std::size_t BuildMessageText(const std::uint8_t* text, std::size_t bytes_read,
+                             std::size_t read_position, std::string_view subject,
+                             std::uint8_t* out);
+
+// Trims trailing line ends, blanks and terminators, adds the last terminator and pads with
+// blanks to whole 128-byte blocks. Returns the new output_length.
+std::size_t FinishMessageText(std::uint8_t* out, std::size_t output_length);
+
+}  // namespace corvane

@@ -1,0 +1,16 @@
+// The 128-byte QWK header of one converted message, made from its Blue Wave header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "formats/blue_wave_mail.h"
+#include "formats/qwk_message.h"
+
+namespace corvane {
+
+// output_length is the padded text length, a multiple of 128.
+QwkHeader BuildQwkHeader(const FtiRecord& record, std::size_t output_length,
+                         std::int32_t conference_number, std::int32_t message_counter);
+
+}  // namespace corvane

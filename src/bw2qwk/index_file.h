@@ -1,0 +1,52 @@
+// One index file of the index builder, written through a buffered record file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "support/record_file.h"
+#include "support/runtime.h"
+
+namespace corvane {
+
+// The index builder's failures: one line, then exit code 1 without the key prompt.
+[[noreturn]] void IndexFailure(Runtime& rt, std::string_view line);
+
+// Which index files this run has opened, so each is emptied the first time and appended
+// to when its conference comes again; at the end, each is flushed to disk.
+class IndexFilesOfRun {
+ public:
+  // Returns true the first time path is seen.
+  bool FirstOpen(const std::string& path);
+  // Flushes every one still there to disk; false when one could not be.
+  bool SyncAll(Runtime& rt, std::string* failed_path) const;
+
+ private:
+  std::unordered_set<std::string> paths_;
+};
+
+class IndexFile {
+ public:
+  IndexFile(Runtime& rt, IndexFilesOfRun& run) : rt_(rt), run_(run) {}
+  ~IndexFile();
+  IndexFile(const IndexFile&) = delete;
+  IndexFile& operator=(const IndexFile&) = delete;
+
+  // Names the file; it is opened with the first record appended (or by Open).
+  void SetPath(std::string path);
+  void Open();
+  void Append(const std::uint8_t* record);
+  // Closes the file (writing what is buffered) and deletes it when it is empty.
+  void CloseAndDeleteIfEmpty();
+
+ private:
+  Runtime& rt_;
+  IndexFilesOfRun& run_;
+  std::string path_;
+  BufferedRecordFile file_;
+  bool open_ = false;
+};
+
+}  // namespace corvane

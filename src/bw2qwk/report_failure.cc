@@ -1,0 +1,11 @@
+#include "bw2qwk/bw_qwk_state.h"
+#include "support/program_end.h"
+
+namespace corvane {
+
+void ReportFailure(Runtime& rt, std::string_view line) {
+  rt.console.WriteLine(line);
+  ExitWithPrompt(rt.console, kExitFailure);
+}
+
+}  // namespace corvane

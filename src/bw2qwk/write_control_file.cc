@@ -1,0 +1,120 @@
+#include "bw2qwk/write_control_file.h"
+
+#include <array>
+#include <string>
+
+#include "bw2qwk/build_indexes.h"
+#include "bw2qwk/bw_qwk_state.h"
+#include "formats/blue_wave_mail.h"
+#include "formats/inf_file.h"
+#include "support/calendar.h"
+#include "support/stream_file.h"
+#include "support/text.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr std::size_t kControlNameWidth = 25;
+
+std::string Text(const std::uint8_t* record, std::size_t offset, std::size_t width) {
+  return std::string(FieldText(record + offset, width));
+}
+
+class ControlFile {
+ public:
+  ControlFile(Runtime& rt, std::string path) : rt_(rt), file_(rt), path_(std::move(path)) {}
+
+  void Create() {
+    if (file_.Create(path_) != kDosOk) ReportFailure(rt_, "CONTROL.DAT create error!");
+  }
+  void Line(std::string_view text) {
+    if (!file_.Write(text) || !file_.Write(kLineEnd)) Failed();
+  }
+  // Durable before any input of the packet is deleted.
+  void Close() {
+    bool written = file_.Sync();
+    if (!file_.Close() || !written) Failed();
+  }
+
+ private:
+  [[noreturn]] void Failed() { ReportFailure(rt_, "CONTROL.DAT write error!"); }
+  Runtime& rt_;
+  StreamFile file_;
+  std::string path_;
+};
+
+}  // namespace
+
+UserNames UserNamesOf(const std::uint8_t* inf_header) {
+  UserNames names;
+  names.login_text = Text(inf_header, inf::kLoginName, inf::kUserNameWidth).substr(0, kControlNameWidth);
+  Capitalise(names.login_text);
+  names.alias_text = Text(inf_header, inf::kAliasName, inf::kUserNameWidth).substr(0, kControlNameWidth);
+  RTrim(names.alias_text);
+  Capitalise(names.alias_text);
+  return names;
+}
+
+void WriteControlFile(Runtime& rt, std::string_view inf_path, std::int32_t message_total) {
+  const std::string packet_id = NameOf(inf_path);
+  const std::string packet_dir = DirectoryPrefixOf(inf_path);
+
+  StreamFile inf_file(rt);
+  if (inf_file.Open(inf_path) != kDosOk) ReportFailure(rt, std::string(inf_path) + " open error!");
+  const std::int64_t inf_size = inf_file.Size();
+  std::array<std::uint8_t, inf::kHeaderSize> header{};
+  if (inf_size < static_cast<std::int64_t>(inf::kHeaderSize) ||
+      inf_file.Read(header.data(), header.size()) < header.size())
+    ReportFailure(rt, std::string(inf_path) + " header read error!");
+  // Only whole area records count, in the count of line 11 and in the list: a short last
+  // record would give the list one area more than the count says.
+  const std::int64_t area_count =
+      (inf_size - static_cast<std::int64_t>(inf::kHeaderSize)) / inf::kAreaRecordSize;
+
+  ControlFile control(rt, packet_dir + "CONTROL.DAT");
+  control.Create();
+  std::string bbs_name = Text(header.data(), inf::kBbsName, inf::kBbsNameWidth);
+  RTrim(bbs_name);
+  std::string sysop_name = Text(header.data(), inf::kSysopName, inf::kSysopNameWidth);
+  RTrim(sysop_name);
+  const UserNames names = UserNamesOf(header.data());
+
+  control.Line(bbs_name);
+  control.Line("");
+  control.Line("");
+  control.Line(sysop_name + ", Sysop");
+  control.Line("0000," + packet_id);
+  control.Line(CurrentDateText(rt.host) + ", " + CurrentTimeText(rt.host));
+  control.Line(names.login_text);
+  control.Line("");
+  control.Line("0");
+  control.Line(NumberToText(message_total));
+  control.Line(NumberToText(area_count - 1));  // -1 without areas: readers see none
+
+  std::array<std::uint8_t, inf::kAreaRecordSize> area{};
+  for (std::int64_t i = 0; i < area_count; ++i) {
+    if (inf_file.Read(area.data(), area.size()) < area.size())
+      ReportFailure(rt, std::string(inf_path) + " read error!");
+    // The conference number the area's messages carry, so readers that read it as a
+    // number find them: "A12" is conference 12, "007" is 7.
+    control.Line(NumberToText(DigitsToWord(std::string_view(
+        reinterpret_cast<const char*>(area.data()) + inf::kAreaNumber, inf::kAreaNumberWidth))));
+    control.Line(Text(area.data(), inf::kAreaTitle, inf::kAreaTitleWidth));
+  }
+  for (int entry = 0; entry < 3; ++entry)
+    control.Line(Text(header.data(), inf::kReaderFiles + entry * inf::kReaderFileWidth,
+                      inf::kReaderFileWidth));
+  if (!names.alias_text.empty() && names.alias_text != names.login_text) {
+    control.Line("1");
+    control.Line(names.alias_text);
+  } else {
+    control.Line("0");
+  }
+  inf_file.Close();
+  control.Close();
+
+  BuildIndexes(rt, packet_dir + "MESSAGES.DAT", names.alias_text, names.login_text);
+}
+
+}  // namespace corvane

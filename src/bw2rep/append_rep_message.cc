@@ -1,0 +1,91 @@
+#include <algorithm>
+#include <string>
+#include <cstring>
+#include <optional>
+
+#include "bw2rep/rep_packet.h"
+#include "formats/reply_files.h"
+#include "support/text.h"
+
+namespace corvane {
+namespace {
+
+// The largest text a reply packet message carries here: the block count the REP-BW run
+// reads back, so a round trip never refuses a message this run wrote.
+constexpr std::size_t kMaxTextBlocks = 32767;
+constexpr std::size_t kMaxTextBytes = kMaxTextBlocks * kQwkBlockSize;
+
+// Turns the line ends in place; returns the new length (never longer).
+std::size_t ConvertLineEnds(std::uint8_t* text, std::size_t length, ReplyLineEnds line_ends) {
+  std::size_t to = 0;
+  for (std::size_t from = 0; from < length; ++from) {
+    std::uint8_t byte = text[from];
+    if (byte == '\r') {
+      text[to++] = kQwkLineEnd;
+      if (from + 1 < length && text[from + 1] == '\n') ++from;
+    } else if (byte == '\n' && line_ends == ReplyLineEnds::kAny) {
+      text[to++] = kQwkLineEnd;
+    } else {
+      text[to++] = byte;
+    }
+  }
+  return to;
+}
+
+std::size_t RoundUpToBlock(std::size_t length) {
+  return (length + kQwkBlockSize - 1) / kQwkBlockSize * kQwkBlockSize;
+}
+
+}  // namespace
+
+void AppendRepMessage(RepPacket& rep, std::string_view file_name, std::uint16_t conference,
+                      bool is_private, ReplyLineEnds line_ends) {
+  Runtime& rt = rep.rt;
+  std::string path = rep.locations.reply_dir + std::string(file_name);
+  // The name comes from outside input: only a plain file in ReplyDir is read (and later
+  // deleted), and each file only once.
+  if (!IsPlainReplyFileName(file_name)) FailBlueWaveToRep(rep, "Unable to open file: " + path);
+  std::optional<EntryInfo> entry = rt.host.FindEntry(path);
+  if (!entry || !entry->is_regular) FailBlueWaveToRep(rep, "Unable to open file: " + path);
+  // A .UPI that names one file twice must not send it twice; the first reading consumed it.
+  std::string id = entry->inode != 0
+                       ? std::to_string(entry->device) + ":" + std::to_string(entry->inode)
+                       : "name:" + path;
+  if (!rep.consumed_ids.insert(id).second) FailBlueWaveToRep(rep, "Unable to open file: " + path);
+
+  StreamFile text_file(rt);
+  if (text_file.Open(path) != kDosOk) FailBlueWaveToRep(rep, "Unable to open file: " + path);
+  std::int64_t size = text_file.Size();
+  // CR LF pairs shrink to one byte, so a file of more than twice the limit cannot fit.
+  if (size > static_cast<std::int64_t>(2 * kMaxTextBytes))
+    FailBlueWaveToRep(rep, "Reply text too long: " + path);
+  std::size_t room = RoundUpToBlock(static_cast<std::size_t>(std::max<std::int64_t>(size, 1)));
+  if (rep.text.size() < room) dos_getmem(rt, rep.text, room);
+  std::size_t length = text_file.Read(rep.text.data(), static_cast<std::size_t>(size));
+  if (length == 0) FailBlueWaveToRep(rep, "Read error on: " + path);
+  text_file.Close();
+
+  length = ConvertLineEnds(rep.text.data(), length, line_ends);
+  std::size_t padded = RoundUpToBlock(length);
+  if (padded > kMaxTextBytes) FailBlueWaveToRep(rep, "Reply text too long: " + path);
+  std::memset(rep.text.data() + length, ' ', padded - length);
+
+  QwkHeader& header = rep.header;
+  header.SetText(qwk::kNumber, qwk::kNumberWidth, NumberToText(conference));
+  header.SetWord(qwk::kConference, conference);
+  header.SetWord(qwk::kLogicalNumber, 0);
+  header.bytes[qwk::kActive] = kQwkActive;
+  header.bytes[qwk::kNetTag] = ' ';
+  if (is_private) header.bytes[qwk::kStatus] = '*';
+  header.SetText(qwk::kBlocks, qwk::kBlocksWidth, NumberToText(padded / kQwkBlockSize + 1));
+
+  if (!rep.packet.Write(header.bytes.data(), header.bytes.size()))
+    FailBlueWaveToRep(rep, "Unable to write reply header to file: " + rep.PacketPath());
+  if (!rep.packet.Write(rep.text.data(), padded))
+    FailBlueWaveToRep(rep, "Unable to write reply to file: " + rep.PacketPath());
+
+  rep.consumed_texts.push_back(std::move(path));
+  ++rep.messages;
+}
+
+}  // namespace corvane

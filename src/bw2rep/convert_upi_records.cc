@@ -1,0 +1,36 @@
+#include "bw2rep/rep_packet.h"
+#include "formats/reply_files.h"
+#include "support/dos_files.h"
+#include "support/text.h"
+
+namespace corvane {
+
+std::int32_t ConvertUpiRecords(RepPacket& rep) {
+  Runtime& rt = rep.rt;
+  StreamFile upi(rt);
+  if (upi.Open(rep.UpiPath()) != kDosOk)
+    FailBlueWaveToRep(rep, "Unable to read BlueWave mail reply information file!");
+  UpiHeader skipped;
+  upi.Read(skipped.data(), skipped.size());
+  std::int32_t count = ReplyRecordCount(dos_filesize(rt, rep.UpiPath()));
+
+  for (std::int32_t k = 0; k < count; ++k) {
+    UpiRecord record;
+    upi.Read(record.bytes.data(), record.bytes.size());
+    rep.header = QwkHeader::Blank();
+    PutReplyNames(rep.header, record.Field(upi::kFrom, upi::kNameWidth),
+                  record.Field(upi::kTo, upi::kNameWidth),
+                  record.Field(upi::kSubject, upi::kSubjectWidth));
+    PutReplyDateTime(rep, record.Long(upi::kUnixTime));
+    std::string file_name = record.Text(upi::kFileName, upi::kFileNameWidth);
+    // Readers mark a private reply in bit 0 of the word or with 0x40 in its low byte.
+    std::uint16_t flags = record.Word(upi::kReplyFlags);
+    bool is_private = BitIsSet(0, flags) || (record.bytes[upi::kReplyFlags] & upi::kPrivateFlag) != 0;
+    AppendRepMessage(rep, file_name, DigitsToWord(NameOf(file_name)), is_private,
+                     ReplyLineEnds::kCarriageReturn);
+  }
+  upi.Close();
+  return count;
+}
+
+}  // namespace corvane

@@ -1,0 +1,65 @@
+// What the steps of one BW-REP run share: the reply packet being written, the text buffer,
+// the header of the reply being built, and the reply files to delete once the packet is
+// safely on the disk.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "formats/qwk_message.h"
+#include "support/memory_blocks.h"
+#include "support/runtime.h"
+#include "support/stream_file.h"
+
+namespace corvane {
+
+struct RepPacket {
+  RepPacket(Runtime& runtime, const Locations& where)
+      : rt(runtime), locations(where), packet(runtime) {}
+
+  std::string PacketPath() const { return locations.reply_dir + locations.bbs_id + ".MSG"; }
+  std::string UpiPath() const { return locations.reply_dir + locations.bbs_id + ".UPI"; }
+  std::string UplPath() const { return locations.reply_dir + locations.bbs_id + ".UPL"; }
+
+  Runtime& rt;
+  const Locations& locations;
+  StreamFile packet;
+  MemoryBlock text;  // grows for texts beyond its first 65,520 bytes
+  QwkHeader header = QwkHeader::Blank();
+  std::vector<std::string> consumed_texts;  // paths of the converted reply text files
+  std::unordered_set<std::string> consumed_ids;  // which files they are
+  std::size_t messages = 0;
+};
+
+// How the line ends of a reply text become QWK line ends (0xE3).
+enum class ReplyLineEnds {
+  kCarriageReturn,  // .UPI replies: CR and CR LF end a line, a lone LF stays
+  kAny,             // .UPL replies: CR LF, a lone CR and a lone LF each end a line
+};
+
+// Writes the message as one line and ends through ExitWithPrompt with exit code 1.
+[[noreturn]] void FailBlueWaveToRep(RepPacket& rep, std::string_view message);
+
+void StartRepPacket(RepPacket& rep);
+// Converts the replies the .UPI lists; returns their number (0: nothing to do).
+std::int32_t ConvertUpiRecords(RepPacket& rep);
+// Converts the active replies of a .UPL written without a .UPI; returns their number.
+std::int32_t ConvertUplRecords(RepPacket& rep);
+// Completes the header of the reply (its from, to, subject, date and time are set), reads
+// the reply text file, and appends header and text to the packet.
+void AppendRepMessage(RepPacket& rep, std::string_view file_name, std::uint16_t conference,
+                      bool is_private, ReplyLineEnds line_ends);
+// Writes the date (MM-DD-YY) and time (HH:MM) fields.
+void PutQwkDateTime(QwkHeader& header, int year, int month, int day, int hour, int minute);
+// The reply's local date and time from its Unix time. A time that cannot be converted (a
+// negative one) gives the date and time of the conversion.
+void PutReplyDateTime(RepPacket& rep, std::int32_t unix_time);
+// Fills to, from and subject from the NUL-terminated reply record fields.
+void PutReplyNames(QwkHeader& header, std::span<const std::uint8_t> from,
+                   std::span<const std::uint8_t> to, std::span<const std::uint8_t> subject);
+
+}  // namespace corvane

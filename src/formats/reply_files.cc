@@ -1,0 +1,219 @@
+#include "formats/reply_files.h"
+
+#include <algorithm>
+#include <random>
+
+#include "formats/inf_file.h"
+#include "support/calendar.h"
+#include "support/dos_files.h"
+#include "support/stream_file.h"
+#include "support/text.h"
+
+namespace corvane {
+namespace {
+
+constexpr int kLastReplyNumber = 999;
+
+// A QWK text field without its blank padding.
+std::string_view WithoutTrailingBlanks(std::string_view text) {
+  std::size_t end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+}
+
+std::string_view HeaderField(const QwkHeader& header, std::size_t offset, std::size_t width) {
+  return std::string_view(reinterpret_cast<const char*>(header.bytes.data()) + offset, width);
+}
+
+// A decimal number written left-aligned or right-aligned in a blank-padded field.
+std::optional<std::uint32_t> BlankPaddedNumber(std::string_view field) {
+  std::size_t first = field.find_first_not_of(' ');
+  if (first == std::string_view::npos) return std::nullopt;
+  std::string_view digits = WithoutTrailingBlanks(field.substr(first));
+  std::uint64_t value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  if (value > 0xFFFFFFFFu) return std::nullopt;
+  return static_cast<std::uint32_t>(value);
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return fold(x) == fold(y); });
+}
+
+}  // namespace
+
+template <std::size_t Size>
+std::string ReplyRecordBytes<Size>::Text(std::size_t offset, std::size_t width) const {
+  const char* field = reinterpret_cast<const char*>(bytes.data()) + offset;
+  return std::string(field, std::find(field, field + width, '\0'));
+}
+
+template <std::size_t Size>
+void ReplyRecordBytes<Size>::SetText(std::size_t offset, std::size_t width, std::string_view text) {
+  std::size_t n = std::min(width, text.size());
+  std::copy_n(text.begin(), n, bytes.begin() + offset);
+  std::fill_n(bytes.begin() + offset + n, width - n, 0);
+}
+
+template struct ReplyRecordBytes<kUpiRecordSize>;
+template struct ReplyRecordBytes<kUplRecordSize>;
+
+UpiHeader BuildUpiHeader() {
+  UpiHeader header{};
+  std::copy(kUpiProgramId.begin(), kUpiProgramId.end(), header.begin() + upi::kProgramId);
+  std::copy(kUpiProgramTag.begin(), kUpiProgramTag.end(), header.begin() + upi::kProgramTag);
+  // The filler only has to differ between headers; the seed comes fresh with every call.
+  std::random_device seed;
+  std::minstd_rand random(seed());
+  std::uniform_int_distribution<int> byte(0, 254);
+  for (std::size_t k = 0; k < upi::kFillerWidth; ++k)
+    header[upi::kFiller + k] = static_cast<std::uint8_t>(byte(random));
+  return header;
+}
+
+UplHeader BuildUplHeader(std::span<const std::uint8_t> inf_names_prefix) {
+  UplHeader header{};
+  std::copy(kUplProgramId.begin(), kUplProgramId.end(), header.begin() + upl::kProgramId);
+  std::fill_n(header.begin() + upl::kProgramText, upl::kProgramTextWidth, ' ');
+  std::copy(kUplProgramText.begin(), kUplProgramText.end(), header.begin() + upl::kProgramText);
+  PutWord(header.data() + upl::kHeaderLength, static_cast<std::uint16_t>(kUplHeaderSize));
+  PutWord(header.data() + upl::kRecordLength, static_cast<std::uint16_t>(kUplRecordSize));
+  auto copy_name = [&](std::size_t from, std::size_t to) {
+    if (inf_names_prefix.size() < from) return;
+    std::size_t n = std::min(inf::kUserNameWidth, inf_names_prefix.size() - from);
+    std::copy_n(inf_names_prefix.begin() + from, n, header.begin() + to);
+  };
+  copy_name(inf::kLoginName, upl::kLoginName);
+  copy_name(inf::kAliasName, upl::kAliasName);
+  return header;
+}
+
+std::uint16_t ReplyConference(const QwkHeader& header) {
+  std::uint16_t binary = header.Word(qwk::kConference);
+  if (binary != 0 && binary != 0x2020) return binary;
+  auto number = BlankPaddedNumber(HeaderField(header, qwk::kNumber, qwk::kNumberWidth));
+  if (number && *number <= 0xFFFF) return static_cast<std::uint16_t>(*number);
+  return binary;
+}
+
+std::optional<std::uint32_t> ReplyReference(const QwkHeader& header) {
+  auto number = BlankPaddedNumber(HeaderField(header, qwk::kReference, qwk::kReferenceWidth));
+  if (!number || *number == 0) return std::nullopt;
+  return number;
+}
+
+bool ReplyIsPrivate(const QwkHeader& header) {
+  std::uint8_t status = header.bytes[qwk::kStatus];
+  return status == '*' || status == '+';
+}
+
+ReplyRecords BuildReplyRecords(Host& host, const QwkHeader& header, std::string_view file_name,
+                               std::string_view area) {
+  ReplyRecords records;
+  UpiRecord& upi_record = records.upi;
+  UplRecord& upl_record = records.upl;
+
+  auto name_field = [&](std::size_t qwk_offset) {
+    return WithoutTrailingBlanks(HeaderField(header, qwk_offset, qwk::kNameWidth));
+  };
+  upi_record.SetText(upi::kFrom, upi::kNameWidth, name_field(qwk::kFrom));
+  upi_record.SetText(upi::kTo, upi::kNameWidth, name_field(qwk::kTo));
+  upi_record.SetText(upi::kSubject, upi::kSubjectWidth, name_field(qwk::kSubject));
+  upl_record.SetText(upl::kFrom, upl::kNameWidth, name_field(qwk::kFrom));
+  upl_record.SetText(upl::kTo, upl::kNameWidth, name_field(qwk::kTo));
+  upl_record.SetText(upl::kSubject, upl::kSubjectWidth, name_field(qwk::kSubject));
+
+  std::string date_time(HeaderField(header, qwk::kDate, qwk::kDateWidth + qwk::kTimeWidth));
+  std::int32_t unix_time = DateTextToUnix(host, date_time);
+  upi_record.SetLong(upi::kUnixTime, unix_time);
+  upl_record.SetLong(upl::kUnixTime, unix_time);
+
+  // Both text fields stay zero-terminated.
+  upi_record.SetText(upi::kFileName, upi::kFileNameWidth - 1, file_name);
+  upl_record.SetText(upl::kFileName, upl::kFileNameWidth - 1, file_name);
+  upi_record.SetText(upi::kArea, upi::kAreaWidth - 1, area);
+  upl_record.SetText(upl::kEchoTag, upl::kEchoTagWidth - 1, area);
+
+  std::uint16_t flags = upi::kReplyFlagsWritten;
+  std::uint16_t attribute = 0;
+  if (ReplyIsPrivate(header)) {
+    flags |= upi::kPrivateFlag;
+    attribute |= upl::kPrivate;
+  }
+  if (auto reference = ReplyReference(header)) {
+    attribute |= upl::kIsReply;
+    upl_record.SetLong(upl::kReplyTo, static_cast<std::int32_t>(*reference));
+  }
+  upi_record.SetWord(upi::kReplyFlags, flags);
+  upl_record.SetWord(upl::kAttribute, attribute);
+  return records;
+}
+
+std::int32_t ReplyRecordCount(std::int64_t upi_size) {
+  if (upi_size <= static_cast<std::int64_t>(kUpiHeaderSize)) return 0;
+  std::int64_t count = (upi_size - static_cast<std::int64_t>(kUpiHeaderSize)) /
+                       static_cast<std::int64_t>(kUpiRecordSize);
+  return static_cast<std::int32_t>(std::min<std::int64_t>(count, INT32_MAX));
+}
+
+bool IsPlainReplyFileName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return name.find_first_of("/\\:") == std::string_view::npos;
+}
+
+std::vector<InfArea> ParseInfAreas(std::span<const std::uint8_t> inf_file) {
+  std::vector<InfArea> areas;
+  for (std::size_t at = inf::kHeaderSize; at + inf::kAreaRecordSize <= inf_file.size();
+       at += inf::kAreaRecordSize) {
+    const char* record = reinterpret_cast<const char*>(inf_file.data()) + at;
+    InfArea area;
+    area.conference = DigitsToWord(std::string_view(record + inf::kAreaNumber, inf::kAreaNumberWidth));
+    const char* tag = record + inf::kEchoTag;
+    area.echo_tag.assign(tag, std::find(tag, tag + inf::kEchoTagWidth, '\0'));
+    areas.push_back(std::move(area));
+  }
+  return areas;
+}
+
+std::vector<InfArea> ReadInfAreas(Runtime& rt, std::string_view path) {
+  StreamFile inf(rt);
+  if (inf.Open(path) != kDosOk) return {};
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<std::int64_t>(inf.Size(), 0)));
+  bytes.resize(inf.Read(bytes.data(), bytes.size()));
+  inf.Close();
+  return ParseInfAreas(bytes);
+}
+
+std::optional<std::string> EchoTagOf(const std::vector<InfArea>& areas, std::uint16_t conference) {
+  for (const InfArea& area : areas)
+    if (area.conference == conference && !area.echo_tag.empty()) return area.echo_tag;
+  return std::nullopt;
+}
+
+std::optional<std::uint16_t> ConferenceOfEchoTag(const std::vector<InfArea>& areas,
+                                                 std::string_view tag) {
+  if (tag.empty()) return std::nullopt;
+  for (const InfArea& area : areas)
+    if (EqualIgnoringCase(area.echo_tag, tag)) return area.conference;
+  return std::nullopt;
+}
+
+std::optional<std::string> ReplyNameChooser::NextReplyFileName(std::uint16_t conference) {
+  std::string base = NumberToText(conference) + ".";
+  int& counter = next_free_.try_emplace(conference, 1).first->second;
+  for (; counter <= kLastReplyNumber; ++counter) {
+    std::string extension = std::to_string(counter);
+    std::string name = base + std::string(3 - extension.size(), '0') + extension;
+    if (!dos_exists(rt_, reply_dir_ + name)) {
+      ++counter;  // handed out: the caller creates it
+      return name;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace corvane

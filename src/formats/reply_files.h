@@ -1,0 +1,164 @@
+// The Blue Wave reply files in ReplyDir: BBS_ID.UPI (UpiHeader, then one UpiRecord per
+// reply), BBS_ID.UPL (UplHeader, then one UplRecord per reply, in the same order) and one
+// text file per reply named conference.NNN.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "formats/qwk_message.h"
+#include "support/runtime.h"
+
+namespace corvane {
+
+inline constexpr std::size_t kUpiHeaderSize = 55;
+inline constexpr std::size_t kUpiRecordSize = 184;
+inline constexpr std::size_t kUplHeaderSize = 256;
+// Doors and readers walk the .UPL in records of 320 bytes: 220 bytes of reply fields, then
+// a 100-byte network destination that a QWK reply never fills.
+inline constexpr std::size_t kUplRecordSize = 320;
+inline constexpr std::size_t kUplMinimumRecordSize = 220;
+
+// Field offsets of the .UPI.
+namespace upi {
+inline constexpr std::size_t kProgramId = 0;
+inline constexpr std::size_t kProgramTag = 9;
+inline constexpr std::size_t kFiller = 14, kFillerWidth = 41;
+
+inline constexpr std::size_t kFrom = 0, kTo = 36, kNameWidth = 36;
+inline constexpr std::size_t kSubject = 72, kSubjectWidth = 72;
+inline constexpr std::size_t kUnixTime = 144;
+inline constexpr std::size_t kFileName = 148, kFileNameWidth = 13;
+inline constexpr std::size_t kArea = 161, kAreaWidth = 21;
+inline constexpr std::size_t kReplyFlags = 182;  // 16-bit word; byte 182 holds the flags
+inline constexpr std::uint16_t kReplyFlagsWritten = 512;
+inline constexpr std::uint8_t kPrivateFlag = 0x40;  // in byte 182
+}  // namespace upi
+
+// Field offsets of the .UPL.
+namespace upl {
+inline constexpr std::size_t kProgramId = 0;
+inline constexpr std::size_t kProgramText = 32, kProgramTextWidth = 80;
+inline constexpr std::size_t kHeaderLength = 112;
+inline constexpr std::size_t kRecordLength = 114;
+inline constexpr std::size_t kLoginName = 116;
+inline constexpr std::size_t kAliasName = 160;
+
+inline constexpr std::size_t kFrom = 0, kTo = 36, kNameWidth = 36;
+inline constexpr std::size_t kSubject = 72, kSubjectWidth = 72;
+inline constexpr std::size_t kAttribute = 152;
+inline constexpr std::size_t kUnixTime = 156;
+inline constexpr std::size_t kReplyTo = 160;
+inline constexpr std::size_t kFileName = 164, kFileNameWidth = 13;
+inline constexpr std::size_t kEchoTag = 177, kEchoTagWidth = 21;
+
+inline constexpr std::uint16_t kInactive = 0x0001;
+inline constexpr std::uint16_t kPrivate = 0x0002;
+inline constexpr std::uint16_t kIsReply = 0x0020;
+}  // namespace upl
+
+inline constexpr std::string_view kUpiProgramId{"Corvane \0", 9};
+inline constexpr std::string_view kUpiProgramTag{"CRVN\0", 5};
+inline constexpr std::string_view kUplProgramId{"Corvane  \0", 10};
+inline constexpr std::string_view kUplProgramText = "BlueWave <-> QWK message converter by Harwick";
+
+using UpiHeader = std::array<std::uint8_t, kUpiHeaderSize>;
+using UplHeader = std::array<std::uint8_t, kUplHeaderSize>;
+
+// A record is a byte image of its file layout; the accessors read and write its fields.
+template <std::size_t Size>
+struct ReplyRecordBytes {
+  std::array<std::uint8_t, Size> bytes{};
+
+  std::span<const std::uint8_t> Field(std::size_t offset, std::size_t width) const {
+    return std::span<const std::uint8_t>(bytes).subspan(offset, width);
+  }
+  // The text before the first NUL, or the whole field when there is none.
+  std::string Text(std::size_t offset, std::size_t width) const;
+  // Copies the text (cut to width) and zeros the rest of the field.
+  void SetText(std::size_t offset, std::size_t width, std::string_view text);
+  std::uint16_t Word(std::size_t offset) const { return GetWord(bytes.data() + offset); }
+  void SetWord(std::size_t offset, std::uint16_t value) { PutWord(bytes.data() + offset, value); }
+  std::int32_t Long(std::size_t offset) const {
+    return static_cast<std::int32_t>(GetLong(bytes.data() + offset));
+  }
+  void SetLong(std::size_t offset, std::int32_t value) {
+    PutLong(bytes.data() + offset, static_cast<std::uint32_t>(value));
+  }
+};
+
+using UpiRecord = ReplyRecordBytes<kUpiRecordSize>;
+// Only the fields a reply uses; the record is written as kUplRecordSize bytes.
+using UplRecord = ReplyRecordBytes<kUplRecordSize>;
+static_assert(sizeof(UpiRecord) == kUpiRecordSize);
+static_assert(sizeof(UplRecord) == kUplRecordSize);
+
+struct ReplyRecords {
+  UpiRecord upi;
+  UplRecord upl;
+};
+
+// 55 bytes: program id, the fixed tag and 41 fresh pseudo-random filler bytes (0 to 254).
+UpiHeader BuildUpiHeader();
+// From the first 162 bytes of the .INF (login_name at 76, alias_name at 119).
+UplHeader BuildUplHeader(std::span<const std::uint8_t> inf_names_prefix);
+
+// Both records of one reply from its QWK header: texts without their blank padding, the
+// date and time as DateTextToUnix gives them (host: for TZ), area into both area fields.
+ReplyRecords BuildReplyRecords(Host& host, const QwkHeader& header, std::string_view file_name,
+                               std::string_view area);
+
+// The conference of a QWK reply: the binary field, or when old readers left it 0 or blank
+// (0x2020), the ASCII number field when that holds a decimal number up to 65535.
+std::uint16_t ReplyConference(const QwkHeader& header);
+// The message number in the reference field (blank-padded decimal digits only, above 0).
+std::optional<std::uint32_t> ReplyReference(const QwkHeader& header);
+// A QWK reply is private when its status is '*' or '+'.
+bool ReplyIsPrivate(const QwkHeader& header);
+
+// Number of UpiRecords in a .UPI of size bytes; a trailing partial record does not count.
+std::int32_t ReplyRecordCount(std::int64_t upi_size);
+
+// A reply text file name taken from a reply file: only a plain name inside ReplyDir is
+// accepted (not empty, no directory part, not "." or "..").
+bool IsPlainReplyFileName(std::string_view name);
+
+// The echo tags of the .INF copy's areas, with the conference their area_number digits give.
+struct InfArea {
+  std::uint16_t conference = 0;
+  std::string echo_tag;
+};
+// Area records from the bytes after the 1230-byte header.
+std::vector<InfArea> ParseInfAreas(std::span<const std::uint8_t> inf_file);
+// The areas of the .INF at path; none when it cannot be read.
+std::vector<InfArea> ReadInfAreas(Runtime& rt, std::string_view path);
+// The echo tag of the first area of the conference; nullopt when none matches.
+std::optional<std::string> EchoTagOf(const std::vector<InfArea>& areas, std::uint16_t conference);
+// The conference of the first area whose echo tag equals tag, compared without regard to case.
+std::optional<std::uint16_t> ConferenceOfEchoTag(const std::vector<InfArea>& areas,
+                                                 std::string_view tag);
+
+// Chooses reply text file names conference.NNN in ReplyDir, the lowest free one from 001.
+// Within one run the names it handed out stay taken, so for each conference it remembers
+// the lowest number not yet known to be taken instead of probing 001 onwards again.
+class ReplyNameChooser {
+ public:
+  ReplyNameChooser(Runtime& rt, std::string reply_dir) : rt_(rt), reply_dir_(std::move(reply_dir)) {}
+  // nullopt when 001 to 999 are all taken.
+  std::optional<std::string> NextReplyFileName(std::uint16_t conference);
+
+ private:
+  Runtime& rt_;
+  std::string reply_dir_;
+  std::unordered_map<std::uint16_t, int> next_free_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,52 @@
+// What the steps of one REP-BW run share: the open files, the header area that receives
+// block 1 and then each message header, the text of the message being converted, and the
+// names handed out so far.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/qwk_message.h"
+#include "formats/reply_files.h"
+#include "support/memory_blocks.h"
+#include "support/runtime.h"
+#include "support/stream_file.h"
+
+namespace corvane {
+
+struct RepConversion {
+  RepConversion(Runtime& runtime, const Locations& where)
+      : rt(runtime), locations(where), packet(runtime), upi(runtime), upl(runtime),
+        names(runtime, where.reply_dir) {}
+
+  std::string PacketPath() const { return locations.reply_dir + locations.bbs_id + ".MSG"; }
+  std::string UpiPath() const { return locations.reply_dir + locations.bbs_id + ".UPI"; }
+  std::string UplPath() const { return locations.reply_dir + locations.bbs_id + ".UPL"; }
+
+  Runtime& rt;
+  const Locations& locations;
+  StreamFile packet;
+  StreamFile upi;
+  StreamFile upl;
+  QwkHeader header_area = QwkHeader::Blank();
+  std::vector<InfArea> areas;  // of the .INF copy, for the echo tags
+  ReplyNameChooser names;
+  MemoryBlock text;            // the text of the current message, line ends converted
+  std::size_t text_length = 0;
+  std::size_t replies_written = 0;
+};
+
+// Writes the message as one line and ends through ExitWithPrompt with exit code 1.
+[[noreturn]] void FailRepToBlueWave(RepConversion& conversion, std::string_view message);
+
+void StartBlueWaveReplies(RepConversion& conversion);
+void ConvertRepMessages(RepConversion& conversion);
+// Reads the text blocks of the message in the header area and turns each QWK line end
+// into CR LF.
+void ReadRepMessageText(RepConversion& conversion);
+// Chooses the reply text file name, appends both records and writes the text file.
+void WriteBlueWaveReply(RepConversion& conversion);
+
+}  // namespace corvane

@@ -1,0 +1,43 @@
+#include "support/file_copy.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/program_end.h"
+#include "support/stream_file.h"
+
+namespace corvane {
+namespace {
+
+// Two spellings of one file (other letter case, relative and absolute, a link): copying
+// would empty the file before reading it.
+bool SameFile(Runtime& rt, std::string_view source, std::string_view destination) {
+  if (source == destination) return true;
+  std::optional<EntryInfo> from = rt.host.FindEntry(source);
+  std::optional<EntryInfo> to = rt.host.FindEntry(destination);
+  return from && to && from->device == to->device && from->inode == to->inode;
+}
+
+[[noreturn]] void Fail(Runtime& rt, std::string_view message) {
+  rt.console.WriteLine(message);
+  EndProgram(kExitFailure);
+}
+
+}  // namespace
+
+void CopyFile(Runtime& rt, std::string_view source, std::string_view destination) {
+  if (SameFile(rt, source, destination)) return;
+  std::vector<std::uint8_t> buffer(kCopyBufferSize);
+  StreamFile from(rt);
+  if (from.Open(source) != kDosOk) Fail(rt, "Unable to open " + std::string(source));
+  StreamFile to(rt);
+  if (to.Create(destination) != kDosOk) Fail(rt, "Unable to open " + std::string(destination));
+  while (std::size_t got = from.Read(buffer.data(), buffer.size())) {
+    if (!to.Write(buffer.data(), got) || !to.Flush()) Fail(rt, "Damned!!  Copy Failed!!");
+  }
+  from.Close();
+  if (!to.Close()) Fail(rt, "Damned!!  Copy Failed!!");
+}
+
+}  // namespace corvane

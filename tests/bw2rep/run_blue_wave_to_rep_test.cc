@@ -1,0 +1,367 @@
+#include "bw2rep/run_blue_wave_to_rep.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "formats/qwk_message.h"
+#include "testing/reply_packet_writer.h"
+#include "testing/reply_run.h"
+
+namespace corvane {
+namespace {
+
+using testing::BlueWaveReply;
+
+std::string Blanks(std::size_t n) { return std::string(n, ' '); }
+
+std::string Padded(std::string text, std::size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+struct PacketMessage {
+  std::string header;
+  std::string text;
+};
+
+// Splits a reply packet into its messages by their blocks fields.
+std::vector<PacketMessage> MessagesOf(const std::string& packet) {
+  std::vector<PacketMessage> messages;
+  for (std::size_t at = 128; at + 128 <= packet.size();) {
+    std::string header = packet.substr(at, 128);
+    std::size_t blocks = std::stoul(header.substr(116, 6));
+    messages.push_back({header, packet.substr(at + 128, (blocks - 1) * 128)});
+    at += blocks * 128;
+  }
+  return messages;
+}
+
+class BlueWaveToRepTest : public testing::ReplyRunTest {
+ protected:
+  int Convert() { return Run(RunBlueWaveToRep); }
+
+  std::string BlockOne() const { return Padded("BBS", 128); }
+  std::string PacketPath() const { return reply.file("BBS.MSG"); }
+
+  // A failed run leaves every reply file as it was.
+  void ExpectFailure(const std::string& message, testing::FaultRuntime* faulty = nullptr) {
+    testing::FaultRuntime& used = faulty ? *faulty : run;
+    std::vector<std::string> before = ReplyFiles();
+    EXPECT_EQ(Run(RunBlueWaveToRep, &used.rt), kExitFailure);
+    EXPECT_EQ(used.console.output(), Reported(message));
+    EXPECT_EQ(ReplyFiles(), before);
+  }
+
+  // Every file but the packet, with its contents.
+  std::vector<std::string> ReplyFiles() const {
+    std::vector<std::string> files;
+    for (const std::string& name : reply.List())
+      if (name != "BBS.MSG" && std::filesystem::is_regular_file(reply.path() / name))
+        files.push_back(name + "=" + reply.Read(name));
+    return files;
+  }
+
+  void Reset() {
+    for (const std::string& name : reply.List()) std::filesystem::remove_all(reply.path() / name);
+    run.console.clear();
+  }
+
+  std::vector<PacketMessage> ConvertOne(const BlueWaveReply& one) {
+    Reset();
+    testing::WriteUpiReplySet(reply, "BBS", {one});
+    EXPECT_EQ(Convert(), kExitSuccess);
+    return MessagesOf(reply.Read("BBS.MSG"));
+  }
+};
+
+TEST_F(BlueWaveToRepTest, MissingReplyInformation) {
+  ExpectFailure("Unable to read BlueWave mail reply information file!");
+  EXPECT_EQ(reply.Read("BBS.MSG"), BlockOne());
+}
+
+TEST_F(BlueWaveToRepTest, ReplyInformationWithoutRecordsEndsAtOnce) {
+  for (std::size_t size : {0u, 55u, 55u + 183u}) {
+    Reset();
+    reply.Write("BBS.UPI", std::string(size, '\0'));
+    reply.Write("BBS.UPL", "kept");
+    EXPECT_EQ(Convert(), kExitSuccess);
+    EXPECT_EQ(run.console.output(), "");
+    EXPECT_EQ(reply.Read("BBS.MSG"), BlockOne());
+    EXPECT_EQ(reply.Read("BBS.UPI").size(), size);
+    EXPECT_EQ(reply.Read("BBS.UPL"), "kept");
+  }
+}
+
+TEST_F(BlueWaveToRepTest, EveryHeaderByteOfAReply) {
+  BlueWaveReply one;
+  one.from = "Bob";
+  one.to = std::string(36, 'T');  // no NUL: its first 25 bytes
+  one.subject = "Re: the meeting on Tuesday afternoon";
+  one.unix_time = 31536000;
+  one.file_name = "12.001";
+  one.text = "Hello\r\nWorld\r\n";
+  testing::WriteUpiReplySet(reply, "BBS", {one});
+  reply.Write("12.002", "not listed");
+  EXPECT_EQ(Convert(), kExitSuccess);
+
+  std::string header = " 12     12-31-7019:00" + std::string(25, 'T') + Padded("Bob", 25) +
+                       "Re: the meeting on Tuesd" + "a" + Blanks(12) + Blanks(8) +
+                       Padded("2", 6) + "\xE1" + std::string("\x0C\x00\x00\x00 ", 5);
+  ASSERT_EQ(header.size(), 128u);
+  EXPECT_EQ(reply.Read("BBS.MSG"),
+            BlockOne() + header + "Hello\xE3World\xE3" + Blanks(116));
+  EXPECT_EQ(reply.List(), (std::vector<std::string>{"12.002", "BBS.MSG"}));
+}
+
+TEST_F(BlueWaveToRepTest, LineEndsAndBlockCounts) {
+  struct Case {
+    std::string text;
+    std::string qwk;  // before the blank padding
+    std::size_t blocks;
+  };
+  const Case cases[] = {
+      {"Hello\r\nWorld\r\n", "Hello\xE3World\xE3", 2},
+      {"a\nb", "a\nb", 2},  // a lone LF stays
+      {"a\rb\r", "a\xE3" "b\xE3", 2},
+      {"a\r\r\nb\n\r", "a\xE3\xE3" "b\n\xE3", 2},
+      {std::string(128, 'x'), std::string(128, 'x'), 2},
+      {std::string(129, 'x'), std::string(129, 'x'), 3},
+      {std::string(70000, 'x'), std::string(70000, 'x'), 548},  // beyond 64 KB, whole
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.blocks);
+    BlueWaveReply one;
+    one.text = c.text;
+    std::vector<PacketMessage> messages = ConvertOne(one);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].header.substr(116, 6), Padded(std::to_string(c.blocks), 6));
+    EXPECT_EQ(messages[0].text, Padded(c.qwk, (c.blocks - 1) * 128));
+  }
+}
+
+TEST_F(BlueWaveToRepTest, PrivateFlagsAndNames) {
+  struct Case {
+    std::uint16_t flags;
+    char status;
+  };
+  const Case cases[] = {{1, '*'}, {3, '*'}, {512, ' '}, {0x0240, '*'}, {0x0040, '*'}, {0x4000, ' '}};
+  for (const Case& c : cases) {
+    BlueWaveReply one;
+    one.reply_flags = c.flags;
+    one.file_name = "65535.001";
+    std::vector<PacketMessage> messages = ConvertOne(one);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].header[0], c.status) << c.flags;
+    EXPECT_EQ(messages[0].header.substr(1, 7), "65535  ");
+    EXPECT_EQ(GetWord(reinterpret_cast<const std::uint8_t*>(messages[0].header.data()) + 123), 65535);
+  }
+}
+
+TEST_F(BlueWaveToRepTest, DatesOfTheReplies) {
+  struct Case {
+    std::int32_t unix_time;
+    std::optional<std::string> tz;
+    const char* date_time;
+  };
+  const Case cases[] = {
+      {31536000, std::nullopt, "12-31-7019:00"},
+      {31536030, "EDT4", "12-31-7020:00"},
+      {1768491030, std::nullopt, "01-15-2610:30"},
+      {2147483647, "GMT", "01-19-3803:14"},
+      {2147483647, "TYO", "01-19-3817:14"},
+      // Times without a local date get the time of the conversion.
+      {-1, std::nullopt, "03-04-2605:06"},
+      {0, std::nullopt, "03-04-2605:06"},
+  };
+  run.host.SetNow({2026, 3, 4, 5, 6, 7});
+  for (const Case& c : cases) {
+    run.host.SetEnvironment("TZ", c.tz);
+    BlueWaveReply one;
+    one.unix_time = c.unix_time;
+    std::vector<PacketMessage> messages = ConvertOne(one);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].header.substr(8, 13), c.date_time) << c.unix_time;
+  }
+}
+
+TEST_F(BlueWaveToRepTest, ReplyTextsThatCannotBeRead) {
+  struct Case {
+    const char* file_name;
+    const char* contents;  // nullptr: no such file in ReplyDir
+    const char* message;
+  };
+  // Names with a directory part are refused even where they would find a file.
+  const Case cases[] = {
+      {"1.002", nullptr, "Unable to open file: "},
+      {"1.002", "", "Read error on: "},
+      {"sub/1.002", nullptr, "Unable to open file: "},
+      {"sub\\1.002", nullptr, "Unable to open file: "},
+      {"sub/../x", nullptr, "Unable to open file: "},
+      {"", nullptr, "Unable to open file: "},
+      {"..", nullptr, "Unable to open file: "},
+      {"1.001", nullptr, "Unable to open file: "},  // listed twice
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file_name);
+    Reset();
+    BlueWaveReply first;
+    BlueWaveReply second;
+    second.file_name = c.file_name;
+    testing::WriteUpiReplySet(reply, "BBS", {first});
+    reply.Write("BBS.UPI", testing::UpiFile({first, second}));
+    reply.Write("x", "plain file");
+    std::filesystem::create_directory(reply.path() / "sub");
+    reply.Write("sub/1.002", "inside a directory");
+    if (c.contents) reply.Write(c.file_name, c.contents);
+    ExpectFailure(c.message + reply.dir() + c.file_name);
+    EXPECT_EQ(reply.Read("sub/1.002"), "inside a directory");
+  }
+}
+
+TEST_F(BlueWaveToRepTest, TextBeyondTheLargestMessage) {
+  BlueWaveReply one;
+  one.text = std::string(32767 * 128 + 1, 'x');
+  testing::WriteUpiReplySet(reply, "BBS", {one});
+  ExpectFailure("Reply text too long: " + reply.file("1.001"));
+}
+
+TEST_F(BlueWaveToRepTest, PacketThatCannotBeWritten) {
+  struct Case {
+    const char* name;
+    bool directory;  // else a link to /dev/full
+    const char* message;
+  };
+  const Case cases[] = {{"BBS.MSG", true, "Unable to open file: "},
+                        {"BBS.MSG", false, "Unable to write to file: "}};
+  for (const Case& c : cases) {
+    Reset();
+    testing::WriteUpiReplySet(reply, "BBS", {BlueWaveReply{}});
+    if (c.directory)
+      std::filesystem::create_directory(reply.path() / c.name);
+    else
+      std::filesystem::create_symlink("/dev/full", reply.path() / c.name);
+    ExpectFailure(c.message + PacketPath());
+  }
+}
+
+TEST_F(BlueWaveToRepTest, FullDiskBeforeTheEndKeepsEveryReply) {
+  struct Case {
+    std::uint64_t after;
+    std::size_t second_text;
+  };
+  // A message that does not fit shows at once (a long text) or when the packet is flushed.
+  const Case cases[] = {{128, 10}, {128 + 256, 70000}};
+  for (const Case& c : cases) {
+    Reset();
+    BlueWaveReply second;
+    second.file_name = "1.002";
+    second.text = std::string(c.second_text, 'x');
+    testing::WriteUpiReplySet(reply, "BBS", {BlueWaveReply{}, second});
+    testing::FaultRuntime faulty;
+    faulty.host.SetEnvironment("TZ", std::nullopt);
+    faulty.host.ShortWritesAfter("BBS.MSG", c.after);
+    ExpectFailure("Unable to write reply to file: " + PacketPath(), &faulty);
+  }
+}
+
+TEST_F(BlueWaveToRepTest, UploadFileWhenThereIsNoReplyInformation) {
+  BlueWaveReply to_fido;
+  to_fido.area = "fido_12";
+  to_fido.attribute = 0x0002 | 0x0020;
+  to_fido.reply_to = 4711;
+  to_fido.subject = "A subject longer than twenty-five";
+  BlueWaveReply held;
+  held.area = "LOCAL";
+  held.attribute = 0x0001;
+  BlueWaveReply unknown_area;
+  unknown_area.area = "NOWHERE";
+  BlueWaveReply seven;
+  seven.area = "Seven";
+  seven.unix_time = 1768491030;
+  auto replies = testing::Level3Replies({to_fido, held, unknown_area, seven},
+                                        {{"Hi Bob,", "", "yes."}, {"held"}, {"x"}, {"seven"}});
+  testing::WriteUplOnlyReplySet(reply, "BBS", replies);
+  EXPECT_EQ(Convert(), kExitSuccess);
+
+  std::vector<PacketMessage> messages = MessagesOf(reply.Read("BBS.MSG"));
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_EQ(messages[0].header.substr(0, 8), "*12     ");
+  EXPECT_EQ(messages[0].header.substr(71, 25), "A subject longer than twe");
+  EXPECT_EQ(messages[0].header.substr(108, 8), "4711    ");
+  EXPECT_EQ(messages[0].text, Padded("Hi Bob,\xE3\xE3yes.\xE3 \xE3", 128));
+  // No area of that tag: the digits of 00002.MSG.
+  EXPECT_EQ(messages[1].header.substr(0, 8), " 2      ");
+  EXPECT_EQ(messages[1].header.substr(108, 8), Blanks(8));
+  EXPECT_EQ(messages[2].header.substr(0, 8), " 7      ");
+  EXPECT_EQ(messages[2].header.substr(8, 13), "01-15-2610:30");
+  EXPECT_EQ(messages[2].header.substr(21, 25), Padded("All", 25));
+  EXPECT_EQ(messages[2].header.substr(46, 25), Padded("John Smith", 25));
+  // The held reply's text is not ours to delete.
+  EXPECT_EQ(reply.List(), (std::vector<std::string>{"00001.MSG", "BBS.MSG"}));
+}
+
+TEST_F(BlueWaveToRepTest, UploadFileLineEnds) {
+  BlueWaveReply one;
+  one.file_name = "1.001";
+  one.text = "a\r\nb\rc\nd\n\re";
+  testing::WriteUplOnlyReplySet(reply, "BBS", {one});
+  EXPECT_EQ(Convert(), kExitSuccess);
+  std::vector<PacketMessage> messages = MessagesOf(reply.Read("BBS.MSG"));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].text, Padded("a\xE3" "b\xE3" "c\xE3" "d\xE3\xE3" "e", 128));
+}
+
+TEST_F(BlueWaveToRepTest, UploadFileLayouts) {
+  struct Case {
+    const char* name;
+    std::string upl;
+    bool converts;
+  };
+  BlueWaveReply one;
+  const Case cases[] = {
+      {"stated lengths 0 mean 256 and 320", testing::UplFile({one}, 0, 0), true},
+      {"longer header and records", testing::UplFile({one}, 300, 400), true},
+      {"the classic 220-byte records", testing::UplFile({one}, 256, 220), true},
+      {"header too short", testing::UplFile({one}).substr(0, 200), false},
+      {"stated header below 256", testing::UplFile({one}, 200, 320), false},
+      {"records below 220", testing::UplFile({one}, 256, 219), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    reply.Write("BBS.UPL", c.upl);
+    reply.Write("1.001", "Hello");
+    if (!c.converts) {
+      ExpectFailure("Invalid BlueWave mail upload information file header!");
+      continue;
+    }
+    EXPECT_EQ(Convert(), kExitSuccess);
+    EXPECT_EQ(MessagesOf(reply.Read("BBS.MSG")).size(), 1u);
+    EXPECT_EQ(reply.List(), std::vector<std::string>{"BBS.MSG"});
+  }
+}
+
+TEST_F(BlueWaveToRepTest, UploadFileWithoutActiveReplies) {
+  BlueWaveReply held;
+  held.attribute = 0x0001;
+  testing::WriteUplOnlyReplySet(reply, "BBS", {held});
+  std::string upl = reply.Read("BBS.UPL");
+  EXPECT_EQ(Convert(), kExitSuccess);
+  EXPECT_EQ(reply.Read("BBS.MSG"), BlockOne());
+  EXPECT_EQ(reply.Read("BBS.UPL"), upl);
+  EXPECT_TRUE(reply.Exists("1.001"));
+}
+
+TEST_F(BlueWaveToRepTest, ReplyInformationWinsOverTheUploadFile) {
+  testing::WriteUpiReplySet(reply, "BBS", {BlueWaveReply{}});
+  reply.Write("BBS.UPL", "not a valid upload file");
+  EXPECT_EQ(Convert(), kExitSuccess);
+  EXPECT_EQ(MessagesOf(reply.Read("BBS.MSG")).size(), 1u);
+  EXPECT_EQ(reply.List(), std::vector<std::string>{"BBS.MSG"});
+}
+
+}  // namespace
+}  // namespace corvane

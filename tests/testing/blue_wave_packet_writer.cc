@@ -1,0 +1,224 @@
+#include "testing/blue_wave_packet_writer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+
+#include "formats/blue_wave_mail.h"
+#include "formats/inf_file.h"
+#include "formats/qwk_message.h"
+
+namespace corvane::testing {
+
+namespace {
+
+void PutText(std::uint8_t* field, std::size_t width, const std::string& text) {
+  std::memset(field, 0, width);
+  std::memcpy(field, text.data(), std::min(width, text.size()));
+}
+
+// Where each message's text lies in the .DAT and what the .FTI says of it.
+struct TextPlace {
+  std::uint32_t offset;
+  std::int32_t length;
+};
+
+std::vector<std::vector<TextPlace>> PlaceTexts(const BlueWavePacket& packet) {
+  std::vector<std::vector<TextPlace>> places;
+  std::uint32_t offset = 0;
+  for (const auto& area : packet.areas) {
+    places.emplace_back();
+    for (const auto& message : area.messages) {
+      std::uint32_t stored = static_cast<std::uint32_t>(message.text.size()) +
+                             (message.leading_blank ? 1 : 0);
+      places.back().push_back({message.text_offset.value_or(offset),
+                               message.text_length.value_or(static_cast<std::int32_t>(stored))});
+      offset += stored;
+    }
+  }
+  return places;
+}
+
+void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> BlueWavePacket::InfBytes() const {
+  std::vector<std::uint8_t> bytes(inf::kHeaderSize, 0);
+  std::uint8_t* h = bytes.data();
+  h[0] = version;
+  for (std::size_t i = 0; i < reader_files.size(); ++i)
+    PutText(h + inf::kReaderFiles + i * inf::kReaderFileWidth, inf::kReaderFileWidth, reader_files[i]);
+  PutText(h + inf::kLoginName, inf::kUserNameWidth, login_name);
+  PutText(h + inf::kAliasName, inf::kUserNameWidth, alias_name);
+  PutText(h + inf::kSysopName, inf::kSysopNameWidth, sysop_name);
+  PutText(h + inf::kBbsName, inf::kBbsNameWidth, bbs_name);
+  for (const auto& [offset, patch] : inf_patches)
+    std::copy(patch.begin(), patch.end(), bytes.begin() + offset);
+  for (const auto& area : areas) {
+    if (!area.in_inf) continue;
+    std::uint8_t record[inf::kAreaRecordSize] = {};
+    PutText(record + inf::kAreaNumber, inf::kAreaNumberWidth, area.number);
+    PutText(record + inf::kEchoTag, inf::kEchoTagWidth, area.echo_tag);
+    PutText(record + inf::kAreaTitle, inf::kAreaTitleWidth, area.title);
+    PutWord(record + inf::kAreaTitle + inf::kAreaTitleWidth, area.area_flags);
+    record[inf::kAreaRecordSize - 1] = area.network_type;
+    bytes.insert(bytes.end(), record, record + sizeof record);
+  }
+  return bytes;
+}
+
+std::vector<std::uint8_t> BlueWavePacket::MixBytes() const {
+  std::vector<std::uint8_t> bytes;
+  std::uint32_t header_record = 0;
+  for (const auto& area : areas) {
+    MixRecord record{};
+    PutText(record.data() + mix::kAreaNumber, mix::kAreaNumberWidth, area.number);
+    PutWord(record.data() + mix::kMessageCount,
+            area.message_count.value_or(static_cast<std::uint16_t>(area.messages.size())));
+    std::uint16_t personal = 0;
+    for (const auto& message : area.messages)
+      if (message.to == login_name || (!alias_name.empty() && message.to == alias_name)) ++personal;
+    PutWord(record.data() + mix::kPersonalCount, personal);
+    PutLong(record.data() + mix::kHeaderOffset,
+            area.header_offset.value_or(header_record * fti::kRecordSize));
+    header_record += static_cast<std::uint32_t>(area.messages.size());
+    if (area.in_mix) bytes.insert(bytes.end(), record.begin(), record.end());
+  }
+  return bytes;
+}
+
+std::vector<std::uint8_t> BlueWavePacket::FtiBytes() const {
+  std::vector<std::uint8_t> bytes;
+  auto places = PlaceTexts(*this);
+  for (std::size_t a = 0; a < areas.size(); ++a) {
+    std::uint16_t next_number = 1;
+    for (std::size_t m = 0; m < areas[a].messages.size(); ++m) {
+      const BlueWaveMessage& message = areas[a].messages[m];
+      FtiRecord record{};
+      std::uint8_t* r = record.data();
+      PutText(r + fti::kFromName, fti::kFromNameWidth, message.from);
+      PutText(r + fti::kToName, fti::kToNameWidth, message.to);
+      PutText(r + fti::kSubject, fti::kSubjectWidth, message.subject);
+      PutText(r + fti::kDate, fti::kDateWidth, message.date);
+      std::uint16_t number = message.number != 0 ? message.number : next_number;
+      next_number = static_cast<std::uint16_t>(number + 1);
+      PutWord(r + fti::kMessageNumber, number);
+      PutWord(r + fti::kReplyTo, message.reply_to);
+      PutLong(r + fti::kTextOffset, places[a][m].offset);
+      PutLong(r + fti::kTextLength, static_cast<std::uint32_t>(places[a][m].length));
+      PutWord(r + fti::kFlags, message.flags);
+      bytes.insert(bytes.end(), record.begin(), record.end());
+    }
+  }
+  return bytes;
+}
+
+std::vector<std::uint8_t> BlueWavePacket::DatBytes() const {
+  std::vector<std::uint8_t> bytes;
+  for (const auto& area : areas) {
+    for (const auto& message : area.messages) {
+      if (message.leading_blank) bytes.push_back(' ');
+      bytes.insert(bytes.end(), message.text.begin(), message.text.end());
+    }
+  }
+  return bytes;
+}
+
+int BlueWavePacket::MessageCount() const {
+  int count = 0;
+  for (const auto& area : areas) count += static_cast<int>(area.messages.size());
+  return count;
+}
+
+void WriteBlueWavePacket(const BlueWavePacket& packet, const std::filesystem::path& dir) {
+  WriteFile(dir / (packet.bbs_id + ".INF"), packet.InfBytes());
+  WriteFile(dir / (packet.bbs_id + ".MIX"), packet.MixBytes());
+  WriteFile(dir / (packet.bbs_id + ".FTI"), packet.FtiBytes());
+  WriteFile(dir / (packet.bbs_id + ".DAT"), packet.DatBytes());
+  if (packet.write_xti) WriteFile(dir / (packet.bbs_id + ".XTI"), {});
+}
+
+BlueWavePacket SampleBlueWavePacket(std::uint32_t seed, int areas, int messages) {
+  std::mt19937 random(seed);
+  auto pick = [&](std::uint32_t n) { return static_cast<std::uint32_t>(random() % n); };
+  static const char* const kWords[] = {
+      "the", "packet", "reader", "offline", "mail", "board", "message", "reply", "echo",
+      "conference", "modem", "sysop", "door", "tagline", "node", "net", "zone", "upload",
+      "download", "file", "area", "user", "night", "call", "baud", "well-known", "e.g.",
+      "today", "QWK", "Blue", "Wave", "point", "netmail", "bulletin", "new", "old"};
+  auto word = [&] { return std::string(kWords[pick(std::size(kWords))]); };
+  auto line_of = [&](std::size_t min, std::size_t max) {
+    std::string line = word();
+    std::size_t target = min + pick(static_cast<std::uint32_t>(max - min + 1));
+    while (line.size() < target) line += " " + word();
+    return line.substr(0, max);
+  };
+  static const char* const kNames[] = {"Jane Roe", "Alan Poe", "Mary Ann", "Bob Dole", "All"};
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  auto two = [](std::uint32_t n) {
+    return std::string(1, static_cast<char>('0' + n / 10 % 10)) + static_cast<char>('0' + n % 10);
+  };
+
+  BlueWavePacket packet;
+  packet.bbs_id = "SAMPLE";
+  packet.alias_name = "SPEEDY";
+  for (int a = 0; a < areas; ++a) {
+    BlueWaveArea area;
+    area.number = std::to_string(a == 0 ? 0 : a * 10 + 1);
+    area.echo_tag = "ECHO_" + std::to_string(a);
+    area.title = "Area number " + std::to_string(a) + " of the sample";
+    area.area_flags = 0x0021;
+    packet.areas.push_back(area);
+  }
+  if (areas == 0) return packet;
+  // The last area stays empty when there are several: areas without messages happen.
+  int filled = areas > 1 ? areas - 1 : 1;
+  for (int m = 0; m < messages; ++m) {
+    BlueWaveMessage message;
+    message.from = kNames[pick(4)];
+    switch (pick(8)) {
+      case 0: message.to = "John Smith"; break;
+      case 1: message.to = "JOHN SMYTHE"; break;  // sounds like the user
+      case 2: message.to = "Speedy"; break;
+      default: message.to = kNames[pick(5)];
+    }
+    message.subject = pick(4) == 0 ? line_of(26, 71) : line_of(3, 25);
+    std::uint32_t month = 1 + pick(12), day = 1 + pick(28), year = 90 + pick(10);
+    std::uint32_t hour = pick(24), minute = pick(60), second = pick(60);
+    if (pick(3) == 0)
+      message.date = two(month) + "-" + two(day) + "-" + two(year) + "  " + two(hour) + ":" + two(minute);
+    else
+      message.date = two(day) + " " + kMonths[month - 1] + " " + two(year) + "  " + two(hour) + ":" +
+                     two(minute) + ":" + two(second);
+    message.flags = pick(6) == 0 ? 1 : 0;
+    if (pick(3) == 0) message.reply_to = static_cast<std::uint16_t>(1 + pick(50));
+    std::string text;
+    if (pick(3) == 0) text += "\x01MSGID: 1:234/5 " + std::to_string(10000 + m) + "\r\n";
+    std::uint32_t paragraphs = 1 + pick(4);
+    for (std::uint32_t p = 0; p < paragraphs; ++p) {
+      if (pick(4) == 0) {
+        std::string paragraph;
+        while (paragraph.size() < 150 + pick(300)) paragraph += word() + " ";
+        text += paragraph + "\r\n";
+      } else {
+        std::uint32_t lines = 1 + pick(6);
+        for (std::uint32_t l = 0; l < lines; ++l) text += line_of(40, 79) + "\r\n";
+      }
+      text += "\r\n";
+    }
+    text += "--- Sample door 1.0\r\n";
+    message.text = text;
+    packet.areas[static_cast<std::size_t>(m % filled)].messages.push_back(message);
+  }
+  return packet;
+}
+
+}  // namespace corvane::testing
