@@ -105,6 +105,7 @@ NameResolver::Listing* NameResolver::ListingOf(const std::string& directory) {
   listing.modified = info.st_mtim;
   std::unique_ptr<DIR, int (*)(DIR*)> handle(opendir(directory.c_str()), closedir);
   if (!handle) return nullptr;
+  ++scans_;
   while (dirent* entry = readdir(handle.get())) {
     std::string_view entry_name = entry->d_name;
     if (entry_name == "." || entry_name == "..") continue;

@@ -1,7 +1,10 @@
 // Program names to host paths, in one place: '\' becomes '/', and a last component that
 // does not exist as written is matched against its directory ignoring the case of ASCII
 // letters. Directory listings are cached per directory and checked against the
-// directory's modification time, so probing many absent names costs no rescans.
+// directory's modification time, so probing many absent names costs no rescans. Our own
+// creations and deletions update the cache; a change by another process is seen once it
+// moves the directory's time (on kernels with coarse timestamps, a change in the same
+// clock tick as our last look can go unseen until the next one).
 #pragma once
 
 #include <sys/types.h>
@@ -28,6 +31,8 @@ class NameResolver {
   // Keep the cached listing of the directory in step with our own changes.
   void NoteCreated(const ResolvedName& name);
   void NoteDeleted(const ResolvedName& name);
+  // Directory scans made so far; lets tests see that the cache works.
+  int scans() const { return scans_; }
 
  private:
   struct Match {
@@ -44,9 +49,9 @@ class NameResolver {
   // The cached listing of directory, rescanned when the directory changed; nullptr when it
   // cannot be read.
   Listing* ListingOf(const std::string& directory);
-  void Refresh(const std::string& directory, Listing& listing);
 
   std::unordered_map<std::string, Listing> listings_;
+  int scans_ = 0;
 };
 
 // ASCII-only lower case: the letters A-Z are the only ones with a case.

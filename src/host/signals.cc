@@ -34,6 +34,13 @@ extern "C" void NoteSignal(int number) {
   }
 }
 
+// A signal that the program was started with ignored (nohup, a background job) stays
+// ignored.
+void Catch(int number, const struct sigaction& action, struct sigaction* previous) {
+  sigaction(number, nullptr, previous);
+  if (previous->sa_handler != SIG_IGN) sigaction(number, &action, nullptr);
+}
+
 void ForgetSignals() {
   g_break = 0;
   g_terminate = 0;
@@ -49,9 +56,9 @@ SignalGuard::SignalGuard() {
   action.sa_handler = NoteSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a blocked key read returns
-  sigaction(SIGINT, &action, &g_previous_int);
-  sigaction(SIGTERM, &action, &g_previous_term);
-  sigaction(SIGHUP, &action, &g_previous_hup);
+  Catch(SIGINT, action, &g_previous_int);
+  Catch(SIGTERM, action, &g_previous_term);
+  Catch(SIGHUP, action, &g_previous_hup);
 }
 
 SignalGuard::~SignalGuard() {

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -38,6 +39,13 @@ class PosixHostTest : public ::testing::Test {
     ASSERT_EQ(host_->WriteFile(handle, bytes.data(), bytes.size(), &put), kDosOk);
     ASSERT_EQ(put, bytes.size());
     host_->CloseFile(handle);
+  }
+
+  // Changes from outside are seen by the directory's time; a kernel with coarse timestamps
+  // may give changes within one tick the same time, so tests set it apart.
+  void SetDirectoryTimeApart(int seconds) {
+    timespec times[2] = {{0, UTIME_OMIT}, {seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, dir_.path().c_str(), times, 0), 0);
   }
 
   TempDir dir_;
@@ -81,6 +89,7 @@ TEST_F(PosixHostTest, ListingFollowsOurOwnAndOutsideChanges) {
   // Absent probes fill the cache; later changes must still be seen.
   EXPECT_FALSE(host_->FindEntry(dir_.file("probe.001")).has_value());
   dir_.Write("PROBE.001", "outside");
+  SetDirectoryTimeApart(1);
   EXPECT_TRUE(host_->FindEntry(dir_.file("probe.001")).has_value());
 
   for (int i = 2; i < 40; ++i) {
@@ -96,6 +105,7 @@ TEST_F(PosixHostTest, ListingFollowsOurOwnAndOutsideChanges) {
   // Two spellings: deleting one leaves the other findable.
   dir_.Write("Twin.txt", "1");
   dir_.Write("TWIN.TXT", "2");
+  SetDirectoryTimeApart(2);
   EXPECT_TRUE(host_->FindEntry(dir_.file("twin.txt")));
   EXPECT_EQ(host_->DeleteFile(dir_.file("twin.txt")), kDosOk);
   EXPECT_EQ(ReadAll(dir_.file("twin.txt")), "1");

@@ -2,6 +2,7 @@
 // script (then -1), and has no files.
 #pragma once
 
+#include <csignal>
 #include <deque>
 #include <map>
 #include <string>
@@ -53,6 +54,22 @@ class ConsoleTestHost final : public Host {
   int keys_read = 0;
   bool input_is_terminal = false;
   std::map<std::string, std::string> environment;
+};
+
+// The consoles leave a signal alone that the process was started with ignored; tests that
+// raise signals must not depend on how the runner started them.
+class DefaultSignalDispositions {
+ public:
+  DefaultSignalDispositions() {
+    for (int i = 0; i < 3; ++i) saved_[i] = std::signal(kSignals[i], SIG_DFL);
+  }
+  ~DefaultSignalDispositions() {
+    for (int i = 0; i < 3; ++i) std::signal(kSignals[i], saved_[i]);
+  }
+
+ private:
+  static constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+  void (*saved_[3])(int);
 };
 
 }  // namespace corvane::testing

@@ -68,6 +68,7 @@ struct SignalCase {
 class PlainConsoleSignal : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(PlainConsoleSignal, EndsAtTheNextWrite) {
+  testing::DefaultSignalDispositions dispositions;
   ConsoleTestHost host;
   PlainConsole console(host);
   console.Write("half a line");
@@ -89,6 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SignalCase{SIGHUP, 129, "half a line\n"}));
 
 TEST(PlainConsole, BreakDuringTheKeyWaitEndsWith255) {
+  testing::DefaultSignalDispositions dispositions;
   ConsoleTestHost host;
   PlainConsole console(host);
   std::raise(SIGINT);
@@ -117,6 +119,7 @@ TEST(PlainConsole, CtrlCKeyIsABreakOnlyFromATerminal) {
 }
 
 TEST(PlainConsole, SignalIsLeftPendingWhileAnEndUnwinds) {
+  testing::DefaultSignalDispositions dispositions;
   ConsoleTestHost host;
   PlainConsole console(host);
   struct WritesWhenDestroyed {
@@ -132,6 +135,16 @@ TEST(PlainConsole, SignalIsLeftPendingWhileAnEndUnwinds) {
   }
   EXPECT_EQ(host.out, "closing\n");
   EXPECT_THROW(console.Write("x"), ProgramEnd);
+}
+
+TEST(PlainConsole, SignalIgnoredAtStartStaysIgnored) {
+  testing::DefaultSignalDispositions dispositions;
+  std::signal(SIGHUP, SIG_IGN);  // as under nohup
+  ConsoleTestHost host;
+  PlainConsole console(host);
+  std::raise(SIGHUP);
+  console.WriteLine("still running");
+  EXPECT_EQ(host.out, "still running\n");
 }
 
 }  // namespace

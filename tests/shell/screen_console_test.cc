@@ -84,6 +84,7 @@ class ScreenConsoleTest : public ::testing::Test {
     }
     return row;
   }
+  testing::DefaultSignalDispositions dispositions_;
   ConsoleTestHost host_;
   DisplayLog log_;
 };

@@ -1,0 +1,217 @@
+// corvane on a real terminal (a tmux pane on a private server) and through a pipe: the
+// framed screen while the usage prompt waits, and the user's screen back after a key or
+// Ctrl-C; plain lines without escape bytes elsewhere.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/temp_dir.h"
+
+namespace corvane {
+namespace {
+
+constexpr const char* kUsageLine = "Usage:   CORVANE BBS_ID BW-QWK|REP-BW|BW-REP";
+constexpr const char* kPrompt = "               <Hit Any Key to Exit>";
+constexpr const char* kBeforeLine = "corvane terminal test: before the run";
+
+// Runs a shell command; its standard output, and the exit status in *status.
+std::string RunShell(const std::string& command, int* status = nullptr) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+  const int result = pclose(pipe);
+  if (status != nullptr) *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+  return out;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool HasFrameGlyph(const std::string& text) {
+  for (const char* glyph : {"\u250c", "\u2510", "\u2514", "\u2518", "\u2502", "\u2500"}) {
+    if (text.find(glyph) != std::string::npos) return true;
+  }
+  return false;
+}
+
+bool TmuxAvailable() {
+  int status = -1;
+  RunShell("tmux -V >/dev/null 2>&1", &status);
+  return status == 0;
+}
+
+// One tmux server on a private socket with one pane that prints a line, waits for Go()
+// and then runs corvane with no arguments, recording its exit code. The server and the
+// directory go away with the object, whatever the test's outcome.
+class TmuxPane {
+ public:
+  TmuxPane(int columns, int rows, const std::string& environment) {
+    dir_.Write("run.sh",
+               "trap true INT\n"  // the pane's shell outlives Ctrl-C; corvane gets it
+               "printf '%s\\n' '" + std::string(kBeforeLine) + "'\n"
+               "tmux -S \"$1\" wait-for go\n"
+               "cd \"$3\" && env " + environment + " \"$2\"\n"
+               "echo $? > \"$3/exit.tmp\" && mv \"$3/exit.tmp\" \"$3/exit\"\n"
+               // Keep the pane alive (a dead pane is redrawn) until the server goes.
+               "tmux -S \"$1\" wait-for never\n");
+    Tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " +
+         std::to_string(rows) + " -s corvane \"sh " + dir_.file("run.sh") + " " + Socket() +
+         " '" CORVANE_BINARY "' " + dir_.path().string() +
+         "\"");
+  }
+  ~TmuxPane() { Tmux("kill-server"); }
+
+  std::string Tmux(const std::string& arguments) {
+    return RunShell("tmux -S " + Socket() + " " + arguments + " 2>/dev/null");
+  }
+  std::string Capture() { return Tmux("capture-pane -p -t corvane"); }
+  // "alternate-screen cursor-visible", e.g. "1 0".
+  std::string Modes() { return Tmux("display-message -p -t corvane '#{alternate_on} #{cursor_flag}'"); }
+  void Go() { Tmux("wait-for -S go"); }
+  void SendKeys(const std::string& keys) { Tmux("send-keys -t corvane " + keys); }
+
+  // Polls (short waits, at most 10 s in all) until the condition holds.
+  static bool WaitUntil(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
+  // The exit code once corvane has ended, -1 if it never did.
+  int WaitForExit() {
+    if (!WaitUntil([this] { return dir_.Exists("exit"); })) return -1;
+    return std::atoi(dir_.Read("exit").c_str());
+  }
+
+ private:
+  std::string Socket() const { return dir_.file("sock"); }
+  testing::TempDir dir_;
+};
+
+class TerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed; .ci/run installs it";
+  }
+
+  // Starts corvane in a pane and waits until the framed usage prompt shows.
+  void StartAtThePrompt(TmuxPane& pane) {
+    ASSERT_TRUE(TmuxPane::WaitUntil(
+        [&] { return pane.Capture().find(kBeforeLine) != std::string::npos; }));
+    before_ = Lines(pane.Capture());
+    pane.Go();
+    std::string screen;
+    ASSERT_TRUE(TmuxPane::WaitUntil([&] {
+      screen = pane.Capture();
+      return screen.find("<Hit Any Key to Exit>") != std::string::npos;
+    })) << screen;
+    const std::vector<std::string> rows = Lines(screen);
+    ASSERT_GE(rows.size(), 23u) << screen;
+    std::string title;
+    for (int i = 0; i < 25; ++i) title += "\u2500";
+    title = " " + title + "\u2524 Corvane v1.30 by Harwick \u251c" + title;
+    EXPECT_EQ(rows[0], title);
+    EXPECT_EQ(rows[2].substr(0, 7), "    \u250c");
+    EXPECT_EQ(rows[21].substr(0, 7), "    \u2514");
+    EXPECT_EQ(rows[5], "    \u2502 " + std::string(kUsageLine) + std::string(67 - 44 + 1, ' ') +
+                           "\u2502");
+    EXPECT_NE(screen.find("Bluewave -> QWK: CORVANE BLUEWAVE BW-QWK"), std::string::npos);
+    EXPECT_EQ(pane.Modes(), "1 0\n") << "alternate screen on, cursor hidden";
+  }
+
+  // After the end: the lines from before the run unchanged, no frame, the cursor back.
+  std::vector<std::string> CheckRestored(TmuxPane& pane) {
+    const std::string screen = pane.Capture();
+    EXPECT_FALSE(HasFrameGlyph(screen)) << screen;
+    EXPECT_EQ(pane.Modes(), "0 1\n") << "alternate screen off, cursor visible";
+    std::vector<std::string> rows = Lines(screen);
+    EXPECT_GE(rows.size(), before_.size());
+    for (std::size_t i = 0; i < before_.size() && i < rows.size(); ++i) {
+      if (!before_[i].empty()) {
+        EXPECT_EQ(rows[i], before_[i]);
+      }
+    }
+    return rows;
+  }
+
+  std::vector<std::string> before_;
+};
+
+TEST_F(TerminalTest, KeyAtTheUsagePromptEndsWith1AndRestoresThePane) {
+  TmuxPane pane(80, 25, "LC_ALL=C.UTF-8");
+  ASSERT_NO_FATAL_FAILURE(StartAtThePrompt(pane));
+  pane.SendKeys("x");
+  ASSERT_EQ(pane.WaitForExit(), 1);
+  const std::vector<std::string> rows = CheckRestored(pane);
+  // A failed run repeats what the listing window showed, below the user's lines.
+  ASSERT_GE(rows.size(), 3u);
+  EXPECT_EQ(rows[1], kUsageLine);
+  EXPECT_NE(std::find(rows.begin(), rows.end(), kPrompt), rows.end());
+}
+
+TEST_F(TerminalTest, CtrlCAtTheUsagePromptEndsWith255AndRestoresThePane) {
+  TmuxPane pane(80, 25, "LC_ALL=C.UTF-8");
+  ASSERT_NO_FATAL_FAILURE(StartAtThePrompt(pane));
+  pane.SendKeys("C-c");
+  ASSERT_EQ(pane.WaitForExit(), 255);
+  const std::vector<std::string> rows = CheckRestored(pane);
+  EXPECT_NE(std::find(rows.begin(), rows.end(), "^C"), rows.end());
+}
+
+TEST_F(TerminalTest, SmallOrDumbTerminalGetsPlainLines) {
+  struct Case {
+    int columns, rows;
+    const char* environment;
+  };
+  for (const Case& c : {Case{79, 25, "LC_ALL=C.UTF-8"}, Case{80, 25, "TERM=dumb"}}) {
+    SCOPED_TRACE(c.environment);
+    TmuxPane pane(c.columns, c.rows, c.environment);
+    ASSERT_TRUE(TmuxPane::WaitUntil(
+        [&] { return pane.Capture().find(kBeforeLine) != std::string::npos; }));
+    pane.Go();
+    ASSERT_TRUE(TmuxPane::WaitUntil(
+        [&] { return pane.Capture().find("<Hit Any Key to Exit>") != std::string::npos; }));
+    EXPECT_EQ(pane.Modes().substr(0, 1), "0") << "no alternate screen";
+    const std::vector<std::string> rows = Lines(pane.Capture());
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows[1], kUsageLine);
+    EXPECT_FALSE(HasFrameGlyph(pane.Capture()));
+    pane.SendKeys("x");
+    EXPECT_EQ(pane.WaitForExit(), 1);
+  }
+}
+
+TEST(PlainOutput, PipeGetsTheUsageTextAndNoEscapeByte) {
+  testing::TempDir dir;
+  int status = -1;
+  const std::string out =
+      RunShell("cd " + dir.path().string() + " && '" CORVANE_BINARY "' </dev/null 2>/dev/null", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(out.find(std::string(kUsageLine) + "\n\nExamples:\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(std::string(kPrompt) + "\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(out.find('\r'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace corvane
