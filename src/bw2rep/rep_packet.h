@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "formats/qwk_message.h"
+#include "formats/reply_files.h"
 #include "support/memory_blocks.h"
 #include "support/runtime.h"
 #include "support/stream_file.h"
@@ -21,9 +22,9 @@ struct RepPacket {
   RepPacket(Runtime& runtime, const Locations& where)
       : rt(runtime), locations(where), packet(runtime) {}
 
-  std::string PacketPath() const { return locations.reply_dir + locations.bbs_id + ".MSG"; }
-  std::string UpiPath() const { return locations.reply_dir + locations.bbs_id + ".UPI"; }
-  std::string UplPath() const { return locations.reply_dir + locations.bbs_id + ".UPL"; }
+  std::string PacketPath() const { return ReplySetPath(locations, ".MSG"); }
+  std::string UpiPath() const { return ReplySetPath(locations, ".UPI"); }
+  std::string UplPath() const { return ReplySetPath(locations, ".UPL"); }
 
   Runtime& rt;
   const Locations& locations;

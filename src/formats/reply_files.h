@@ -124,6 +124,9 @@ std::optional<std::uint32_t> ReplyReference(const QwkHeader& header);
 // A QWK reply is private when its status is '*' or '+'.
 bool ReplyIsPrivate(const QwkHeader& header);
 
+// A file of the reply set in ReplyDir: BBS_ID + extension (".MSG", ".UPI", ".UPL").
+std::string ReplySetPath(const Locations& locations, std::string_view extension);
+
 // Number of UpiRecords in a .UPI of size bytes; a trailing partial record does not count.
 std::int32_t ReplyRecordCount(std::int64_t upi_size);
 
