@@ -18,7 +18,7 @@ CorvaneInstall::CorvaneInstall() {
 }
 
 ProgramResult CorvaneInstall::Run(const std::string& bbs_id, const std::string& mode) const {
-  return RunProgram({"env", "TZ=UTC0", (home() / "corvane").string(), bbs_id, mode},
+  return RunProgram({"env", kTimeZoneSetting, (home() / "corvane").string(), bbs_id, mode},
                     std::chrono::seconds(60), home().string());
 }
 

@@ -19,8 +19,7 @@ class CorvaneInstall {
   std::filesystem::path packet_dir() const { return home() / "packet"; }
   std::filesystem::path reply_dir() const { return home() / "reply"; }
 
-  // Runs corvane BBS_ID mode with TZ=UTC0 (as the MultiMail sessions have it) and standard
-  // input /dev/null.
+  // Runs corvane BBS_ID mode in the tests' time zone, standard input /dev/null.
   ProgramResult Run(const std::string& bbs_id, const std::string& mode) const;
 
   // Names of the files in dir, sorted.

@@ -174,7 +174,7 @@ void MultiMailSession::Start(const std::string& packet_name) {
   const std::string h = home().string();
   std::string command = "env -i PATH=/usr/local/bin:/usr/bin:/bin HOME=" + ShellQuote(h) +
                         " MMAIL=" + ShellQuote(h) +
-                        " TERM=screen LC_ALL=C LANG=C TZ=UTC0 mm " +
+                        " TERM=screen LC_ALL=C LANG=C " + kTimeZoneSetting + " mm " +
                         ShellQuote((packet_dir() / packet_name).string()) + "; echo $? > " +
                         ShellQuote((home() / "mm-exit").string());
   // 40 rows: the area lists of the tests fit without scrolling.
