@@ -33,7 +33,6 @@ struct RepPacket {
   QwkHeader header = QwkHeader::Blank();
   std::vector<std::string> consumed_texts;  // paths of the converted reply text files
   std::unordered_set<std::string> consumed_ids;  // which files they are
-  std::size_t messages = 0;
 };
 
 // How the line ends of a reply text become QWK line ends (0xE3).

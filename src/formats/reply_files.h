@@ -26,6 +26,9 @@ inline constexpr std::size_t kUplHeaderSize = 256;
 // a 100-byte network destination that a QWK reply never fills.
 inline constexpr std::size_t kUplRecordSize = 320;
 inline constexpr std::size_t kUplMinimumRecordSize = 220;
+// The longest reply text both conversions carry whole, in 128-byte blocks: what REP-BW
+// reads back is what BW-REP may write, so a round trip never refuses or cuts a reply.
+inline constexpr std::size_t kMaxReplyTextBlocks = 32767;
 
 // Field offsets of the .UPI.
 namespace upi {

@@ -35,7 +35,6 @@ struct RepConversion {
   ReplyNameChooser names;
   MemoryBlock text;            // the text of the current message, line ends converted
   std::size_t text_length = 0;
-  std::size_t replies_written = 0;
 };
 
 // Writes the message as one line and ends through ExitWithPrompt with exit code 1.
