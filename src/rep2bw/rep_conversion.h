@@ -16,17 +16,12 @@
 
 namespace corvane {
 
-struct RepConversion {
+struct RepConversion : ReplySetFiles {
   RepConversion(Runtime& runtime, const Locations& where)
-      : rt(runtime), locations(where), packet(runtime), upi(runtime), upl(runtime),
+      : ReplySetFiles(where), rt(runtime), packet(runtime), upi(runtime), upl(runtime),
         names(runtime, where.reply_dir) {}
 
-  std::string PacketPath() const { return ReplySetPath(locations, ".MSG"); }
-  std::string UpiPath() const { return ReplySetPath(locations, ".UPI"); }
-  std::string UplPath() const { return ReplySetPath(locations, ".UPL"); }
-
   Runtime& rt;
-  const Locations& locations;
   StreamFile packet;
   StreamFile upi;
   StreamFile upl;
