@@ -202,6 +202,7 @@ TEST_F(ConversionTest, ConferencesZeroZeroFive) {
   ASSERT_EQ(Convert(packet), 0) << Output();
   EXPECT_EQ(Ndx("000.NDX"), (std::vector<NdxEntry>{{2, 0}, {4, 0}}));
   EXPECT_EQ(Ndx("005.NDX"), (std::vector<NdxEntry>{{7, 5}}));  // after a 3-block message
+  EXPECT_EQ(Output().substr(Output().find("Verifying")), Progress(0) + Progress(5));
 }
 
 TEST_F(ConversionTest, SoundAlikeAddresseeIsPersonal) {
