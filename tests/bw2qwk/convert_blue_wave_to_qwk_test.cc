@@ -202,6 +202,7 @@ TEST_F(ConversionTest, ConferencesZeroZeroFive) {
   ASSERT_EQ(Convert(packet), 0) << Output();
   EXPECT_EQ(Ndx("000.NDX"), (std::vector<NdxEntry>{{2, 0}, {4, 0}}));
   EXPECT_EQ(Ndx("005.NDX"), (std::vector<NdxEntry>{{7, 5}}));  // after a 3-block message
+  EXPECT_EQ(Output().substr(Output().find("Verifying")), Progress(0) + Progress(5));
 }
 
 TEST_F(ConversionTest, SoundAlikeAddresseeIsPersonal) {
@@ -290,6 +291,35 @@ TEST_F(ConversionTest, EmptyPacketEndsWithUnexpectedEndAndKeepsItsInputs) {
   EXPECT_TRUE(InputsInPlace());
   EXPECT_FALSE(dir.Exists("PERSONAL.NDX"));
   EXPECT_FALSE(dir.Exists("000.NDX"));
+}
+
+}  // namespace
+}  // namespace corvane::testing
+
+namespace corvane::testing {
+namespace {
+
+TEST_F(ConversionTest, TextThatOutgrowsTheOutputBufferIsWrittenWhole) {
+  // A break character at the start of every 81 characters gives two terminators each:
+  // the reflowed text is larger than the 65520 bytes the output buffer starts with.
+  std::string text;
+  while (text.size() < 64495) text += "-" + std::string(80, 'k');
+  text.resize(64495);
+  BlueWaveMessage big = Message(text);
+  big.subject = std::string(72, 's');
+  BlueWavePacket packet;
+  packet.areas = {Area("1", {big, Message("next\r\n")})};
+  ASSERT_EQ(Convert(packet), 0) << Output();
+  auto messages = Messages();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_GT(messages[0].text.size(), 65520u);
+  std::string joined;
+  for (std::size_t i = 1; i < messages[0].lines.size(); ++i) {
+    EXPECT_LE(messages[0].lines[i].size(), 80u);
+    joined += messages[0].lines[i];
+  }
+  EXPECT_EQ(joined, text);
+  EXPECT_EQ(messages[1].lines, (std::vector<std::string>{"next"}));
 }
 
 }  // namespace
