@@ -25,7 +25,17 @@ std::vector<std::string> QwkPacketFiles(const std::filesystem::path& dir) {
 }
 
 TEST_F(MultiMailTest, BlueWavePacketThroughBwQwkReadsAsGenerated) {
-  const testing::BlueWavePacket packet = testing::SampleBlueWavePacket(5, 5, 40);
+  testing::BlueWavePacket packet = testing::SampleBlueWavePacket(5, 5, 40);
+  // Code page 437 bytes in the header and the text: MultiMail, set to CP437, passes them
+  // through untranslated, so its save shows whether Corvane kept them. (0x8D and 0xE3 are
+  // line ends, and 0xFF opens a long-subject line.)
+  testing::BlueWaveMessage accents;
+  accents.from = "J\x94rg M\x81ller";
+  accents.to = "Fran\x87ois";
+  accents.subject = "Caf\x82 \xAB\xBB \xB0\xB1\xB2\xDB";
+  accents.text = "\x80\x81\x82\x83 \xC9\xCD\xBB \xE0\xE1\xE2 \xF0\xFE\xFF end\r\n"
+                 "\xA0\xA5\xA8\xAD \xB3\xBA \xC4\xC5 \xD8\xDF \xEC\xFD\r\n";
+  packet.areas[0].messages.push_back(accents);
   CorvaneInstall corvane;
   testing::WriteBlueWavePacket(packet, corvane.packet_dir());
   ProgramResult converted = corvane.Run(packet.bbs_id, "BW-QWK");

@@ -7,6 +7,7 @@
 namespace corvane::interop {
 
 CorvaneInstall::CorvaneInstall() {
+  RemoveAfterThisProcess(home());
   std::filesystem::create_directory(packet_dir());
   std::filesystem::create_directory(reply_dir());
   // A copy rather than a link: the program finds its configuration and keeps its .INF copy

@@ -87,6 +87,7 @@ bool MultiMailSession::Available() {
 }
 
 MultiMailSession::MultiMailSession() : socket_(home_.path() / "tmux.sock") {
+  RemoveAfterThisProcess(home(), "tmux -S " + ShellQuote(socket_.string()) + " kill-server");
   for (const char* dir : {"down", "up", "save"}) std::filesystem::create_directory(home() / dir);
   const std::string h = home().string();
   // Version 99.99 keeps MultiMail from offering to upgrade the file; CP437 passes every
@@ -180,14 +181,6 @@ void MultiMailSession::Start(const std::string& packet_name) {
   // 40 rows: the area lists of the tests fit without scrolling.
   Run(TmuxCommand({"new-session", "-d", "-s", "mm", "-x", "80", "-y", "40", command}));
   started_ = true;
-  // Should this process die without its destructor, the watchdog ends the server and
-  // removes the home; it ends by itself once the home is gone.
-  std::string watchdog = "while kill -0 " + std::to_string(getpid()) + " 2>/dev/null && [ -d " +
-                         ShellQuote(h) + " ]; do sleep 1; done; [ -d " + ShellQuote(h) +
-                         " ] || exit 0; tmux -S " + ShellQuote(socket_.string()) +
-                         " kill-server; rm -rf " + ShellQuote(h);
-  Run({"setsid", "-f", "sh", "-c", watchdog + " </dev/null >/dev/null 2>&1"});
-
   WaitUntil(
       [](const std::string& screen) {
         return screen.find("Area#") != std::string::npos ||
@@ -215,6 +208,7 @@ bool MultiMailSession::PaneDead() const {
 }
 
 int MultiMailSession::Quit() {
+  screen_before_quit_ = Screen();
   Keys({"q"});
   // The pane's shell writes MultiMail's exit code once it has ended; tmux itself does not
   // always learn it.
@@ -243,7 +237,12 @@ void MultiMailSession::MoveToRow(int index) {
 }
 
 std::string MultiMailSession::Dump() const {
-  return "MultiMail showed:\n" + Screen();
+  std::string dump;
+  if (!screen_before_quit_.empty())
+    dump = "MultiMail showed before it was asked to end:\n" + screen_before_quit_ + "and at the end:\n";
+  else
+    dump = "MultiMail showed:\n";
+  return dump + Screen();
 }
 
 void MultiMailSession::Keys(std::initializer_list<std::string_view> keys) {

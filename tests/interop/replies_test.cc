@@ -13,7 +13,6 @@
 #include "interop/multimail_test_fixture.h"
 #include "interop/qwk_files.h"
 #include "testing/blue_wave_packet_writer.h"
-#include "testing/temp_dir.h"
 
 namespace corvane::interop {
 namespace {
@@ -34,10 +33,11 @@ bool EndsWith(const std::string& name, const std::string& ext) {
 struct ConvertedPacket {
   testing::BlueWavePacket packet = testing::SampleBlueWavePacket(11, 4, 12);
   CorvaneInstall corvane;
-  testing::TempDir blue_wave_files;
+  std::filesystem::path blue_wave_files = corvane.home() / "bluewave";
 
   ConvertedPacket() {
-    testing::WriteBlueWavePacket(packet, blue_wave_files.path());
+    std::filesystem::create_directory(blue_wave_files);
+    testing::WriteBlueWavePacket(packet, blue_wave_files);
     testing::WriteBlueWavePacket(packet, corvane.packet_dir());
     ProgramResult converted = corvane.Run(packet.bbs_id, "BW-QWK");
     if (converted.exit_code != 0) throw std::runtime_error("BW-QWK failed:\n" + converted.output);
@@ -58,8 +58,7 @@ struct ConvertedPacket {
   }
 
   void OpenBlueWave(MultiMailSession& session) const {
-    session.PackMailPacket(blue_wave_files.path(), CorvaneInstall::FilesIn(blue_wave_files.path()),
-                           "sample.su1");
+    session.PackMailPacket(blue_wave_files, CorvaneInstall::FilesIn(blue_wave_files), "sample.su1");
     session.Start("sample.su1");
   }
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ inline constexpr const char* kTimeZoneSetting = "TZ=GMT0";
 
 // True when the program can be found in PATH.
 bool ProgramExists(const std::string& name);
+
+// Should this process end without removing dir (killed by a signal, say), a watchdog runs
+// last_words (a shell command, may be empty) and removes dir within about a second. The
+// watchdog ends by itself once dir is gone.
+void RemoveAfterThisProcess(const std::filesystem::path& dir, const std::string& last_words = "");
 
 // The argument quoted for /bin/sh.
 std::string ShellQuote(const std::string& argument);
