@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "formats/qwk_message.h"
+#include "formats/reply_files.h"
 #include "support/memory_blocks.h"
 #include "support/runtime.h"
 #include "support/stream_file.h"
@@ -21,9 +22,9 @@ struct RepPacket {
   RepPacket(Runtime& runtime, const Locations& where)
       : rt(runtime), locations(where), packet(runtime) {}
 
-  std::string PacketPath() const { return locations.reply_dir + locations.bbs_id + ".MSG"; }
-  std::string UpiPath() const { return locations.reply_dir + locations.bbs_id + ".UPI"; }
-  std::string UplPath() const { return locations.reply_dir + locations.bbs_id + ".UPL"; }
+  std::string PacketPath() const { return ReplySetPath(locations, ".MSG"); }
+  std::string UpiPath() const { return ReplySetPath(locations, ".UPI"); }
+  std::string UplPath() const { return ReplySetPath(locations, ".UPL"); }
 
   Runtime& rt;
   const Locations& locations;
@@ -32,7 +33,6 @@ struct RepPacket {
   QwkHeader header = QwkHeader::Blank();
   std::vector<std::string> consumed_texts;  // paths of the converted reply text files
   std::unordered_set<std::string> consumed_ids;  // which files they are
-  std::size_t messages = 0;
 };
 
 // How the line ends of a reply text become QWK line ends (0xE3).
@@ -44,7 +44,10 @@ enum class ReplyLineEnds {
 // Writes the message as one line and ends through ExitWithPrompt with exit code 1.
 [[noreturn]] void FailBlueWaveToRep(RepPacket& rep, std::string_view message);
 
+// Creates the packet with block 1, or leaves that to the first reply when a packet of an
+// earlier run is there; takes the text buffer.
 void StartRepPacket(RepPacket& rep);
+void CreateRepPacket(RepPacket& rep);
 // Converts the replies the .UPI lists; returns their number (0: nothing to do).
 std::int32_t ConvertUpiRecords(RepPacket& rep);
 // Converts the active replies of a .UPL written without a .UPI; returns their number.

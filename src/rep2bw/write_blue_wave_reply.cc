@@ -32,7 +32,6 @@ void WriteBlueWaveReply(RepConversion& conversion) {
     FailRepToBlueWave(conversion, "BlueWave message text write error! " + *name);
   }
   dos_freemem(conversion.text);
-  ++conversion.replies_written;
 }
 
 }  // namespace corvane

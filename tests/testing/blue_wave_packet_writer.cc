@@ -157,14 +157,18 @@ BlueWavePacket SampleBlueWavePacket(std::uint32_t seed, int areas, int messages)
   auto line_of = [&](std::size_t min, std::size_t max) {
     std::string line = word();
     std::size_t target = min + pick(static_cast<std::uint32_t>(max - min + 1));
-    while (line.size() < target) line += " " + word();
+    while (line.size() < target) {
+      line.push_back(' ');
+      line.append(kWords[pick(std::size(kWords))]);
+    }
     return line.substr(0, max);
   };
   static const char* const kNames[] = {"Jane Roe", "Alan Poe", "Mary Ann", "Bob Dole", "All"};
   static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   auto two = [](std::uint32_t n) {
-    return std::string(1, static_cast<char>('0' + n / 10 % 10)) + static_cast<char>('0' + n % 10);
+    const char digits[2] = {static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
+    return std::string(digits, 2);
   };
 
   BlueWavePacket packet;
@@ -206,7 +210,10 @@ BlueWavePacket SampleBlueWavePacket(std::uint32_t seed, int areas, int messages)
     for (std::uint32_t p = 0; p < paragraphs; ++p) {
       if (pick(4) == 0) {
         std::string paragraph;
-        while (paragraph.size() < 150 + pick(300)) paragraph += word() + " ";
+        while (paragraph.size() < 150 + pick(300)) {
+          paragraph.append(kWords[pick(std::size(kWords))]);
+          paragraph.push_back(' ');
+        }
         text += paragraph + "\r\n";
       } else {
         std::uint32_t lines = 1 + pick(6);

@@ -1,0 +1,29 @@
+// Runs an outside program (tmux, zip, unzip, corvane) for the interop tests, with a bound on
+// how long it may take, so that no test can hang on a program that stops answering.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace corvane::interop {
+
+struct ProgramResult {
+  int exit_code = -1;    // -1 when the program was killed or could not be started
+  bool timed_out = false;
+  std::string output;    // standard output and standard error together
+};
+
+// Runs argv[0] (looked up in PATH) with the arguments, standard input /dev/null, in
+// working_dir when it is not empty. A program still running after time_limit is killed.
+ProgramResult RunProgram(const std::vector<std::string>& argv,
+                         std::chrono::milliseconds time_limit = std::chrono::seconds(30),
+                         const std::string& working_dir = "");
+
+// True when the program can be found in PATH.
+bool ProgramExists(const std::string& name);
+
+// The argument quoted for /bin/sh.
+std::string ShellQuote(const std::string& argument);
+
+}  // namespace corvane::interop

@@ -1,0 +1,102 @@
+#include "packetgen/board.h"
+
+#include <algorithm>
+#include <span>
+#include <string_view>
+
+#include "formats/inf_file.h"
+#include "formats/qwk_message.h"
+#include "packetgen/random.h"
+#include "packetgen/text_maker.h"
+
+namespace corvane::packetgen {
+
+namespace {
+
+struct AreaName {
+  std::string_view tag;
+  std::string_view title;
+};
+
+constexpr AreaName kAreaNames[] = {
+    {"SYSOP", "Sysop discussion"},          {"GENERAL", "General chatter"},
+    {"PROGRAMMING", "Programming in C and Pascal"}, {"HAM_RADIO", "Amateur radio"},
+    {"GAMES", "Door games and strategy"},   {"OS2", "OS/2 users"},
+    {"UNIX", "Unix and friends"},           {"HARDWARE", "PC hardware help"},
+    {"MODEMS", "Modems and communications"}, {"NEWS", "Board news"},
+    {"WEATHER", "Weather watchers"},        {"COOKING", "Recipes and cooking"},
+    {"GARDEN", "Gardening"},                {"MOVIES", "Films and video"},
+    {"MUSIC", "Music of all kinds"},        {"BOOKS", "Books and reading"},
+    {"TRAVEL", "Travel stories"},           {"SPORTS", "Sports talk"},
+    {"FISHING", "Angling and fishing"},     {"CARS", "Cars and repairs"},
+};
+
+// Flags of a scanned echo area that the user may post in.
+constexpr std::uint16_t kAreaFlags = 0x0001 | 0x0008 | 0x0020;
+constexpr std::size_t kAreaFlagsOffset = 77;
+constexpr std::uint8_t kInfVersion = 2;
+
+}  // namespace
+
+void PutField(std::uint8_t* record, std::size_t offset, std::size_t width, std::string_view text) {
+  const std::size_t n = std::min(width, text.size());
+  std::copy_n(text.begin(), n, record + offset);
+  std::fill_n(record + offset + n, width - n, 0);
+}
+
+// Areas follow their index alone, so a reply set and a mail packet of one board agree.
+Area MakeArea(int index) {
+  constexpr int kNames = static_cast<int>(std::size(kAreaNames));
+  const AreaName& name = kAreaNames[index % kNames];
+  Area area;
+  area.conference = static_cast<std::uint16_t>(index + 1);
+  area.number = std::to_string(area.conference);
+  area.echo_tag = std::string(name.tag);
+  area.title = std::string(name.title);
+  if (index >= kNames) {
+    const std::string suffix = "_" + std::to_string(index / kNames + 1);
+    area.echo_tag = area.echo_tag.substr(0, 20 - suffix.size()) + suffix;
+    area.title += " " + std::to_string(index / kNames + 1);
+  }
+  return area;
+}
+
+Board MakeBoard(std::uint64_t seed, const std::string& bbs_id, int areas) {
+  Random random(SubSeed(seed, 1));
+  TextMaker text(random);
+  Board board;
+  board.bbs_id = bbs_id;
+  board.bbs_name = text.BoardName();
+  board.sysop_name = text.PersonName();
+  board.login_name = "John Smith";
+  board.alias_name = "Jack";
+  for (int i = 0; i < areas; ++i) board.areas.push_back(MakeArea(i));
+  return board;
+}
+
+std::vector<std::uint8_t> InfFileBytes(const Board& board) {
+  std::vector<std::uint8_t> bytes(inf::kHeaderSize + inf::kAreaRecordSize * board.areas.size(), 0);
+  std::uint8_t* header = bytes.data();
+  header[0] = kInfVersion;
+  const std::string_view reader_files[] = {"WELCOME", "NEWS", "GOODBYE"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    PutField(header, inf::kReaderFiles + i * inf::kReaderFileWidth, inf::kReaderFileWidth,
+             reader_files[i]);
+  }
+  PutField(header, inf::kLoginName, inf::kUserNameWidth, board.login_name);
+  PutField(header, inf::kAliasName, inf::kUserNameWidth, board.alias_name);
+  // The sysop field proper is 41 bytes; the two after it are control flags.
+  PutField(header, inf::kSysopName, inf::kSysopNameWidth - 2, board.sysop_name);
+  PutField(header, inf::kBbsName, inf::kBbsNameWidth, board.bbs_name);
+  for (std::size_t i = 0; i < board.areas.size(); ++i) {
+    std::uint8_t* record = header + inf::kHeaderSize + i * inf::kAreaRecordSize;
+    const Area& area = board.areas[i];
+    PutField(record, inf::kAreaNumber, inf::kAreaNumberWidth, area.number);
+    PutField(record, inf::kEchoTag, inf::kEchoTagWidth, area.echo_tag);
+    PutField(record, inf::kAreaTitle, inf::kAreaTitleWidth, area.title);
+    PutWord(record + kAreaFlagsOffset, kAreaFlags);
+  }
+  return bytes;
+}
+
+}  // namespace corvane::packetgen
