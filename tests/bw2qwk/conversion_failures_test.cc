@@ -131,3 +131,44 @@ TEST_F(ConversionTest, RefusedBufferEndsWithExitCode99AndKeepsTheInputs) {
 
 }  // namespace
 }  // namespace corvane::testing
+
+namespace corvane::testing {
+namespace {
+
+// Ends the program as Ctrl-Break does once a text containing `at` is written.
+class BreakingConsole final : public Console {
+ public:
+  explicit BreakingConsole(std::string at) : at_(std::move(at)) {}
+  void Write(std::string_view text) override {
+    if (text.find(at_) != std::string_view::npos) throw ProgramEnd{kExitCtrlBreak, ""};
+  }
+  int ReadKey() override { return -1; }
+  void WriteAt(int, int, std::string_view) override {}
+
+ private:
+  std::string at_;
+};
+
+TEST_F(ConversionTest, InterruptionBeforeTheEndLeavesEveryInput) {
+  // While listing, and while indexing (MESSAGES.DAT and CONTROL.DAT are complete then).
+  for (const char* at : {"John Smith", "Verifying conference # 2"}) {
+    SCOPED_TRACE(at);
+    TempDir case_dir;
+    locations.packet_dir = case_dir.dir();
+    WriteBlueWavePacket(Packet(), case_dir.path());
+    BreakingConsole console(at);
+    Runtime rt{run.host, console, {}};
+    int code = 0;
+    try {
+      ConvertBlueWaveToQwk(rt, locations);
+    } catch (const ProgramEnd& end) {
+      code = end.exit_code;
+    }
+    EXPECT_EQ(code, kExitCtrlBreak);
+    for (const char* extension : {".INF", ".MIX", ".FTI", ".DAT", ".XTI"})
+      EXPECT_TRUE(case_dir.Exists(std::string("TESTBBS") + extension)) << extension;
+  }
+}
+
+}  // namespace
+}  // namespace corvane::testing
