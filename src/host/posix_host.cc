@@ -163,6 +163,16 @@ class PosixHost final : public Host {
     return result;
   }
 
+  int SyncFileSystemOf(std::string_view name) override {
+    ResolvedName resolved = names_.Resolve(name);
+    if (resolved.error != kDosOk) return resolved.error;
+    int descriptor = open(resolved.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return DosErrorFromErrno(errno, errno == ENOENT);
+    int result = syncfs(descriptor) == 0 ? kDosOk : DosErrorFromErrno(errno);
+    close(descriptor);
+    return result;
+  }
+
   std::optional<std::string> GetEnvironment(const char* variable) override {
     const char* value = std::getenv(variable);
     if (value == nullptr) return std::nullopt;

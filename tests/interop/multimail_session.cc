@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -173,10 +174,11 @@ void MultiMailSession::Start(const std::string& packet_name) {
   const std::string h = home().string();
   std::string command = "env -i PATH=/usr/local/bin:/usr/bin:/bin HOME=" + ShellQuote(h) +
                         " MMAIL=" + ShellQuote(h) +
-                        " TERM=screen LC_ALL=C LANG=C TZ=UTC0 mm " +
+                        " TERM=screen LC_ALL=C LANG=C " + kTimeZoneSetting + " mm " +
                         ShellQuote((packet_dir() / packet_name).string()) + "; echo $? > " +
                         ShellQuote((home() / "mm-exit").string());
-  Run(TmuxCommand({"new-session", "-d", "-s", "mm", "-x", "80", "-y", "25", command}));
+  // 40 rows: the area lists of the tests fit without scrolling.
+  Run(TmuxCommand({"new-session", "-d", "-s", "mm", "-x", "80", "-y", "40", command}));
   started_ = true;
   // Should this process die without its destructor, the watchdog ends the server and
   // removes the home; it ends by itself once the home is gone.
