@@ -1,9 +1,9 @@
 // The QWK header's field access and the packet block of MESSAGES.DAT.
+#include "formats/qwk_message.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "formats/qwk_message.h"
 
 namespace corvane {
 namespace {
