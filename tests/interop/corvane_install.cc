@@ -1,8 +1,8 @@
 #include "interop/corvane_install.h"
 
 #include <algorithm>
-#include <fstream>
-#include <stdexcept>
+
+#include "interop/whole_file.h"
 
 namespace corvane::interop {
 
@@ -13,9 +13,8 @@ CorvaneInstall::CorvaneInstall() {
   // A copy rather than a link: the program finds its configuration and keeps its .INF copy
   // beside its own path, wherever a link would lead.
   std::filesystem::copy_file(CORVANE_BINARY, home() / "corvane");
-  std::ofstream config(home() / "corvane.CFG", std::ios::binary);
-  config << packet_dir().string() << "\r\n" << reply_dir().string() << "\r\n";
-  if (!config) throw std::runtime_error("cannot write corvane.CFG");
+  WriteWholeFile(home() / "corvane.CFG",
+                 packet_dir().string() + "\r\n" + reply_dir().string() + "\r\n");
 }
 
 ProgramResult CorvaneInstall::Run(const std::string& bbs_id, const std::string& mode) const {

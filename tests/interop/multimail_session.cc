@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "interop/run_program.h"
+#include "interop/whole_file.h"
 
 namespace corvane::interop {
 
@@ -17,20 +18,6 @@ namespace {
 constexpr auto kPollInterval = 25ms;
 // Any tmux, zip or unzip call is answered at once; this only stops a stuck one.
 constexpr auto kToolLimit = 30s;
-
-void WriteText(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  if (!out) throw std::runtime_error("cannot write " + path.string());
-}
-
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 ProgramResult Run(const std::vector<std::string>& argv, const std::string& working_dir = "") {
   ProgramResult result = RunProgram(argv, kToolLimit, working_dir);
@@ -92,7 +79,7 @@ MultiMailSession::MultiMailSession() : socket_(home_.path() / "tmux.sock") {
   const std::string h = home().string();
   // Version 99.99 keeps MultiMail from offering to upgrade the file; CP437 passes every
   // byte through untranslated; autosave writes the reply packet after each letter.
-  WriteText(home() / ".mmailrc",
+  WriteWholeFile(home() / ".mmailrc",
             "Version: 99.99\n"
             "mmHomeDir: " + h + "/mmail\n"
             "TempDir: " + h + "/mmail\n"
@@ -114,14 +101,14 @@ MultiMailSession::MultiMailSession() : socket_(home_.path() / "tmux.sock") {
             "MaxLines: 0\n");
   // MultiMail asks whether to drop a letter whose file the editor left unchanged, and it
   // judges that by the file's time; the fixed old time always differs from the one it set.
-  WriteText(home() / "editor.sh",
+  WriteWholeFile(home() / "editor.sh",
             "#!/bin/sh\n"
             "cat " + ShellQuote(h + "/reply-text") + " > \"$1\"\n"
             "touch -d '2001-02-03 04:05:06' \"$1\"\n");
   std::filesystem::permissions(home() / "editor.sh", std::filesystem::perms::owner_all);
   SetReplyText("Reply text\n");
   // remain-on-exit keeps the pane after MultiMail ends, so its exit code can be read.
-  WriteText(home() / "tmux.conf",
+  WriteWholeFile(home() / "tmux.conf",
             "set -g remain-on-exit on\n"
             "set -g default-terminal screen\n"
             "set -g status off\n");
@@ -167,7 +154,7 @@ std::vector<std::string> MultiMailSession::Unpack(const std::filesystem::path& a
 }
 
 void MultiMailSession::SetReplyText(const std::string& text) {
-  WriteText(home() / "reply-text", text);
+  WriteWholeFile(home() / "reply-text", text);
 }
 
 void MultiMailSession::Start(const std::string& packet_name) {
@@ -215,7 +202,7 @@ int MultiMailSession::Quit() {
   const std::filesystem::path exit_file = home() / "mm-exit";
   auto deadline = std::chrono::steady_clock::now() + 20s;
   std::string code;
-  while ((code = std::filesystem::exists(exit_file) ? ReadText(exit_file) : "").empty()) {
+  while ((code = std::filesystem::exists(exit_file) ? ReadWholeFile(exit_file) : "").empty()) {
     if (std::chrono::steady_clock::now() > deadline)
       throw std::runtime_error("MultiMail did not end\n" + Dump());
     std::this_thread::sleep_for(kPollInterval);
@@ -324,7 +311,7 @@ std::string MultiMailSession::SaveAllLettersTo(const std::filesystem::path& file
         return screen.find("Save to file:") == std::string::npos && std::filesystem::exists(file);
       },
       "the saved file " + file.string());
-  return ReadText(file);
+  return ReadWholeFile(file);
 }
 
 std::string MultiMailSession::SaveAllLetters() {

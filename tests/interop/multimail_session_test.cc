@@ -3,21 +3,13 @@
 // back from the reply packet. The conversion tests build on exactly these steps.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "interop/multimail_test_fixture.h"
 #include "interop/qwk_files.h"
+#include "interop/whole_file.h"
 
 namespace corvane::interop {
 namespace {
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 QwkMailPacket SmallPacket() {
   QwkMailPacket packet;
@@ -106,7 +98,7 @@ TEST_F(MultiMailTest, WritesQwkRepliesAndReadsThemBack) {
   std::vector<std::string> names =
       MultiMailSession::Unpack(session().reply_dir() / "testbbs.rep", unpacked);
   ASSERT_EQ(names, std::vector<std::string>{"TESTBBS.MSG"});
-  const std::string reply_packet = ReadFile(unpacked / "TESTBBS.MSG");
+  const std::string reply_packet = ReadWholeFile(unpacked / "TESTBBS.MSG");
   EXPECT_EQ(reply_packet.substr(0, 8), "TESTBBS ");
   std::vector<QwkMessage> replies = ReadQwkMessages(reply_packet);
   ASSERT_EQ(replies.size(), 2u);
@@ -128,7 +120,7 @@ TEST_F(MultiMailTest, WritesQwkRepliesAndReadsThemBack) {
   PackSmallPacket(session());
   const std::filesystem::path readback = session().home() / "rep";
   std::filesystem::create_directory(readback);
-  std::ofstream(readback / "TESTBBS.MSG", std::ios::binary) << reply_packet;
+  WriteWholeFile(readback / "TESTBBS.MSG", reply_packet);
   session().PackReplyPacket(readback, {"TESTBBS.MSG"}, "testbbs.rep");
   session().Start("testbbs.qwk");
   std::vector<AreaRow> areas = session().Areas();

@@ -6,23 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
-#include <fstream>
-#include <sstream>
 
 #include "interop/corvane_install.h"
 #include "interop/multimail_test_fixture.h"
 #include "interop/qwk_files.h"
+#include "interop/whole_file.h"
 #include "testing/blue_wave_packet_writer.h"
 
 namespace corvane::interop {
 namespace {
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 bool EndsWith(const std::string& name, const std::string& ext) {
   return name.size() >= ext.size() && name.substr(name.size() - ext.size()) == ext;
@@ -197,7 +189,7 @@ RepBwResult QwkRepliesThroughRepBw(MultiMailSession& session, const ConvertedPac
   if (names != std::vector<std::string>{"SAMPLE.MSG"})
     throw std::runtime_error("unexpected files in MultiMail's QWK reply packet");
   RepBwResult result;
-  result.qwk_replies = ReadQwkMessages(ReadFile(converted.corvane.reply_dir() / "SAMPLE.MSG"));
+  result.qwk_replies = ReadQwkMessages(ReadWholeFile(converted.corvane.reply_dir() / "SAMPLE.MSG"));
   ProgramResult rep_bw = converted.corvane.Run("SAMPLE", "REP-BW");
   if (rep_bw.exit_code != 0) throw std::runtime_error("REP-BW failed:\n" + rep_bw.output);
   result.names = CorvaneInstall::FilesIn(converted.corvane.reply_dir());
@@ -245,13 +237,13 @@ TEST_F(MultiMailTest, BlueWaveRepliesOfMultiMailThroughBwRepShowBesideTheQwkPack
       MultiMailSession::Unpack(session().reply_dir() / "sample.new", converted.corvane.reply_dir());
   // A reader of the format's level 3: a .UPL and one text file per reply, no .UPI.
   ASSERT_EQ(names, (std::vector<std::string>{"00000.MSG", "00001.MSG", "00002.MSG", "SAMPLE.UPL"}));
-  const std::vector<std::string> dates = UplDates(ReadFile(converted.corvane.reply_dir() / "SAMPLE.UPL"));
+  const std::vector<std::string> dates = UplDates(ReadWholeFile(converted.corvane.reply_dir() / "SAMPLE.UPL"));
   ProgramResult bw_rep = converted.corvane.Run("SAMPLE", "BW-REP");
   ASSERT_EQ(bw_rep.exit_code, 0) << bw_rep.output;
   ASSERT_EQ(CorvaneInstall::FilesIn(converted.corvane.reply_dir()),
             std::vector<std::string>{"SAMPLE.MSG"});
   std::vector<QwkMessage> replies =
-      ReadQwkMessages(ReadFile(converted.corvane.reply_dir() / "SAMPLE.MSG"));
+      ReadQwkMessages(ReadWholeFile(converted.corvane.reply_dir() / "SAMPLE.MSG"));
   ASSERT_EQ(replies.size(), Letters().size());
   for (std::size_t k = 0; k < replies.size(); ++k)
     EXPECT_EQ(std::to_string(replies[k].conference), Letters()[k].area) << "reply " << k + 1;
