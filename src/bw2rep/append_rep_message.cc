@@ -79,6 +79,7 @@ void AppendRepMessage(RepPacket& rep, std::string_view file_name, std::uint16_t 
   if (is_private) header.bytes[qwk::kStatus] = '*';
   header.SetText(qwk::kBlocks, qwk::kBlocksWidth, NumberToText(padded / kQwkBlockSize + 1));
 
+  if (!rep.packet.is_open()) CreateRepPacket(rep);
   if (!rep.packet.Write(header.bytes.data(), header.bytes.size()))
     FailBlueWaveToRep(rep, "Unable to write reply header to file: " + rep.PacketPath());
   if (!rep.packet.Write(rep.text.data(), padded))

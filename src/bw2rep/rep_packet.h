@@ -44,7 +44,10 @@ enum class ReplyLineEnds {
 // Writes the message as one line and ends through ExitWithPrompt with exit code 1.
 [[noreturn]] void FailBlueWaveToRep(RepPacket& rep, std::string_view message);
 
+// Creates the packet with block 1, or leaves that to the first reply when a packet of an
+// earlier run is there; takes the text buffer.
 void StartRepPacket(RepPacket& rep);
+void CreateRepPacket(RepPacket& rep);
 // Converts the replies the .UPI lists; returns their number (0: nothing to do).
 std::int32_t ConvertUpiRecords(RepPacket& rep);
 // Converts the active replies of a .UPL written without a .UPI; returns their number.

@@ -12,8 +12,8 @@ void RunBlueWaveToRep(Runtime& rt, const Locations& locations) {
   bool upl_only = !dos_exists(rt, rep.UpiPath()) && dos_exists(rt, rep.UplPath());
   std::int32_t replies = upl_only ? ConvertUplRecords(rep) : ConvertUpiRecords(rep);
   if (replies < 1) {
-    // Nothing to send: the packet holds block 1 only, and every reply file stays.
-    rep.packet.Close();
+    // Nothing to send: every reply file stays, and a new packet holds block 1 only.
+    if (rep.packet.is_open()) rep.packet.Close();
     EndProgram(kExitSuccess);
   }
 

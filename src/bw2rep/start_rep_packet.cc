@@ -1,4 +1,5 @@
 #include "bw2rep/rep_packet.h"
+#include "support/dos_files.h"
 #include "support/program_end.h"
 
 namespace corvane {
@@ -11,12 +12,18 @@ void FailBlueWaveToRep(RepPacket& rep, std::string_view message) {
   ExitWithPrompt(rep.rt.console, kExitFailure);
 }
 
-void StartRepPacket(RepPacket& rep) {
+void CreateRepPacket(RepPacket& rep) {
   if (rep.packet.Create(rep.PacketPath()) != kDosOk)
     FailBlueWaveToRep(rep, "Unable to open file: " + rep.PacketPath());
   QwkBlock block = ReplyPacketBlock(rep.locations.bbs_id);
   if (!rep.packet.Write(block.data(), block.size()) || !rep.packet.Flush())
     FailBlueWaveToRep(rep, "Unable to write to file: " + rep.PacketPath());
+}
+
+void StartRepPacket(RepPacket& rep) {
+  // A packet of an earlier run is replaced only by one that carries replies, so a second
+  // run with nothing to convert leaves the first one's packet whole.
+  if (!dos_exists(rep.rt, rep.PacketPath())) CreateRepPacket(rep);
   dos_getmem(rep.rt, rep.text, kTextBufferSize);
 }
 

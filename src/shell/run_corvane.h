@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "shell/program_console.h"
 #include "support/runtime.h"
 
 namespace corvane {
@@ -23,7 +24,12 @@ struct ConversionEntries {
 // The real conversions.
 ConversionEntries DefaultConversions();
 
-// args[0] is the program name as given; returns the exit code.
+// args[0] is the program name as given; returns the exit code. The console is the one
+// MakeProgramConsole chooses for the host.
 int RunCorvane(Host& host, std::span<const std::string> args, const ConversionEntries& entries);
+
+// The same on a console the caller made (tests watch its screen calls).
+int RunCorvane(Host& host, std::span<const std::string> args, const ConversionEntries& entries,
+               ProgramConsole& console);
 
 }  // namespace corvane

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formats/qwk_message.h"
+#include "testing/qwk_packet_reader.h"
 #include "testing/reply_packet_writer.h"
 #include "testing/reply_run.h"
 
@@ -20,23 +21,6 @@ std::string Blanks(std::size_t n) { return std::string(n, ' '); }
 std::string Padded(std::string text, std::size_t width) {
   text.resize(width, ' ');
   return text;
-}
-
-struct PacketMessage {
-  std::string header;
-  std::string text;
-};
-
-// Splits a reply packet into its messages by their blocks fields.
-std::vector<PacketMessage> MessagesOf(const std::string& packet) {
-  std::vector<PacketMessage> messages;
-  for (std::size_t at = 128; at + 128 <= packet.size();) {
-    std::string header = packet.substr(at, 128);
-    std::size_t blocks = std::stoul(header.substr(116, 6));
-    messages.push_back({header, packet.substr(at + 128, (blocks - 1) * 128)});
-    at += blocks * 128;
-  }
-  return messages;
 }
 
 class BlueWaveToRepTest : public testing::ReplyRunTest {
@@ -69,11 +53,11 @@ class BlueWaveToRepTest : public testing::ReplyRunTest {
     run.console.clear();
   }
 
-  std::vector<PacketMessage> ConvertOne(const BlueWaveReply& one) {
+  std::vector<testing::QwkMessageRead> ConvertOne(const BlueWaveReply& one) {
     Reset();
     testing::WriteUpiReplySet(reply, "BBS", {one});
     EXPECT_EQ(Convert(), kExitSuccess);
-    return MessagesOf(reply.Read("BBS.MSG"));
+    return testing::ReadQwkMessages(reply.Read("BBS.MSG"));
   }
 };
 
@@ -93,6 +77,24 @@ TEST_F(BlueWaveToRepTest, ReplyInformationWithoutRecordsEndsAtOnce) {
     EXPECT_EQ(reply.Read("BBS.UPI").size(), size);
     EXPECT_EQ(reply.Read("BBS.UPL"), "kept");
   }
+}
+
+TEST_F(BlueWaveToRepTest, PacketOfAnEarlierRunStaysUntilThereAreReplies) {
+  const std::string earlier = BlockOne() + std::string(256, 'R');
+  reply.Write("BBS.MSG", earlier);
+  ExpectFailure("Unable to read BlueWave mail reply information file!");
+  EXPECT_EQ(reply.Read("BBS.MSG"), earlier);
+  Reset();
+  reply.Write("BBS.MSG", earlier);
+  reply.Write("BBS.UPI", std::string(55, '\0'));
+  EXPECT_EQ(Convert(), kExitSuccess);
+  EXPECT_EQ(reply.Read("BBS.MSG"), earlier);
+  Reset();
+  reply.Write("BBS.MSG", earlier);
+  testing::WriteUpiReplySet(reply, "BBS", {BlueWaveReply{}});
+  EXPECT_EQ(Convert(), kExitSuccess);
+  EXPECT_EQ(testing::ReadQwkMessages(reply.Read("BBS.MSG")).size(), 1u);
+  EXPECT_EQ(reply.Read("BBS.MSG").size(), 3u * 128);
 }
 
 TEST_F(BlueWaveToRepTest, EveryHeaderByteOfAReply) {
@@ -135,9 +137,9 @@ TEST_F(BlueWaveToRepTest, LineEndsAndBlockCounts) {
     SCOPED_TRACE(c.blocks);
     BlueWaveReply one;
     one.text = c.text;
-    std::vector<PacketMessage> messages = ConvertOne(one);
+    std::vector<testing::QwkMessageRead> messages = ConvertOne(one);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].header.substr(116, 6), Padded(std::to_string(c.blocks), 6));
+    EXPECT_EQ(messages[0].Field(116, 6), Padded(std::to_string(c.blocks), 6));
     EXPECT_EQ(messages[0].text, Padded(c.qwk, (c.blocks - 1) * 128));
   }
 }
@@ -152,11 +154,11 @@ TEST_F(BlueWaveToRepTest, PrivateFlagsAndNames) {
     BlueWaveReply one;
     one.reply_flags = c.flags;
     one.file_name = "65535.001";
-    std::vector<PacketMessage> messages = ConvertOne(one);
+    std::vector<testing::QwkMessageRead> messages = ConvertOne(one);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].header[0], c.status) << c.flags;
-    EXPECT_EQ(messages[0].header.substr(1, 7), "65535  ");
-    EXPECT_EQ(GetWord(reinterpret_cast<const std::uint8_t*>(messages[0].header.data()) + 123), 65535);
+    EXPECT_EQ(messages[0].header.bytes[0], c.status) << c.flags;
+    EXPECT_EQ(messages[0].Field(1, 7), "65535  ");
+    EXPECT_EQ(messages[0].header.Word(qwk::kConference), 65535);
   }
 }
 
@@ -181,9 +183,9 @@ TEST_F(BlueWaveToRepTest, DatesOfTheReplies) {
     run.host.SetEnvironment("TZ", c.tz);
     BlueWaveReply one;
     one.unix_time = c.unix_time;
-    std::vector<PacketMessage> messages = ConvertOne(one);
+    std::vector<testing::QwkMessageRead> messages = ConvertOne(one);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].header.substr(8, 13), c.date_time) << c.unix_time;
+    EXPECT_EQ(messages[0].Field(8, 13), c.date_time) << c.unix_time;
   }
 }
 
@@ -286,19 +288,19 @@ TEST_F(BlueWaveToRepTest, UploadFileWhenThereIsNoReplyInformation) {
   testing::WriteUplOnlyReplySet(reply, "BBS", replies);
   EXPECT_EQ(Convert(), kExitSuccess);
 
-  std::vector<PacketMessage> messages = MessagesOf(reply.Read("BBS.MSG"));
+  std::vector<testing::QwkMessageRead> messages = testing::ReadQwkMessages(reply.Read("BBS.MSG"));
   ASSERT_EQ(messages.size(), 3u);
-  EXPECT_EQ(messages[0].header.substr(0, 8), "*12     ");
-  EXPECT_EQ(messages[0].header.substr(71, 25), "A subject longer than twe");
-  EXPECT_EQ(messages[0].header.substr(108, 8), "4711    ");
+  EXPECT_EQ(messages[0].Field(0, 8), "*12     ");
+  EXPECT_EQ(messages[0].Field(71, 25), "A subject longer than twe");
+  EXPECT_EQ(messages[0].Field(108, 8), "4711    ");
   EXPECT_EQ(messages[0].text, Padded("Hi Bob,\xE3\xE3yes.\xE3 \xE3", 128));
   // No area of that tag: the digits of 00002.MSG.
-  EXPECT_EQ(messages[1].header.substr(0, 8), " 2      ");
-  EXPECT_EQ(messages[1].header.substr(108, 8), Blanks(8));
-  EXPECT_EQ(messages[2].header.substr(0, 8), " 7      ");
-  EXPECT_EQ(messages[2].header.substr(8, 13), "01-15-2610:30");
-  EXPECT_EQ(messages[2].header.substr(21, 25), Padded("All", 25));
-  EXPECT_EQ(messages[2].header.substr(46, 25), Padded("John Smith", 25));
+  EXPECT_EQ(messages[1].Field(0, 8), " 2      ");
+  EXPECT_EQ(messages[1].Field(108, 8), Blanks(8));
+  EXPECT_EQ(messages[2].Field(0, 8), " 7      ");
+  EXPECT_EQ(messages[2].Field(8, 13), "01-15-2610:30");
+  EXPECT_EQ(messages[2].Field(21, 25), Padded("All", 25));
+  EXPECT_EQ(messages[2].Field(46, 25), Padded("John Smith", 25));
   // The held reply's text is not ours to delete.
   EXPECT_EQ(reply.List(), (std::vector<std::string>{"00001.MSG", "BBS.MSG"}));
 }
@@ -309,7 +311,7 @@ TEST_F(BlueWaveToRepTest, UploadFileLineEnds) {
   one.text = "a\r\nb\rc\nd\n\re";
   testing::WriteUplOnlyReplySet(reply, "BBS", {one});
   EXPECT_EQ(Convert(), kExitSuccess);
-  std::vector<PacketMessage> messages = MessagesOf(reply.Read("BBS.MSG"));
+  std::vector<testing::QwkMessageRead> messages = testing::ReadQwkMessages(reply.Read("BBS.MSG"));
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].text, Padded("a\xE3" "b\xE3" "c\xE3" "d\xE3\xE3" "e", 128));
 }
@@ -339,7 +341,7 @@ TEST_F(BlueWaveToRepTest, UploadFileLayouts) {
       continue;
     }
     EXPECT_EQ(Convert(), kExitSuccess);
-    EXPECT_EQ(MessagesOf(reply.Read("BBS.MSG")).size(), 1u);
+    EXPECT_EQ(testing::ReadQwkMessages(reply.Read("BBS.MSG")).size(), 1u);
     EXPECT_EQ(reply.List(), std::vector<std::string>{"BBS.MSG"});
   }
 }
@@ -359,7 +361,7 @@ TEST_F(BlueWaveToRepTest, ReplyInformationWinsOverTheUploadFile) {
   testing::WriteUpiReplySet(reply, "BBS", {BlueWaveReply{}});
   reply.Write("BBS.UPL", "not a valid upload file");
   EXPECT_EQ(Convert(), kExitSuccess);
-  EXPECT_EQ(MessagesOf(reply.Read("BBS.MSG")).size(), 1u);
+  EXPECT_EQ(testing::ReadQwkMessages(reply.Read("BBS.MSG")).size(), 1u);
   EXPECT_EQ(reply.List(), std::vector<std::string>{"BBS.MSG"});
 }
 

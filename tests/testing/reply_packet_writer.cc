@@ -141,22 +141,18 @@ void WriteUplOnlyReplySet(const TempDir& dir, std::string_view bbs_id,
   for (const BlueWaveReply& reply : replies) dir.Write(reply.file_name, reply.text);
 }
 
-std::string InfFile(std::string_view login_name, std::string_view alias_name,
-                    const std::vector<InfAreaDescription>& areas) {
-  std::string inf(1230, '\0');
-  inf[0] = 3;
-  Put(inf, 76, login_name, 43);
-  Put(inf, 119, alias_name, 43);
-  Put(inf, 192, "Sysop", 43);
-  Put(inf, 235, "Test Board", 65);
-  for (const InfAreaDescription& area : areas) {
-    std::string record(80, '\0');
-    Put(record, 0, area.number, 6);
-    Put(record, 6, area.echo_tag, 21);
-    Put(record, 27, area.title, 50);
-    inf += record;
+std::string InfFile(std::string login_name, std::string alias_name,
+                    const std::vector<std::pair<std::string, std::string>>& areas) {
+  BlueWavePacket board;
+  board.login_name = std::move(login_name);
+  board.alias_name = std::move(alias_name);
+  for (const auto& [number, echo_tag] : areas) {
+    board.areas.emplace_back();
+    board.areas.back().number = number;
+    board.areas.back().echo_tag = echo_tag;
   }
-  return inf;
+  std::vector<std::uint8_t> bytes = board.InfBytes();
+  return std::string(bytes.begin(), bytes.end());
 }
 
 }  // namespace corvane::testing

@@ -7,8 +7,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "testing/blue_wave_packet_writer.h"
 #include "testing/temp_dir.h"
 
 namespace corvane::testing {
@@ -67,13 +69,9 @@ std::vector<BlueWaveReply> Level3Replies(std::vector<BlueWaveReply> replies,
 void WriteUplOnlyReplySet(const TempDir& dir, std::string_view bbs_id,
                           const std::vector<BlueWaveReply>& replies);
 
-struct InfAreaDescription {
-  std::string number;    // area_number text, e.g. "12"
-  std::string echo_tag;  // up to 21 bytes
-  std::string title = "Area";
-};
-// A .INF of the 1230-byte header (login_name at 76, alias_name at 119) and area records.
-std::string InfFile(std::string_view login_name, std::string_view alias_name,
-                    const std::vector<InfAreaDescription>& areas);
+// The .INF of a board with these user names and areas, each given as its area_number
+// text and echo tag.
+std::string InfFile(std::string login_name, std::string alias_name,
+                    const std::vector<std::pair<std::string, std::string>>& areas);
 
 }  // namespace corvane::testing

@@ -1,0 +1,24 @@
+#include "shell/path_length.h"
+
+#include <string>
+
+#include "support/program_end.h"
+#include "support/text.h"
+
+namespace corvane {
+
+void RefuseLongPath(Runtime& rt, std::string_view path) {
+  // Show the start only: the whole path would fill the window for pages.
+  constexpr std::size_t kShown = 40;
+  std::string shown(path.substr(0, kShown));
+  if (path.size() > kShown) shown += "...";
+  rt.console.WriteLine("Path too long (more than " + NumberToText(kHostPathLimit) +
+                       " characters): " + shown);
+  ExitWithPrompt(rt.console, kExitFailure);
+}
+
+void CheckPathLength(Runtime& rt, std::string_view path, std::size_t room) {
+  if (path.size() + room > kHostPathLimit) RefuseLongPath(rt, path);
+}
+
+}  // namespace corvane

@@ -1,0 +1,119 @@
+#include "shell/read_configuration.h"
+
+#include <array>
+#include <cstddef>
+
+#include "shell/path_length.h"
+#include "support/program_end.h"
+#include "support/text.h"
+
+namespace corvane {
+namespace {
+
+// A configuration line longer than this is not a path on any host; the rest of it is
+// skipped rather than held, and the line is refused.
+constexpr std::size_t kLineKeepLimit = kHostPathLimit + 1024;
+
+// Reads a host text file byte by byte through a small buffer and closes it at the end of
+// the scope, so an early program end leaves no handle open.
+class ConfigurationText {
+ public:
+  ConfigurationText(Runtime& rt, FileHandle handle) : rt_(rt), handle_(handle) {}
+  ~ConfigurationText() {
+    if (handle_ != kNoFile) rt_.host.CloseFile(handle_);
+  }
+  ConfigurationText(const ConfigurationText&) = delete;
+  ConfigurationText& operator=(const ConfigurationText&) = delete;
+
+  // One line without its line end; overlong is set when the line had to be cut.
+  std::string ReadLine(bool& overlong) {
+    std::string line;
+    overlong = false;
+    for (int c = Next(); c >= 0; c = Next()) {
+      if (c == '\r') {
+        if (Peek() == '\n') Next();
+        break;
+      }
+      if (c == '\n') break;
+      if (line.size() < kLineKeepLimit) {
+        line.push_back(static_cast<char>(c));
+      } else {
+        overlong = true;
+      }
+    }
+    return line;
+  }
+
+  void Close() {
+    const int error = rt_.host.CloseFile(handle_);
+    handle_ = kNoFile;
+    if (error != kDosOk) RuntimeFailure(error);
+  }
+
+ private:
+  // The next byte, or -1 at the end of the file or after a Ctrl-Z.
+  int Peek() {
+    if (ended_) return -1;
+    if (offset_ == filled_) {
+      std::size_t transferred = 0;
+      const int error = rt_.host.ReadFile(handle_, buffer_.data(), buffer_.size(), &transferred);
+      if (error != kDosOk) RuntimeFailure(error);
+      offset_ = 0;
+      filled_ = transferred;
+      if (filled_ == 0) {
+        ended_ = true;
+        return -1;
+      }
+    }
+    const auto c = static_cast<unsigned char>(buffer_[offset_]);
+    if (c == kCtrlZ) {
+      ended_ = true;
+      return -1;
+    }
+    return c;
+  }
+
+  int Next() {
+    const int c = Peek();
+    if (c >= 0) ++offset_;
+    return c;
+  }
+
+  Runtime& rt_;
+  FileHandle handle_;
+  std::array<char, 512> buffer_{};
+  std::size_t offset_ = 0;
+  std::size_t filled_ = 0;
+  bool ended_ = false;
+};
+
+void FinishDirectory(Runtime& rt, std::string& directory, bool overlong) {
+  RTrim(directory);
+  EnsureTrailingBackslash(directory);
+  if (overlong) RefuseLongPath(rt, directory);
+  CheckPathLength(rt, directory, kLongestFileName);
+}
+
+}  // namespace
+
+void ReadConfiguration(Runtime& rt, std::string_view program_path, Locations& locations) {
+  locations.cfg_path = StripExtension(program_path) + ".CFG";
+  CheckPathLength(rt, locations.cfg_path);
+
+  FileHandle handle = kNoFile;
+  if (rt.host.OpenFile(locations.cfg_path, Access::kRead, &handle) != kDosOk) {
+    rt.console.WriteLine("Unable to open Corvane configuration file: " + locations.cfg_path);
+    ExitWithPrompt(rt.console, kExitFailure);
+  }
+  ConfigurationText text(rt, handle);
+  bool packet_overlong = false;
+  bool reply_overlong = false;
+  locations.packet_dir = text.ReadLine(packet_overlong);
+  locations.reply_dir = text.ReadLine(reply_overlong);
+  text.Close();
+
+  FinishDirectory(rt, locations.packet_dir, packet_overlong);
+  FinishDirectory(rt, locations.reply_dir, reply_overlong);
+}
+
+}  // namespace corvane

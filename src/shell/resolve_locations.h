@@ -1,0 +1,17 @@
+// The program's own directory, the packet base name and the program's copy of the packet
+// information file, which every run mode needs.
+#pragma once
+
+#include <string_view>
+
+#include "support/runtime.h"
+
+namespace corvane {
+
+// Sets home_dir, bbs_id and inf_copy_path; refreshes HomeDir/BBS_ID.INF from the packet
+// directory when the packet has one. Ends with code 1 and no message when no copy exists
+// afterwards.
+void ResolveLocations(Runtime& rt, std::string_view program_path, std::string_view packet_name,
+                      Locations& locations);
+
+}  // namespace corvane

@@ -1,0 +1,16 @@
+// StartUp: the screen, the argument count, the configuration and the packet locations.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "shell/program_console.h"
+#include "support/runtime.h"
+
+namespace corvane {
+
+// Returns only when the run may go on; every failure ends the program. args[0] is the
+// program name.
+Locations StartUp(Runtime& rt, ProgramConsole& console, std::span<const std::string> args);
+
+}  // namespace corvane

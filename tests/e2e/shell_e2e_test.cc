@@ -1,0 +1,174 @@
+// The built program as a user runs it: installed in a temporary directory (copied, or
+// reached through a link), standard input from /dev/null, exit code and output checked.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "testing/run_program.h"
+#include "testing/temp_dir.h"
+
+namespace corvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kUsage =
+    "Usage:   CORVANE BBS_ID BW-QWK|REP-BW|BW-REP\n"
+    "\n"
+    "Examples:\n"
+    "\n"
+    "Bluewave -> QWK: CORVANE BLUEWAVE BW-QWK\n"
+    "REP -> BW .NEW : CORVANE BLUEWAVE REP-BW\n"
+    "BW .NEW  -> REP: CORVANE BLUEWAVE BW-REP\n"
+    "\n"
+    "               <Hit Any Key to Exit>\n";
+
+class ShellEndToEnd : public ::testing::Test {
+ protected:
+  ShellEndToEnd() {
+    fs::create_directories(root.path() / "bin");
+    fs::create_directories(root.path() / "packets");
+    fs::create_directories(root.path() / "replies");
+    fs::copy_file(CorvaneBinary(), Program());
+  }
+
+  std::string Program() const { return root.file("bin/corvane"); }
+  std::string Packets() const { return root.file("packets"); }
+
+  // A configuration beside the program naming packets/ and replies/, and a packet .INF.
+  void SetUpMail(const std::string& directory = "bin", const std::string& cfg = "corvane.CFG") {
+    root.Write(directory + "/" + cfg,
+               root.file("packets") + "\r\n" + root.file("replies") + "\r\n");
+    root.Write("packets/BBS.INF", "packet information");
+  }
+
+  ProgramRun Corvane(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), Program());
+    ProgramStart start;
+    start.path = Program();
+    start.arguments = arguments;
+    start.directory = root.path().string();
+    ProgramRun run = RunProgram(start);
+    EXPECT_FALSE(run.hung);
+    EXPECT_EQ(run.signal, 0);
+    return run;
+  }
+
+  TempDir root;
+};
+
+TEST_F(ShellEndToEnd, WithoutTwoArgumentsShowsTheUsageAndThePromptAndEndsWithOne) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{}, std::vector<std::string>{"BBS"}}) {
+    const ProgramRun run = Corvane(arguments);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.standard_output, kUsage);
+    EXPECT_EQ(run.standard_error, "");
+  }
+}
+
+TEST_F(ShellEndToEnd, ModeIsChosenByTheFirstSevenCharactersAsAPieceOfTheModeTable) {
+  SetUpMail();
+  // Which conversion runs is shown in-process (tests/shell); here: the program accepts the
+  // piece and goes on past the usage text, or refuses it with the usage text.
+  for (const char* accepted :
+       {"QWK", "W", "REP", "REP-", "-BW", "K/BW", "/REP", "/", "BW-QWK/XYZ", "bw-qwk"}) {
+    SCOPED_TRACE(accepted);
+    root.Write("packets/BBS.INF", "packet information");
+    const ProgramRun run = Corvane({"BBS", accepted});
+    EXPECT_EQ(run.standard_output.find("Usage:"), std::string::npos) << run.standard_output;
+  }
+  for (const char* refused : {"BW-QWKX", "REP-BW1", "XYZ"}) {
+    SCOPED_TRACE(refused);
+    const ProgramRun run = Corvane({"BBS", refused});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.standard_output, kUsage);
+  }
+}
+
+TEST_F(ShellEndToEnd, ArgumentsAfterTheSecondAreIgnored) {
+  SetUpMail();
+  const ProgramRun run = Corvane({"bbs", "xyz", "BW-QWK"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.standard_output, kUsage);
+  EXPECT_EQ(root.Read("bin/BBS.INF"), "packet information");
+}
+
+TEST_F(ShellEndToEnd, MissingConfigurationIsReportedBeforeAnUnknownMode) {
+  const ProgramRun run = Corvane({"BBS", "XYZ"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.standard_output, "Unable to open Corvane configuration file: " + Program() +
+                                     ".CFG\n\n               <Hit Any Key to Exit>\n");
+}
+
+TEST_F(ShellEndToEnd, NoInformationFileAnywhereEndsWithOneAndSaysNothing) {
+  SetUpMail();
+  fs::remove(root.path() / "packets/BBS.INF");
+  for (const char* mode : {"BW-QWK", "REP-BW", "BW-REP", "XYZ"}) {
+    const ProgramRun run = Corvane({"BBS", mode});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.standard_output, "");
+    EXPECT_EQ(run.standard_error, "");
+  }
+}
+
+// A link to the program in a mail directory works as a copy of the program there did:
+// that directory's configuration file (any letter case) and .INF copy.
+TEST_F(ShellEndToEnd, ProgramReachedThroughALinkUsesTheLinksDirectory) {
+  fs::create_directories(root.path() / "mail");
+  SetUpMail("mail", "corvane.cfg");
+  fs::create_symlink(Program(), root.path() / "mail/corvane");
+  const std::string link = root.file("mail/corvane");
+
+  struct Start {
+    const char* how;
+    std::string argv0;
+    std::string directory;
+    std::vector<std::string> environment;
+  };
+  const Start starts[] = {
+      {"absolute", link, "", {}},
+      {"relative", "./corvane", root.file("mail"), {}},
+      {"through PATH", "corvane", "", {"PATH=" + root.file("mail")}},
+  };
+  for (const Start& s : starts) {
+    SCOPED_TRACE(s.how);
+    fs::remove(root.path() / "mail/BBS.INF");
+    ProgramStart start;
+    start.path = link;
+    start.arguments = {s.argv0, "bbs", "xyz"};
+    start.directory = s.directory;
+    start.environment = s.environment;
+    const ProgramRun run = RunProgram(start);
+    EXPECT_FALSE(run.hung);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.standard_output, kUsage);  // configuration and copy were found
+    EXPECT_EQ(root.Read("mail/BBS.INF"), "packet information");
+    EXPECT_FALSE(root.Exists("bin/BBS.INF"));
+  }
+}
+
+TEST_F(ShellEndToEnd, UnreadableConfigurationIsARunTimeFailure) {
+  // Reading the first bytes of /proc/self/mem fails (nothing is mapped at address 0).
+  const int probe = open("/proc/self/mem", O_RDONLY);
+  if (probe < 0) GTEST_SKIP() << "/proc/self/mem cannot be opened here";
+  close(probe);
+  SetUpMail();
+  fs::remove(root.path() / "bin/corvane.CFG");
+  fs::create_symlink("/proc/self/mem", root.path() / "bin/corvane.CFG");
+  const ProgramRun run = Corvane({"BBS", "BW-QWK"});
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(run.standard_error, match,
+                               std::regex("Runtime error ([0-9]{3}) at [^\n]+\\.\n")))
+      << run.standard_error;
+  EXPECT_EQ(run.exit_code, std::stoi(match[1].str()));
+  EXPECT_NE(run.exit_code, 0);
+  EXPECT_EQ(run.standard_output, "");
+}
+
+}  // namespace
+}  // namespace corvane::testing

@@ -1,0 +1,119 @@
+// Argument count, usage text and the choice of the conversion by the mode table.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <ostream>
+
+#include "shell/select_run_mode.h"
+#include "shell_fixture.h"
+
+namespace corvane::testing {
+namespace {
+
+using RunModeTest = ShellTest;
+
+TEST_F(RunModeTest, FewerThanTwoArgumentsShowTheUsageWithoutReadingTheConfiguration) {
+  SetUpPacket();
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{}, std::vector<std::string>{"BBS"}}) {
+    ScreenRecorder screen(events);
+    std::vector<std::string> args = arguments;
+    args.insert(args.begin(), "corvane");
+    events.clear();
+    EXPECT_EQ(RunCorvane(host, args, entries, screen), 1);
+    EXPECT_EQ(screen.output(), kUsageText);
+    EXPECT_EQ(screen.keys_read(), 1);
+    EXPECT_EQ(events, (std::vector<std::string>{"draw", "key", "restore failed"}));
+  }
+  EXPECT_EQ(host.opened(), std::vector<std::string>{});
+  EXPECT_TRUE(called.empty());
+}
+
+struct ModeCase {
+  const char* argument;
+  const char* entered;  // "" for the usage text
+};
+
+void PrintTo(const ModeCase& mode, std::ostream* out) { *out << '"' << mode.argument << '"'; }
+
+class ModeSelectionTest : public ShellTest, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(ModeSelectionTest, EntersTheConversionWhoseStretchHoldsTheFirstOccurrence) {
+  SetUpPacket();
+  const ModeCase& mode = GetParam();
+  const int exit_code = Run({"bbs", mode.argument});
+  EXPECT_EQ(Entered(), mode.entered);
+  EXPECT_LE(called.size(), 1u);
+  if (*mode.entered) {
+    EXPECT_EQ(exit_code, 0);
+    EXPECT_EQ(console.output(), "");
+    EXPECT_EQ(events.back(), "restore");
+  } else {
+    EXPECT_EQ(exit_code, 1);
+    EXPECT_EQ(console.output(), kUsageText);
+    EXPECT_EQ(events.back(), "restore failed");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ModeTable, ModeSelectionTest,
+    ::testing::Values(ModeCase{"BW-QWK", "BW-QWK"}, ModeCase{"BW-REP", "BW-REP"},
+                      ModeCase{"REP-BW", "REP-BW"}, ModeCase{"bw-qwk", "BW-QWK"},
+                      ModeCase{"Rep-Bw", "REP-BW"}, ModeCase{"bw-rep", "BW-REP"},
+                      // Pieces select the stretch of their first occurrence.
+                      ModeCase{"QWK", "BW-QWK"}, ModeCase{"W", "BW-QWK"},
+                      ModeCase{"REP", "BW-REP"}, ModeCase{"REP-", "REP-BW"},
+                      ModeCase{"-BW", "REP-BW"}, ModeCase{"/", "BW-QWK"},
+                      ModeCase{"K/BW", "BW-QWK"}, ModeCase{"/REP", "REP-BW"},
+                      // Only the first 7 characters count.
+                      ModeCase{"BW-QWK/XYZ", "BW-QWK"}, ModeCase{"BW-QWKX", ""},
+                      ModeCase{"REP-BW1", ""}, ModeCase{"", ""}, ModeCase{"XYZ", ""},
+                      ModeCase{"BW_QWK", ""}),
+    [](const ::testing::TestParamInfo<ModeCase>& info) {
+      std::string name = std::to_string(info.index) + "_";
+      for (const char* c = info.param.argument; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+      return name;
+    });
+
+TEST(ModeArgumentTest, IsCutToSevenCharactersThenUpperCased) {
+  EXPECT_EQ(ModeArgument("bw-qwk/xyz"), "BW-QWK/");
+  EXPECT_EQ(ModeArgument("r\xe9p"), "R\xe9P");  // only ASCII letters have a case
+  EXPECT_EQ(ModeArgument(""), "");
+}
+
+TEST_F(RunModeTest, ArgumentsAfterTheSecondAreIgnored) {
+  SetUpPacket();
+  EXPECT_EQ(Run({"bbs", "REP-BW", "BW-QWK", "extra"}), 0);
+  EXPECT_EQ(called, std::vector<std::string>{"REP-BW"});
+}
+
+TEST_F(RunModeTest, ConversionSeesTheResolvedLocations) {
+  SetUpPacket();
+  ASSERT_EQ(Run({"bbs", "BW-QWK"}), 0);
+  EXPECT_EQ(seen.cfg_path, home.file("corvane.CFG"));
+  EXPECT_EQ(seen.packet_dir, packets.dir());
+  EXPECT_EQ(seen.reply_dir, replies.dir());
+  EXPECT_EQ(seen.home_dir, home.dir());
+  EXPECT_EQ(seen.bbs_id, "BBS");
+  EXPECT_EQ(seen.inf_copy_path, home.file("BBS.INF"));
+}
+
+TEST_F(RunModeTest, UnknownModeIsJudgedOnlyAfterTheConfigurationAndTheCopy) {
+  // Missing configuration: its message, not the usage text.
+  EXPECT_EQ(Run({"bbs", "XYZ"}), 1);
+  EXPECT_EQ(console.output(),
+            "Unable to open Corvane configuration file: " + home.file("corvane.CFG") + "\r\n" +
+                std::string(kPrompt));
+
+  // Readable configuration but no .INF anywhere: silent end.
+  WriteConfiguration(packets.dir() + "\r\n" + replies.dir() + "\r\n");
+  ScreenRecorder silent(events);
+  std::vector<std::string> args{"corvane", "bbs", "XYZ"};
+  EXPECT_EQ(RunCorvane(host, args, entries, silent), 1);
+  EXPECT_EQ(silent.output(), "");
+  EXPECT_EQ(silent.keys_read(), 0);
+}
+
+}  // namespace
+}  // namespace corvane::testing
