@@ -31,20 +31,31 @@ def log(*parts):
     print(*parts, file=sys.stderr, flush=True)
 
 
-def timed(argv, cwd=None, stdout=None, env=None, stdin=subprocess.DEVNULL):
-    """Runs argv; returns (seconds, peak RSS in bytes, exit status)."""
+def timed(argv, cwd=None, stdout=None, stdin=subprocess.DEVNULL, rss=True):
+    """Runs argv; returns (seconds, peak RSS in bytes or None, exit status).
+
+    The peak comes from GNU time (-f %M), which forks from a small process: the rusage
+    of a child spawned straight from Python carries Python's own memory from before exec.
+    """
+    rss_file = None
+    if rss:
+        rss_file = Path(cwd or ".") / ".peak-rss"
+        argv = ["/usr/bin/time", "-q", "-f", "%M", "-o", str(rss_file)] + list(argv)
     start = time.perf_counter()
     proc = subprocess.Popen(argv, cwd=cwd, stdin=stdin, stdout=stdout,
-                            stderr=subprocess.STDOUT if stdout else None, env=env)
-    _, status, usage = os.wait4(proc.pid, 0)
+                            stderr=subprocess.STDOUT if stdout else None)
+    code = proc.wait()
     seconds = time.perf_counter() - start
-    proc.returncode = os.waitstatus_to_exitcode(status)
-    return seconds, usage.ru_maxrss * 1024, proc.returncode
+    peak = None
+    if rss_file:
+        peak = int(rss_file.read_text().split()[-1]) * 1024
+        rss_file.unlink()
+    return seconds, peak, code
 
 
 def child_timer(out_path, argv):
     """Inside a tmux pane: runs argv on the pane's terminal and writes its figures."""
-    seconds, rss, code = timed(argv, stdin=None)
+    seconds, rss, code = timed(argv, cwd=os.path.dirname(out_path), stdin=None)
     Path(out_path + ".tmp").write_text(json.dumps({"seconds": seconds, "rss": rss, "code": code}))
     os.rename(out_path + ".tmp", out_path)
     return 0
@@ -99,19 +110,21 @@ def median(values):
     return statistics.median(values) if values else float("nan")
 
 
-def run_plain(run_dir, mode, prepare, runs, check):
+def run_plain(run_dir, mode, prepare, runs, check, measure_rss=True):
     times, rss = [], []
     for _ in range(runs):
         prepare()
         log_path = run_dir.root / "stdout.txt"
         with open(log_path, "wb") as out:
-            seconds, peak, code = timed(run_dir.argv(mode), cwd=run_dir.root, stdout=out)
+            seconds, peak, code = timed(run_dir.argv(mode), cwd=run_dir.root, stdout=out,
+                                        rss=measure_rss)
         if code != 0:
             tail = log_path.read_bytes()[-2000:].decode("cp437", "replace")
             raise SystemExit(f"corvane {mode} ended with {code}:\n{tail}")
         check()
         times.append(seconds)
-        rss.append(peak)
+        if peak is not None:
+            rss.append(peak)
     return times, rss
 
 
@@ -157,12 +170,12 @@ def run_baselines(source, scratch_dir, runs):
         if target.exists():
             target.unlink()
         sync()
-        seconds, _, code = timed(["cp", str(source), str(target)])
+        seconds, _, code = timed(["cp", str(source), str(target)], rss=False)
         if code != 0:
             raise SystemExit("cp failed")
         copy_times.append(seconds)
         with open(os.devnull, "wb") as null:
-            seconds, _, _ = timed(["cat", str(source)], stdout=null)
+            seconds, _, _ = timed(["cat", str(source)], stdout=null, rss=False)
         cat_times.append(seconds)
     target.unlink()
     sync()
@@ -263,8 +276,10 @@ def bench_small_packet(results, tools, work, runs):
     files = sorted(source.iterdir())
     run_dir = RunDir(work / "run", tools["corvane"])
     log(f"10-message packet x{runs}")
-    plain, plain_rss = run_plain(run_dir, "BW-QWK", lambda: run_dir.prepare(packet_files=files),
-                                 runs, lambda: None)
+    prepare = lambda: run_dir.prepare(packet_files=files)  # noqa: E731
+    # Timed without the GNU time wrapper, whose own start would count; memory apart.
+    plain, _ = run_plain(run_dir, "BW-QWK", prepare, runs, lambda: None, measure_rss=False)
+    _, plain_rss = run_plain(run_dir, "BW-QWK", prepare, 3, lambda: None)
     shutil.rmtree(run_dir.root)
     shutil.rmtree(source)
     row = {"mode": "BW-QWK", "label": "10 messages", "messages": 10, "runs": runs,
@@ -330,7 +345,7 @@ def table(results, cores):
 def build(build_dir):
     if not (build_dir / "build.ninja").exists():
         subprocess.run(["cmake", "-S", str(SOURCE), "-B", str(build_dir), "-G", "Ninja",
-                        "-DCMAKE_BUILD_TYPE=Release", "-DCORVANE_TESTS=OFF"], check=True)
+                        "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DCORVANE_TESTS=OFF"], check=True)
     subprocess.run(["ninja", "-C", str(build_dir), "corvane", "corvane_packetgen"], check=True)
 
 
