@@ -308,9 +308,13 @@ def summarise(row):
 
 
 def table(results, cores):
-    lines = [f"corvane benchmark, {cores} cores, {time.strftime('%Y-%m-%d %H:%M')}",
+    load = ", ".join(f"{x:.1f}" for x in os.getloadavg())
+    lines = [f"corvane benchmark, {cores} cores, load average {load}, "
+             f"{time.strftime('%Y-%m-%d %H:%M')}",
+             "times in seconds (median of the runs); size is the .DAT; x copy = corvane / cp of "
+             "the .DAT; MB/s and ms/MB per MB of .DAT",
              "",
-             "BW-QWK          size    msgs   median  copy    cat     x copy  MB/s    ms/MB  "
+             "BW-QWK      .DAT size    msgs   median  copy    cat     x copy  MB/s    ms/MB  "
              "RSS MB  tmux    x plain"]
     for r in results:
         if r["mode"] == "BW-QWK" and "dat_bytes" in r:
