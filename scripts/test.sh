@@ -22,6 +22,18 @@ run_suite() {
 }
 
 run_suite normal build -DCMAKE_BUILD_TYPE=Debug
+
+# The install rules: the program and its man page.
+echo "=== install check"
+prefix="$(mktemp -d)"
+if cmake --install build --prefix "$prefix" >/dev/null &&
+   [ -x "$prefix/bin/corvane" ] && [ -f "$prefix/share/man/man1/corvane.1" ]; then
+  echo "=== install check passed"
+else
+  echo "=== install check FAILED"
+  status=1
+fi
+rm -rf "$prefix"
 ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" \
 UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
   run_suite sanitizer build-asan -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "formats/qwk_message.h"
@@ -30,6 +31,26 @@ constexpr std::array<bool, 256> MakeTrimTable() {
 }
 constexpr std::array<bool, 256> kTrim = MakeTrimTable();
 
+// Marks (in the high bit of its byte) every byte of w that may need a decision of its
+// own: those below 0x0E (0x01, LF and CR among them) and 0x8D. The lowest mark is exact;
+// marks above a true one may be false, which the byte-wise test then sorts out.
+inline std::uint64_t SpecialMarks(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  std::uint64_t below = (w - kOnes * 0x0E) & ~w & kHighs;
+  std::uint64_t x = w ^ (kOnes * 0x8D);
+  std::uint64_t equal = (x - kOnes) & ~x & kHighs;
+  return below | equal;
+}
+
+// Index in memory order of the first marked byte.
+inline std::size_t FirstMarkedByte(std::uint64_t marks) {
+  if constexpr (std::endian::native == std::endian::little)
+    return static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+  else
+    return static_cast<std::size_t>(std::countl_zero(marks)) / 8;
+}
+
 constexpr std::string_view kSubjectTag = "\xFF@SUBJECT:";
 
 // The line being assembled is the tail of the output from line_start on, so characters
@@ -53,10 +74,20 @@ class Reflow {
     while (p < end) {
       std::size_t room = kLineWidth - (length_ - line_start_);
       std::size_t limit = std::min<std::size_t>(room, end - p);
+      // Ordinary and break characters go over eight at a time, then one by one up to the
+      // next byte that needs a decision or the end of the line's room.
+      std::uint8_t* to = out_ + length_;
       std::size_t run = 0;
-      while (run < limit && kClass[p[run]] <= kBreak) ++run;
+      for (std::uint64_t w; run + 8 <= limit; run += 8) {
+        std::memcpy(&w, p + run, 8);
+        std::memcpy(to + run, &w, 8);  // within the line's room; bytes past a mark are rewritten
+        if (std::uint64_t marks = SpecialMarks(w)) {
+          run += FirstMarkedByte(marks);
+          break;
+        }
+      }
+      for (; run < limit && kClass[p[run]] <= kBreak; ++run) to[run] = p[run];
       if (run > 0) {
-        std::memcpy(out_ + length_, p, run);
         length_ += run;
         p += run;
         AfterCharacters();
@@ -71,6 +102,7 @@ class Reflow {
         full_line_ended_ = false;  // the line end of a line already ended at 80
       } else {
         EndLine();
+        if (end - p > 1 && *p == 0x0A) ++p;  // the LF of a CR LF, when more follows
       }
     }
   }

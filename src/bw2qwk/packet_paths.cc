@@ -9,7 +9,7 @@ std::string PacketFilePath(const BwQwkState& state, std::string_view extension) 
 
 std::string DirectoryPrefixOf(std::string_view path) {
   std::string directory = DirOf(path);
-  if (directory.empty() && !(path.size() > 0 && IsPathSeparator(path[0]))) directory = ".";
+  if (directory.empty() && !(path.size() > 0 && IsPathSeparator(path[0]))) directory.assign(1, '.');
   directory += kPathSeparator;
   return directory;
 }

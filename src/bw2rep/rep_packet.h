@@ -11,28 +11,23 @@
 #include <vector>
 
 #include "formats/qwk_message.h"
+#include "formats/reply_files.h"
 #include "support/memory_blocks.h"
 #include "support/runtime.h"
 #include "support/stream_file.h"
 
 namespace corvane {
 
-struct RepPacket {
+struct RepPacket : ReplySetFiles {
   RepPacket(Runtime& runtime, const Locations& where)
-      : rt(runtime), locations(where), packet(runtime) {}
-
-  std::string PacketPath() const { return locations.reply_dir + locations.bbs_id + ".MSG"; }
-  std::string UpiPath() const { return locations.reply_dir + locations.bbs_id + ".UPI"; }
-  std::string UplPath() const { return locations.reply_dir + locations.bbs_id + ".UPL"; }
+      : ReplySetFiles(where), rt(runtime), packet(runtime) {}
 
   Runtime& rt;
-  const Locations& locations;
   StreamFile packet;
   MemoryBlock text;  // grows for texts beyond its first 65,520 bytes
   QwkHeader header = QwkHeader::Blank();
   std::vector<std::string> consumed_texts;  // paths of the converted reply text files
   std::unordered_set<std::string> consumed_ids;  // which files they are
-  std::size_t messages = 0;
 };
 
 // How the line ends of a reply text become QWK line ends (0xE3).

@@ -35,6 +35,7 @@ class ConversionTest : public ::testing::Test {
       ConvertBlueWaveToQwk(run.rt, locations);
       return 0;
     } catch (const ProgramEnd& end) {
+      trailer = end.trailer;
       return end.exit_code;
     }
   }
@@ -57,6 +58,7 @@ class ConversionTest : public ::testing::Test {
 
   TempDir dir;
   FaultRuntime run;
+  std::string trailer;  // of the last run's end
   Locations locations;
 };
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "testing/reply_packet_writer.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 
@@ -150,6 +151,17 @@ TEST_F(ShellEndToEnd, ProgramReachedThroughALinkUsesTheLinksDirectory) {
     EXPECT_EQ(root.Read("mail/BBS.INF"), "packet information");
     EXPECT_FALSE(root.Exists("bin/BBS.INF"));
   }
+}
+
+TEST_F(ShellEndToEnd, CompleteConversionEndsWithZeroAndNoKeyWait) {
+  SetUpMail();
+  // BW-REP with a reply information file that holds no reply is complete at once.
+  root.Write("replies/BBS.UPI", UpiFile({}));
+  const ProgramRun run = Corvane({"bbs", "bw-rep"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.standard_output.find("<Hit Any Key to Exit>"), std::string::npos)
+      << run.standard_output;
+  EXPECT_EQ(run.standard_error, "");
 }
 
 TEST_F(ShellEndToEnd, UnreadableConfigurationIsARunTimeFailure) {

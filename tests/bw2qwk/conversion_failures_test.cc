@@ -1,0 +1,174 @@
+// A failure at any stage of a BW-QWK run ends it with a line that says what failed and a
+// non-zero exit code, and leaves every input of the packet in place.
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "bw2qwk/bw_qwk_state.h"
+#include "bw2qwk/conversion_fixture.h"
+
+namespace corvane::testing {
+namespace {
+
+struct FailureCase {
+  const char* name;
+  std::function<void(const TempDir&, FaultHost&)> inject;
+  int exit_code;
+  std::string line;  // "$" stands for the packet directory; empty: the run-time failure end
+  bool prompt;       // the key prompt before the end
+};
+
+BlueWavePacket Packet() {
+  BlueWavePacket packet;
+  BlueWaveMessage personal = Message("To you\r\n", "John Smith");
+  packet.areas = {Area("1", {Message("One\r\n"), personal}), Area("2", {Message("Two\r\n")})};
+  packet.write_xti = true;
+  return packet;
+}
+
+void Remove(const TempDir& dir, const char* name) { std::filesystem::remove(dir.file(name)); }
+
+void Truncate(const TempDir& dir, const char* name, std::size_t cut) {
+  std::filesystem::resize_file(dir.file(name), std::filesystem::file_size(dir.file(name)) - cut);
+}
+
+class ConversionFailureTest : public ConversionTest,
+                              public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ConversionFailureTest, LeavesEveryInputInPlace) {
+  const FailureCase& c = GetParam();
+  BlueWavePacket packet = Packet();
+  WriteBlueWavePacket(packet, dir.path());
+  c.inject(dir, run.host);
+  std::vector<std::string> inputs;
+  for (const auto& name : dir.List())
+    if (name.rfind("TESTBBS.", 0) == 0) inputs.push_back(name);
+
+  EXPECT_EQ(ConvertOnly(), c.exit_code);
+  std::string line = c.line;
+  if (line.empty()) {
+    EXPECT_EQ(trailer.rfind("Runtime error " + std::to_string(c.exit_code) + " at ", 0), 0u)
+        << trailer;
+  } else {
+    if (std::size_t at = line.find('$'); at != std::string::npos) line.replace(at, 1, dir.dir());
+    EXPECT_NE(Output().find(line + "\r\n"), std::string::npos) << Output();
+  }
+  EXPECT_EQ(Output().find("<Hit Any Key to Exit>") != std::string::npos, c.prompt) << Output();
+  for (const auto& name : inputs) EXPECT_TRUE(dir.Exists(name)) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stages, ConversionFailureTest,
+    ::testing::Values(
+        FailureCase{"FtiMissing", [](auto& d, auto&) { Remove(d, "TESTBBS.FTI"); }, 1,
+                    "$TESTBBS.FTI open error!", true},
+        FailureCase{"FtiReadOnly", [](auto&, auto& h) { h.FailOpen(".FTI", kDosAccessDenied); }, 1,
+                    "$TESTBBS.FTI open error!", true},
+        FailureCase{"MessagesNotCreatable",
+                    [](auto&, auto& h) { h.FailCreate("MESSAGES.DAT", kDosAccessDenied); }, 1,
+                    "MESSAGES.DAT create error!", true},
+        FailureCase{"DatMissing", [](auto& d, auto&) { Remove(d, "TESTBBS.DAT"); }, 1,
+                    "TESTBBS.DAT open error!", true},
+        FailureCase{"MixMissing", [](auto& d, auto&) { Remove(d, "TESTBBS.MIX"); }, 1,
+                    "TESTBBS.MIX open error!", true},
+        FailureCase{"DatShorterThanItsTexts", [](auto& d, auto&) { Truncate(d, "TESTBBS.DAT", 3); },
+                    1, "BlueWave .DAT Read Error!", true},
+        FailureCase{"MessagesOnAFullDisk",
+                    [](auto& d, auto&) {
+                      std::filesystem::create_symlink("/dev/full", d.file("MESSAGES.DAT"));
+                    },
+                    1, "$MESSAGES.DAT write error! (disk full?)", true},
+        FailureCase{"MessagesShortAfterTheFirstBlocks",
+                    [](auto&, auto& h) { h.ShortWritesAfter("MESSAGES.DAT", 300); }, 1,
+                    "$MESSAGES.DAT write error! (disk full?)", true},
+        // Missing records are a failed read: the run-time failure end.
+        FailureCase{"FtiCutShort", [](auto& d, auto&) { Truncate(d, "TESTBBS.FTI", 186); },
+                    kRuntimeDiskReadError, "", false},
+        FailureCase{"MixEndsInAPartialRecord",
+                    [](auto& d, auto&) {
+                      std::string mix = d.Read("TESTBBS.MIX") + "1234";
+                      d.Write("TESTBBS.MIX", mix);
+                    },
+                    kRuntimeDiskReadError, "", false},
+        FailureCase{"InfMissing", [](auto& d, auto&) { Remove(d, "TESTBBS.INF"); }, 1,
+                    "$TESTBBS.INF open error!", true},
+        FailureCase{"InfShorterThanItsHeader",
+                    [](auto& d, auto&) { d.Write("TESTBBS.INF", std::string(1229, '\0')); }, 1,
+                    "$TESTBBS.INF header read error!", true},
+        FailureCase{
+            "ControlFileIsADirectory",
+            [](auto& d, auto&) { std::filesystem::create_directory(d.file("CONTROL.DAT")); }, 1,
+            "CONTROL.DAT create error!", true},
+        FailureCase{"ControlFileShort",
+                    [](auto&, auto& h) { h.ShortWritesAfter("CONTROL.DAT", 40); }, 1,
+                    "CONTROL.DAT write error!", true},
+        FailureCase{"MessagesCannotBeReopened",
+                    [](auto&, auto& h) { h.FailOpen("MESSAGES.DAT", kDosAccessDenied); }, 1,
+                    "Cannot open: $MESSAGES.DAT", false},
+        FailureCase{"IndexIsADirectory",
+                    [](auto& d, auto&) { std::filesystem::create_directory(d.file("001.NDX")); }, 1,
+                    "Cannot open: $001.NDX", false},
+        FailureCase{"IndexNotCreatable",
+                    [](auto&, auto& h) { h.FailCreate("002.NDX", kDosAccessDenied); }, 1,
+                    "Cannot open: $002.NDX", false},
+        FailureCase{"PersonalIndexShort",
+                    [](auto&, auto& h) { h.ShortWritesAfter("PERSONAL.NDX", 0); }, 1,
+                    "$PERSONAL.NDX write error!", false},
+        FailureCase{
+            "IndexOnAFullDisk",
+            [](auto& d, auto&) { std::filesystem::create_symlink("/dev/full", d.file("002.NDX")); },
+            1, "$002.NDX write error!", false}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ConversionTest, RefusedBufferEndsWithExitCode99AndKeepsTheInputs) {
+  WriteBlueWavePacket(Packet(), dir.path());
+  run.host.RefuseAllocations(64496, 2000);
+  EXPECT_EQ(ConvertOnly(), kExitNoMemory);
+  EXPECT_NE(Output().find("dos_getmem: Can't allocate 64496 bytes."), std::string::npos)
+      << Output();
+  EXPECT_TRUE(InputsInPlace());
+}
+
+}  // namespace
+}  // namespace corvane::testing
+
+namespace corvane::testing {
+namespace {
+
+// Ends the program as Ctrl-Break does once a text containing `at` is written.
+class BreakingConsole final : public Console {
+ public:
+  explicit BreakingConsole(std::string at) : at_(std::move(at)) {}
+  void Write(std::string_view text) override {
+    if (text.find(at_) != std::string_view::npos) throw ProgramEnd{kExitCtrlBreak, ""};
+  }
+  int ReadKey() override { return -1; }
+  void WriteAt(int, int, std::string_view) override {}
+
+ private:
+  std::string at_;
+};
+
+TEST_F(ConversionTest, InterruptionBeforeTheEndLeavesEveryInput) {
+  // While listing, and while indexing (MESSAGES.DAT and CONTROL.DAT are complete then).
+  for (const char* at : {"John Smith", "Verifying conference # 2"}) {
+    SCOPED_TRACE(at);
+    TempDir case_dir;
+    locations.packet_dir = case_dir.dir();
+    WriteBlueWavePacket(Packet(), case_dir.path());
+    BreakingConsole console(at);
+    Runtime rt{run.host, console, {}};
+    int code = 0;
+    try {
+      ConvertBlueWaveToQwk(rt, locations);
+    } catch (const ProgramEnd& end) {
+      code = end.exit_code;
+    }
+    EXPECT_EQ(code, kExitCtrlBreak);
+    for (const char* extension : {".INF", ".MIX", ".FTI", ".DAT", ".XTI"})
+      EXPECT_TRUE(case_dir.Exists(std::string("TESTBBS") + extension)) << extension;
+  }
+}
+
+}  // namespace
+}  // namespace corvane::testing
