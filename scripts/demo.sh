@@ -13,12 +13,16 @@ cp "$CORVANE_ROOT/build/corvane" "$scratch/corvane"
 printf '%s\r\n%s\r\n' "$scratch/packet" "$scratch/replies" >"$scratch/corvane.CFG"
 echo "corvane: scratch mail directory $scratch"
 
-# The main job is a BW-QWK run on a sample packet; until that run mode is in, show the
-# usage text the program gives without arguments.
+# The main job: a BW-QWK run on a sample Blue Wave packet made by the project's own
+# generator. The listing shows each message; the QWK files stay for a look.
+"$CORVANE_ROOT/build/corvane_packetgen" --kind bw --seed 1 --messages 60 --conferences 5 \
+  --dir "$scratch/packet" --bbs-id SAMPLE >/dev/null
 cd "$scratch"
 set +e
-./corvane </dev/null
+./corvane SAMPLE BW-QWK </dev/null
 code=$?
 set -e
-echo "corvane: exit code $code (1: the usage text)"
-[ "$code" = 1 ]
+echo "corvane: exit code $code"
+echo "corvane: the QWK packet in $scratch/packet:"
+ls -l "$scratch/packet"
+[ "$code" = 0 ]

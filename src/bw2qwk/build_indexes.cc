@@ -71,7 +71,8 @@ void BuildIndexes(Runtime& rt, std::string_view messages_path, std::string_view 
       conference_index.CloseAndDeleteIfEmpty();
       current_conference = conference;
       conference_index.SetPath(index_dir + IndexFileName(rt, current_conference));
-      conference_byte = current_conference <= 255 ? static_cast<std::uint8_t>(current_conference) : 0;
+      conference_byte =
+          current_conference <= 255 ? static_cast<std::uint8_t>(current_conference) : 0;
     }
     // A blocks field of 0, without digits or above 32768 ends the walk here.
     auto extra_blocks = static_cast<std::int16_t>(header.Blocks() - 1);

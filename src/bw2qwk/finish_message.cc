@@ -11,10 +11,9 @@ void BuildMessageText(BwQwkState& state) {
   if (state.output_buffer.size() < ReflowBound(state.bytes_read))
     dos_getmem(state.rt, state.output_buffer, ReflowBound(kTextBufferSize));
   const std::uint8_t* r = state.record.data();
-  state.output_length =
-      BuildMessageText(state.text_buffer.data(), state.bytes_read, state.read_position,
-                       FieldText(r + fti::kSubject, fti::kSubjectWidth),
-                       state.output_buffer.data());
+  state.output_length = BuildMessageText(
+      state.text_buffer.data(), state.bytes_read, state.read_position,
+      FieldText(r + fti::kSubject, fti::kSubjectWidth), state.output_buffer.data());
 }
 
 void FinishMessage(BwQwkState& state) {

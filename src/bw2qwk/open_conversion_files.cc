@@ -4,13 +4,15 @@ namespace corvane {
 
 void OpenConversionFiles(BwQwkState& state) {
   state.fti_path = PacketFilePath(state, ".FTI");
-  if (state.fti.Open(state.fti_path) != kDosOk) ReportFailure(state.rt, state.fti_path + " open error!");
+  if (state.fti.Open(state.fti_path) != kDosOk)
+    ReportFailure(state.rt, state.fti_path + " open error!");
 
   dos_getmem(state.rt, state.text_buffer, kTextBufferSize);
   dos_getmem(state.rt, state.output_buffer, kOutputBufferSize);
 
   state.messages_path = state.locations.packet_dir + "MESSAGES.DAT";
-  if (state.messages.Create(state.messages_path) != kDosOk) ReportFailure(state.rt, "MESSAGES.DAT create error!");
+  if (state.messages.Create(state.messages_path) != kDosOk)
+    ReportFailure(state.rt, "MESSAGES.DAT create error!");
   QwkBlock block = MessagesPacketBlock();
   if (!state.messages.Write(block.data(), block.size())) MessagesWriteFailure(state);
 

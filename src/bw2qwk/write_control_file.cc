@@ -48,9 +48,11 @@ class ControlFile {
 
 UserNames UserNamesOf(const std::uint8_t* inf_header) {
   UserNames names;
-  names.login_text = Text(inf_header, inf::kLoginName, inf::kUserNameWidth).substr(0, kControlNameWidth);
+  names.login_text =
+      Text(inf_header, inf::kLoginName, inf::kUserNameWidth).substr(0, kControlNameWidth);
   Capitalise(names.login_text);
-  names.alias_text = Text(inf_header, inf::kAliasName, inf::kUserNameWidth).substr(0, kControlNameWidth);
+  names.alias_text =
+      Text(inf_header, inf::kAliasName, inf::kUserNameWidth).substr(0, kControlNameWidth);
   RTrim(names.alias_text);
   Capitalise(names.alias_text);
   return names;

@@ -1,7 +1,7 @@
 #include <algorithm>
-#include <string>
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include "bw2rep/rep_packet.h"
 #include "formats/reply_files.h"
@@ -10,10 +10,7 @@
 namespace corvane {
 namespace {
 
-// The largest text a reply packet message carries here: the block count the REP-BW run
-// reads back, so a round trip never refuses a message this run wrote.
-constexpr std::size_t kMaxTextBlocks = 32767;
-constexpr std::size_t kMaxTextBytes = kMaxTextBlocks * kQwkBlockSize;
+constexpr std::size_t kMaxTextBytes = kMaxReplyTextBlocks * kQwkBlockSize;
 
 // Turns the line ends in place; returns the new length (never longer).
 std::size_t ConvertLineEnds(std::uint8_t* text, std::size_t length, ReplyLineEnds line_ends) {
@@ -86,7 +83,6 @@ void AppendRepMessage(RepPacket& rep, std::string_view file_name, std::uint16_t 
     FailBlueWaveToRep(rep, "Unable to write reply to file: " + rep.PacketPath());
 
   rep.consumed_texts.push_back(std::move(path));
-  ++rep.messages;
 }
 
 }  // namespace corvane

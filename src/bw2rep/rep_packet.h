@@ -18,22 +18,16 @@
 
 namespace corvane {
 
-struct RepPacket {
+struct RepPacket : ReplySetFiles {
   RepPacket(Runtime& runtime, const Locations& where)
-      : rt(runtime), locations(where), packet(runtime) {}
-
-  std::string PacketPath() const { return ReplySetPath(locations, ".MSG"); }
-  std::string UpiPath() const { return ReplySetPath(locations, ".UPI"); }
-  std::string UplPath() const { return ReplySetPath(locations, ".UPL"); }
+      : ReplySetFiles(where), rt(runtime), packet(runtime) {}
 
   Runtime& rt;
-  const Locations& locations;
   StreamFile packet;
   MemoryBlock text;  // grows for texts beyond its first 65,520 bytes
   QwkHeader header = QwkHeader::Blank();
   std::vector<std::string> consumed_texts;  // paths of the converted reply text files
   std::unordered_set<std::string> consumed_ids;  // which files they are
-  std::size_t messages = 0;
 };
 
 // How the line ends of a reply text become QWK line ends (0xE3).

@@ -153,10 +153,6 @@ ReplyRecords BuildReplyRecords(Host& host, const QwkHeader& header, std::string_
   return records;
 }
 
-std::string ReplySetPath(const Locations& locations, std::string_view extension) {
-  return locations.reply_dir + locations.bbs_id + std::string(extension);
-}
-
 std::int32_t ReplyRecordCount(std::int64_t upi_size) {
   if (upi_size <= static_cast<std::int64_t>(kUpiHeaderSize)) return 0;
   std::int64_t count = (upi_size - static_cast<std::int64_t>(kUpiHeaderSize)) /

@@ -26,6 +26,9 @@ inline constexpr std::size_t kUplHeaderSize = 256;
 // a 100-byte network destination that a QWK reply never fills.
 inline constexpr std::size_t kUplRecordSize = 320;
 inline constexpr std::size_t kUplMinimumRecordSize = 220;
+// The longest reply text both conversions carry whole, in 128-byte blocks: what REP-BW
+// reads back is what BW-REP may write, so a round trip never refuses or cuts a reply.
+inline constexpr std::size_t kMaxReplyTextBlocks = 32767;
 
 // Field offsets of the .UPI.
 namespace upi {
@@ -124,8 +127,15 @@ std::optional<std::uint32_t> ReplyReference(const QwkHeader& header);
 // A QWK reply is private when its status is '*' or '+'.
 bool ReplyIsPrivate(const QwkHeader& header);
 
-// A file of the reply set in ReplyDir: BBS_ID + extension (".MSG", ".UPI", ".UPL").
-std::string ReplySetPath(const Locations& locations, std::string_view extension);
+// The files of a reply set in ReplyDir, each BBS_ID with its extension.
+struct ReplySetFiles {
+  explicit ReplySetFiles(const Locations& where) : locations(where) {}
+  std::string PacketPath() const { return locations.reply_dir + locations.bbs_id + ".MSG"; }
+  std::string UpiPath() const { return locations.reply_dir + locations.bbs_id + ".UPI"; }
+  std::string UplPath() const { return locations.reply_dir + locations.bbs_id + ".UPL"; }
+
+  const Locations& locations;
+};
 
 // Number of UpiRecords in a .UPI of size bytes; a trailing partial record does not count.
 std::int32_t ReplyRecordCount(std::int64_t upi_size);

@@ -72,6 +72,9 @@ class Host {
   virtual std::optional<EntryInfo> FindEntry(std::string_view name) = 0;
   // Flushes the directory that holds name, so creations and deletions there are durable.
   virtual int SyncDirectoryOf(std::string_view name) = 0;
+  // Flushes every file and directory of the file system that holds name: one call makes a
+  // whole set of freshly written files durable, where a sync per file costs a disk flush each.
+  virtual int SyncFileSystemOf(std::string_view name) { return SyncDirectoryOf(name); }
 
   // ---- Process.
   virtual std::optional<std::string> GetEnvironment(const char* variable) = 0;
@@ -108,6 +111,7 @@ class HostWrapper : public Host {
   int DeleteFile(std::string_view n) override { return target_.DeleteFile(n); }
   std::optional<EntryInfo> FindEntry(std::string_view n) override { return target_.FindEntry(n); }
   int SyncDirectoryOf(std::string_view n) override { return target_.SyncDirectoryOf(n); }
+  int SyncFileSystemOf(std::string_view n) override { return target_.SyncFileSystemOf(n); }
   std::optional<std::string> GetEnvironment(const char* v) override { return target_.GetEnvironment(v); }
   LocalDateTime Now() override { return target_.Now(); }
   void Delay(int ms) override { target_.Delay(ms); }

@@ -154,13 +154,13 @@ class PosixHost final : public Host {
   }
 
   int SyncDirectoryOf(std::string_view name) override {
-    ResolvedName resolved = names_.Resolve(name);
-    if (resolved.error != kDosOk) return resolved.error;
-    int descriptor = open(resolved.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0) return DosErrorFromErrno(errno, errno == ENOENT);
-    int result = fsync(descriptor) == 0 || errno == EINVAL ? kDosOk : DosErrorFromErrno(errno);
-    close(descriptor);
-    return result;
+    return SyncThroughDirectoryOf(name, [](int descriptor) {
+      return fsync(descriptor) == 0 || errno == EINVAL;
+    });
+  }
+
+  int SyncFileSystemOf(std::string_view name) override {
+    return SyncThroughDirectoryOf(name, [](int descriptor) { return syncfs(descriptor) == 0; });
   }
 
   std::optional<std::string> GetEnvironment(const char* variable) override {
@@ -223,6 +223,18 @@ class PosixHost final : public Host {
   bool StandardOutputIsTerminal() override { return isatty(STDOUT_FILENO) == 1; }
 
  private:
+  // Runs sync on a descriptor of the directory that holds name.
+  template <typename Sync>
+  int SyncThroughDirectoryOf(std::string_view name, Sync sync) {
+    ResolvedName resolved = names_.Resolve(name);
+    if (resolved.error != kDosOk) return resolved.error;
+    int descriptor = open(resolved.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return DosErrorFromErrno(errno, errno == ENOENT);
+    int result = sync(descriptor) ? kDosOk : DosErrorFromErrno(errno);
+    close(descriptor);
+    return result;
+  }
+
   static void WriteAll(int descriptor, std::string_view bytes) {
     while (!bytes.empty()) {
       ssize_t put = write(descriptor, bytes.data(), bytes.size());

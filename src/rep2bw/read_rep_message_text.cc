@@ -7,18 +7,11 @@
 #include "support/text.h"
 
 namespace corvane {
-namespace {
-
-// The largest text block count accepted. Texts beyond the 511 blocks of a 64 KB buffer are
-// converted whole too: BW-REP writes replies of any length up to this count, so a round
-// trip through both conversions never refuses or cuts one.
-constexpr std::int32_t kMaxTextBlocks = 32767;
-
-}  // namespace
 
 void ReadRepMessageText(RepConversion& conversion) {
   std::int32_t text_blocks = conversion.header_area.Blocks() - 1;
-  if (text_blocks < 1 || text_blocks > kMaxTextBlocks) {
+  // Texts beyond the 511 blocks of a 64 KB buffer are read whole too.
+  if (text_blocks < 1 || text_blocks > static_cast<std::int32_t>(kMaxReplyTextBlocks)) {
     conversion.rt.console.WriteLine("Invalid message block size! " + NumberToText(text_blocks));
     ExitWithPrompt(conversion.rt.console, kExitFailure);
   }

@@ -16,17 +16,12 @@
 
 namespace corvane {
 
-struct RepConversion {
+struct RepConversion : ReplySetFiles {
   RepConversion(Runtime& runtime, const Locations& where)
-      : rt(runtime), locations(where), packet(runtime), upi(runtime), upl(runtime),
+      : ReplySetFiles(where), rt(runtime), packet(runtime), upi(runtime), upl(runtime),
         names(runtime, where.reply_dir) {}
 
-  std::string PacketPath() const { return ReplySetPath(locations, ".MSG"); }
-  std::string UpiPath() const { return ReplySetPath(locations, ".UPI"); }
-  std::string UplPath() const { return ReplySetPath(locations, ".UPL"); }
-
   Runtime& rt;
-  const Locations& locations;
   StreamFile packet;
   StreamFile upi;
   StreamFile upl;
@@ -35,7 +30,6 @@ struct RepConversion {
   ReplyNameChooser names;
   MemoryBlock text;            // the text of the current message, line ends converted
   std::size_t text_length = 0;
-  std::size_t replies_written = 0;
 };
 
 // Writes the message as one line and ends through ExitWithPrompt with exit code 1.

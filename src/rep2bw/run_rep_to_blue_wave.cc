@@ -17,13 +17,13 @@ void RunRepToBlueWave(Runtime& rt, const Locations& locations) {
   StartBlueWaveReplies(conversion);
   ConvertRepMessages(conversion);
 
-  // The packet goes only once every reply it held is on the disk (each text file was
-  // flushed as it was written).
-  if (!conversion.upi.Sync() || !conversion.upi.Close())
+  // The packet goes only once every reply it held is on the disk: one flush of the file
+  // system covers the text files, the .UPI, the .UPL and their directory entries.
+  if (!conversion.upi.Close())
     FailRepToBlueWave(conversion, "BlueWave message .UPI header write error!");
-  if (!conversion.upl.Sync() || !conversion.upl.Close())
+  if (!conversion.upl.Close())
     FailRepToBlueWave(conversion, "BlueWave message .UPL header write error!");
-  if (rt.host.SyncDirectoryOf(conversion.UpiPath()) != kDosOk)
+  if (rt.host.SyncFileSystemOf(conversion.UpiPath()) != kDosOk)
     FailRepToBlueWave(conversion, "BlueWave message .UPI header write error!");
   conversion.packet.Close();
   dos_unlink(rt, conversion.PacketPath());

@@ -27,12 +27,11 @@ void WriteBlueWaveReply(RepConversion& conversion) {
   StreamFile text_file(rt);
   if (int error = text_file.Create(conversion.locations.reply_dir + *name); error != kDosOk)
     RuntimeFailure(error);
-  if (!text_file.Write(conversion.text.data(), conversion.text_length) || !text_file.Sync() ||
+  if (!text_file.Write(conversion.text.data(), conversion.text_length) ||
       !text_file.Close()) {
     FailRepToBlueWave(conversion, "BlueWave message text write error! " + *name);
   }
   dos_freemem(conversion.text);
-  ++conversion.replies_written;
 }
 
 }  // namespace corvane

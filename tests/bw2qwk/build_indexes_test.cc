@@ -1,5 +1,7 @@
 // The index walk over MESSAGES.DAT files made block by block: where it stops, and files
 // beyond 65535 blocks.
+#include "bw2qwk/build_indexes.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "bw2qwk/build_indexes.h"
 #include "formats/qwk_message.h"
 #include "support/program_end.h"
 #include "testing/fault_host.h"

@@ -47,7 +47,8 @@ TEST_P(ConversionFailureTest, LeavesEveryInputInPlace) {
   EXPECT_EQ(ConvertOnly(), c.exit_code);
   std::string line = c.line;
   if (line.empty()) {
-    EXPECT_EQ(trailer.rfind("Runtime error " + std::to_string(c.exit_code) + " at ", 0), 0u) << trailer;
+    EXPECT_EQ(trailer.rfind("Runtime error " + std::to_string(c.exit_code) + " at ", 0), 0u)
+        << trailer;
   } else {
     if (std::size_t at = line.find('$'); at != std::string::npos) line.replace(at, 1, dir.dir());
     EXPECT_NE(Output().find(line + "\r\n"), std::string::npos) << Output();
@@ -94,11 +95,13 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"InfShorterThanItsHeader",
                     [](auto& d, auto&) { d.Write("TESTBBS.INF", std::string(1229, '\0')); }, 1,
                     "$TESTBBS.INF header read error!", true},
-        FailureCase{"ControlFileIsADirectory",
-                    [](auto& d, auto&) { std::filesystem::create_directory(d.file("CONTROL.DAT")); },
-                    1, "CONTROL.DAT create error!", true},
-        FailureCase{"ControlFileShort", [](auto&, auto& h) { h.ShortWritesAfter("CONTROL.DAT", 40); },
-                    1, "CONTROL.DAT write error!", true},
+        FailureCase{
+            "ControlFileIsADirectory",
+            [](auto& d, auto&) { std::filesystem::create_directory(d.file("CONTROL.DAT")); }, 1,
+            "CONTROL.DAT create error!", true},
+        FailureCase{"ControlFileShort",
+                    [](auto&, auto& h) { h.ShortWritesAfter("CONTROL.DAT", 40); }, 1,
+                    "CONTROL.DAT write error!", true},
         FailureCase{"MessagesCannotBeReopened",
                     [](auto&, auto& h) { h.FailOpen("MESSAGES.DAT", kDosAccessDenied); }, 1,
                     "Cannot open: $MESSAGES.DAT", false},
@@ -111,19 +114,60 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"PersonalIndexShort",
                     [](auto&, auto& h) { h.ShortWritesAfter("PERSONAL.NDX", 0); }, 1,
                     "$PERSONAL.NDX write error!", false},
-        FailureCase{"IndexOnAFullDisk",
-                    [](auto& d, auto&) {
-                      std::filesystem::create_symlink("/dev/full", d.file("002.NDX"));
-                    },
-                    1, "$002.NDX write error!", false}),
+        FailureCase{
+            "IndexOnAFullDisk",
+            [](auto& d, auto&) { std::filesystem::create_symlink("/dev/full", d.file("002.NDX")); },
+            1, "$002.NDX write error!", false}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ConversionTest, RefusedBufferEndsWithExitCode99AndKeepsTheInputs) {
   WriteBlueWavePacket(Packet(), dir.path());
   run.host.RefuseAllocations(64496, 2000);
   EXPECT_EQ(ConvertOnly(), kExitNoMemory);
-  EXPECT_NE(Output().find("dos_getmem: Can't allocate 64496 bytes."), std::string::npos) << Output();
+  EXPECT_NE(Output().find("dos_getmem: Can't allocate 64496 bytes."), std::string::npos)
+      << Output();
   EXPECT_TRUE(InputsInPlace());
+}
+
+}  // namespace
+}  // namespace corvane::testing
+
+namespace corvane::testing {
+namespace {
+
+// Ends the program as Ctrl-Break does once a text containing `at` is written.
+class BreakingConsole final : public Console {
+ public:
+  explicit BreakingConsole(std::string at) : at_(std::move(at)) {}
+  void Write(std::string_view text) override {
+    if (text.find(at_) != std::string_view::npos) throw ProgramEnd{kExitCtrlBreak, ""};
+  }
+  int ReadKey() override { return -1; }
+  void WriteAt(int, int, std::string_view) override {}
+
+ private:
+  std::string at_;
+};
+
+TEST_F(ConversionTest, InterruptionBeforeTheEndLeavesEveryInput) {
+  // While listing, and while indexing (MESSAGES.DAT and CONTROL.DAT are complete then).
+  for (const char* at : {"John Smith", "Verifying conference # 2"}) {
+    SCOPED_TRACE(at);
+    TempDir case_dir;
+    locations.packet_dir = case_dir.dir();
+    WriteBlueWavePacket(Packet(), case_dir.path());
+    BreakingConsole console(at);
+    Runtime rt{run.host, console, {}};
+    int code = 0;
+    try {
+      ConvertBlueWaveToQwk(rt, locations);
+    } catch (const ProgramEnd& end) {
+      code = end.exit_code;
+    }
+    EXPECT_EQ(code, kExitCtrlBreak);
+    for (const char* extension : {".INF", ".MIX", ".FTI", ".DAT", ".XTI"})
+      EXPECT_TRUE(case_dir.Exists(std::string("TESTBBS") + extension)) << extension;
+  }
 }
 
 }  // namespace

@@ -49,7 +49,8 @@ TEST_F(ConversionTest, TwoAreaPacketGivesEveryFileByteForByte) {
   std::string messages_dat = dir.Read("MESSAGES.DAT");
   ASSERT_EQ(messages_dat.size(), 7u * 128);
   EXPECT_EQ(messages_dat.substr(0, 128), Pad("Produced by Qmail compatible Corvane 1.30 - a Blue "
-                                             "Wave mail packet converted to QWK", 128));
+                                             "Wave mail packet converted to QWK",
+                                             128));
   std::string header1 = " 1      03-05-9314:22" + Pad("All", 25) + Pad("Jane Roe", 25) +
                         Pad("Hello", 25) + std::string(12, ' ') + "0       2     " +
                         std::string("\xE1\x01\x00\x01\x00\x00", 6);
@@ -65,17 +66,33 @@ TEST_F(ConversionTest, TwoAreaPacketGivesEveryFileByteForByte) {
   EXPECT_EQ(personal.Field(qwk::kSubject, 25), kLongSubject.substr(0, 25));
   EXPECT_EQ(personal.Field(qwk::kReference, 8), "1       ");
   EXPECT_EQ(personal.header.Word(qwk::kLogicalNumber), 2);
-  EXPECT_EQ(personal.lines, (std::vector<std::string>{
-                                "\xFF@SUBJECT:" + Pad(kLongSubject, 60) + "N", "Line one", "Line two"}));
+  EXPECT_EQ(personal.lines, (std::vector<std::string>{"\xFF@SUBJECT:" + Pad(kLongSubject, 60) + "N",
+                                                      "Line one", "Line two"}));
   EXPECT_EQ(messages[2].header.Word(qwk::kConference), 5);
   EXPECT_EQ(messages[2].header.Word(qwk::kLogicalNumber), 3);  // runs on across areas
   EXPECT_EQ(messages[2].Field(qwk::kFrom, 25), Pad("Alan Poe", 25));
 
-  EXPECT_EQ(Control(), (std::vector<std::string>{
-                           "The Test Board", "", "", "Jane Roe, Sysop", "0000,TESTBBS",
-                           "07-09-1994, 08:05:03", "John Smith", "", "0", "3", "2", "1",
-                           "Area 1", "2", "Area 2", "5", "Area 5", "WELCOME", "NEWS",
-                           "BULLETIN", "0"}));
+  EXPECT_EQ(Control(), (std::vector<std::string>{"The Test Board",
+                                                 "",
+                                                 "",
+                                                 "Jane Roe, Sysop",
+                                                 "0000,TESTBBS",
+                                                 "07-09-1994, 08:05:03",
+                                                 "John Smith",
+                                                 "",
+                                                 "0",
+                                                 "3",
+                                                 "2",
+                                                 "1",
+                                                 "Area 1",
+                                                 "2",
+                                                 "Area 2",
+                                                 "5",
+                                                 "Area 5",
+                                                 "WELCOME",
+                                                 "NEWS",
+                                                 "BULLETIN",
+                                                 "0"}));
   EXPECT_EQ(dir.Read("CONTROL.DAT").substr(0, 16), "The Test Board\r\n");
 
   EXPECT_EQ(Ndx("001.NDX"), (std::vector<NdxEntry>{{2, 1}, {4, 1}}));
@@ -99,8 +116,8 @@ TEST_F(ConversionTest, TwoAreaPacketGivesEveryFileByteForByte) {
 
 TEST_F(ConversionTest, AreaNumbersGiveConferencesInHeadersIndexesAndControlFile) {
   BlueWavePacket packet;
-  packet.areas = {Area("A12", {Message("a")}), Area("NET", {Message("b")}), Area("300", {Message("c")}),
-                  Area("007", {})};
+  packet.areas = {Area("A12", {Message("a")}), Area("NET", {Message("b")}),
+                  Area("300", {Message("c")}), Area("007", {})};
   ASSERT_EQ(Convert(packet), 0) << Output();
   auto messages = Messages();
   ASSERT_EQ(messages.size(), 3u);
@@ -135,7 +152,8 @@ TEST_F(ConversionTest, TextLengthsZeroOneAndTruncated) {
   auto messages = Messages();
   ASSERT_EQ(messages.size(), 5u);
   EXPECT_EQ(messages[0].text, Pad("\xE3", 128));
-  EXPECT_EQ(messages[1].lines, (std::vector<std::string>{"\xFF@SUBJECT:" + Pad(std::string(30, 's'), 60) + "N"}));
+  EXPECT_EQ(messages[1].lines,
+            (std::vector<std::string>{"\xFF@SUBJECT:" + Pad(std::string(30, 's'), 60) + "N"}));
   // The first 64496 bytes, the leading blank being the first of them.
   std::string joined;
   for (const auto& line : messages[2].lines) joined += line;
@@ -173,7 +191,8 @@ TEST_F(ConversionTest, MisalignedAndUnorderedTextsEachReadFromTheirOwnOffset) {
   EXPECT_EQ(messages[4].lines, (std::vector<std::string>{"two"}));
   // The warning follows the open listing line of the message before.
   EXPECT_NE(Output().find(ListingLine(1, "1", "All", "Test message") +
-                          "Message offset may not be correct!\r\n" + ListingLine(1, "2", "All", "Test message")),
+                          "Message offset may not be correct!\r\n" +
+                          ListingLine(1, "2", "All", "Test message")),
             std::string::npos);
 }
 
@@ -198,10 +217,12 @@ TEST_F(ConversionTest, ConferencesThatComeAgainAreAppendedAndLeftoversEmptied) {
 TEST_F(ConversionTest, ConferencesZeroZeroFive) {
   dir.Write("000.NDX", std::string(5, 'L'));
   BlueWavePacket packet;
-  packet.areas = {Area("0", {Message("a"), Message(std::string(200, 'b'))}), Area("5", {Message("c")})};
+  packet.areas = {Area("0", {Message("a"), Message(std::string(200, 'b'))}),
+                  Area("5", {Message("c")})};
   ASSERT_EQ(Convert(packet), 0) << Output();
   EXPECT_EQ(Ndx("000.NDX"), (std::vector<NdxEntry>{{2, 0}, {4, 0}}));
   EXPECT_EQ(Ndx("005.NDX"), (std::vector<NdxEntry>{{7, 5}}));  // after a 3-block message
+  EXPECT_EQ(Output().substr(Output().find("Verifying")), Progress(0) + Progress(5));
 }
 
 TEST_F(ConversionTest, SoundAlikeAddresseeIsPersonal) {
@@ -228,9 +249,13 @@ TEST_F(ConversionTest, ControlFileNames) {
       {"AliasOfBlanks", "JOHN DOE", "   ", {"John Doe", "0"}},
       // The login keeps its blank, the alias loses it, so they differ.
       {"LoginWithTrailingBlank", "JOHN DOE ", "JOHN DOE ", {"John Doe ", "1", "John Doe"}},
-      {"AliasCutTo25ThenTrimmed", "JOHN DOE", "SPEEDY" + std::string(20, ' ') + "X",
+      {"AliasCutTo25ThenTrimmed",
+       "JOHN DOE",
+       "SPEEDY" + std::string(20, ' ') + "X",
        {"John Doe", "1", "Speedy"}},
-      {"CutTo25BeforeCapitalising", "ABCDEFGHIJKLMNOPQRSTUVWXY ZED", "mary-ann o'brien",
+      {"CutTo25BeforeCapitalising",
+       "ABCDEFGHIJKLMNOPQRSTUVWXY ZED",
+       "mary-ann o'brien",
        {"Abcdefghijklmnopqrstuvwxy", "1", "Mary-ann O'brien"}},
   };
   for (const auto& c : cases) {
@@ -290,6 +315,35 @@ TEST_F(ConversionTest, EmptyPacketEndsWithUnexpectedEndAndKeepsItsInputs) {
   EXPECT_TRUE(InputsInPlace());
   EXPECT_FALSE(dir.Exists("PERSONAL.NDX"));
   EXPECT_FALSE(dir.Exists("000.NDX"));
+}
+
+}  // namespace
+}  // namespace corvane::testing
+
+namespace corvane::testing {
+namespace {
+
+TEST_F(ConversionTest, TextThatOutgrowsTheOutputBufferIsWrittenWhole) {
+  // A break character at the start of every 81 characters gives two terminators each:
+  // the reflowed text is larger than the 65520 bytes the output buffer starts with.
+  std::string text;
+  while (text.size() < 64495) text += "-" + std::string(80, 'k');
+  text.resize(64495);
+  BlueWaveMessage big = Message(text);
+  big.subject = std::string(72, 's');
+  BlueWavePacket packet;
+  packet.areas = {Area("1", {big, Message("next\r\n")})};
+  ASSERT_EQ(Convert(packet), 0) << Output();
+  auto messages = Messages();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_GT(messages[0].text.size(), 65520u);
+  std::string joined;
+  for (std::size_t i = 1; i < messages[0].lines.size(); ++i) {
+    EXPECT_LE(messages[0].lines[i].size(), 80u);
+    joined += messages[0].lines[i];
+  }
+  EXPECT_EQ(joined, text);
+  EXPECT_EQ(messages[1].lines, (std::vector<std::string>{"next"}));
 }
 
 }  // namespace

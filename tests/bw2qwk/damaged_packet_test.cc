@@ -17,11 +17,15 @@ TEST_F(ConversionTest, NamedDamageEndsAsExpected) {
     std::function<void(BlueWavePacket&)> damage;
     int exit_code;
   } cases[] = {
-      {"MixCountBeyondTheFti", [](auto& p) { p.areas[0].message_count = 65535; }, kRuntimeDiskReadError},
-      {"HeaderOffsetBeyondTheFti", [](auto& p) { p.areas[0].header_offset = 0xFFFFFFF0; }, kRuntimeDiskReadError},
-      {"TextOffsetBeyondTheDat", [](auto& p) { p.areas[0].messages[0].text_offset = 0xFFFFFF00; }, 1},
+      {"MixCountBeyondTheFti", [](auto& p) { p.areas[0].message_count = 65535; },
+       kRuntimeDiskReadError},
+      {"HeaderOffsetBeyondTheFti", [](auto& p) { p.areas[0].header_offset = 0xFFFFFFF0; },
+       kRuntimeDiskReadError},
+      {"TextOffsetBeyondTheDat", [](auto& p) { p.areas[0].messages[0].text_offset = 0xFFFFFF00; },
+       1},
       {"HugeTextLength", [](auto& p) { p.areas[0].messages[0].text_length = 0x7FFFFFFF; }, 1},
-      {"NegativeTextLength", [](auto& p) { p.areas[0].messages[0].text_length = -2147483647 - 1; }, 0},
+      {"NegativeTextLength", [](auto& p) { p.areas[0].messages[0].text_length = -2147483647 - 1; },
+       0},
       // An offset that is no multiple of 186 counts whole records.
       {"UnalignedHeaderOffset", [](auto& p) { p.areas[1].header_offset = 2 * 186 + 100; }, 0},
   };
@@ -55,13 +59,15 @@ TEST_F(ConversionTest, RandomlyDamagedPacketsNeverCrash) {
       if (random() % 4 == 0) {
         bytes.resize(random() % bytes.size());
       } else {
-        for (int n = 1 + random() % 6; n > 0; --n) bytes[random() % bytes.size()] = static_cast<char>(random());
+        for (int n = 1 + random() % 6; n > 0; --n)
+          bytes[random() % bytes.size()] = static_cast<char>(random());
       }
       case_dir.Write(name, bytes);
     }
     run.console.clear();
     int code = ConvertOnly();
-    ASSERT_TRUE(code == 0 || code == 1 || code == kRuntimeDiskReadError) << code << run.console.output();
+    ASSERT_TRUE(code == 0 || code == 1 || code == kRuntimeDiskReadError)
+        << code << run.console.output();
     if (code == 0) {
       ++successes;
       EXPECT_FALSE(case_dir.Exists("TESTBBS.FTI"));

@@ -17,9 +17,8 @@ const std::string kEnd = "\xE3";
 // the finished, padded text.
 std::string Build(const std::string& text, const std::string& subject = "Short") {
   std::vector<std::uint8_t> out(ReflowBound(text.size()));
-  std::size_t length =
-      BuildMessageText(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), 2,
-                       subject, out.data());
+  std::size_t length = BuildMessageText(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                        text.size(), 2, subject, out.data());
   EXPECT_LE(length, out.size());
   length = FinishMessageText(out.data(), length);
   EXPECT_LE(length, out.size());
@@ -75,43 +74,57 @@ INSTANTIATE_TEST_SUITE_P(
                    " " + kParagraph,
                    "Hi",
                    {Repeat(kSeven, 11), Repeat(kSeven, 11), Repeat(kSeven, 6) + "abcd"}},
-        ReflowCase{"EightyFiveLetters", " " + std::string(85, 'x'), "Hi",
-                   {std::string(80, 'x'), "xxxxx"}},
+        ReflowCase{
+            "EightyFiveLetters", " " + std::string(85, 'x'), "Hi", {std::string(80, 'x'), "xxxxx"}},
         ReflowCase{"CrLfIsOneLineEnd", " one\r\ntwo\r\nthree", "Hi", {"one", "two", "three"}},
         ReflowCase{"LoneLfIsDropped", " one\ntwo", "Hi", {"onetwo"}},
         ReflowCase{"Hex8DEndsALine", " one\x8Dtwo", "Hi", {"one", "two"}},
-        ReflowCase{"KludgeByteDropped", " \x01MSGID: 1:2/3 4f\r\nBody", "Hi",
-                   {"MSGID: 1:2/3 4f", "Body"}},
+        ReflowCase{
+            "KludgeByteDropped", " \x01MSGID: 1:2/3 4f\r\nBody", "Hi", {"MSGID: 1:2/3 4f", "Body"}},
         // A 0x01 as the text's last byte is kept (it is not trimmed); an LF there is trimmed.
         ReflowCase{"LastByteKludgeKept", " a\r\n\x01", "Hi", {"a", "\x01"}},
         ReflowCase{"LastByteLfTrimmed", " a\r\n\n", "Hi", {"a"}},
         ReflowCase{"TrailingEmptyLinesAndBlanksTrimmed", " a\r\n  \r\n\r\n \xE3\r\n", "Hi", {"a"}},
         ReflowCase{"EmptyLinesInsideKept", " a\r\n\r\nb", "Hi", {"a", "", "b"}},
-        ReflowCase{"BreaksAfterHyphenAndStop",
-                   " " + std::string(70, 'a') + "-" + std::string(20, 'b') + ". " +
-                       std::string(3, 'c'),
-                   "Hi",
-                   {std::string(70, 'a') + "-", std::string(20, 'b') + ". ccc"}},
+        ReflowCase{
+            "BreaksAfterHyphenAndStop",
+            " " + std::string(70, 'a') + "-" + std::string(20, 'b') + ". " + std::string(3, 'c'),
+            "Hi",
+            {std::string(70, 'a') + "-", std::string(20, 'b') + ". ccc"}},
         ReflowCase{"BreakCharacterAtPositionOne",
-                   " -" + std::string(100, 'z'), "Hi",
+                   " -" + std::string(100, 'z'),
+                   "Hi",
                    {"-", std::string(80, 'z'), std::string(20, 'z')}},
         ReflowCase{"Subject25GivesNoLine", " body", std::string(25, 's'), {"body"}},
-        ReflowCase{"Subject26GivesLongSubjectLine", " body", kSubject26,
+        ReflowCase{"Subject26GivesLongSubjectLine",
+                   " body",
+                   kSubject26,
                    {LongSubjectLine(kSubject26), "body"}},
-        ReflowCase{"Subject72UsedWhole", "", std::string(72, 'q'),
+        ReflowCase{"Subject72UsedWhole",
+                   "",
+                   std::string(72, 'q'),
                    {LongSubjectLine(std::string(72, 'q'))}},
         // A line of exactly 80 characters gains no empty line after it.
-        ReflowCase{"EightyDashesThenCrLf", " " + std::string(80, '-') + "\r\nnext", "Hi",
+        ReflowCase{"EightyDashesThenCrLf",
+                   " " + std::string(80, '-') + "\r\nnext",
+                   "Hi",
                    {std::string(80, '-'), "next"}},
-        ReflowCase{"EightyLettersThenCr", " " + std::string(80, 'y') + "\rnext", "Hi",
+        ReflowCase{"EightyLettersThenCr",
+                   " " + std::string(80, 'y') + "\rnext",
+                   "Hi",
                    {std::string(80, 'y'), "next"}},
-        ReflowCase{"BlankAtEightyThenCr", " " + std::string(79, 'y') + " \r\rnext", "Hi",
+        ReflowCase{"BlankAtEightyThenCr",
+                   " " + std::string(79, 'y') + " \r\rnext",
+                   "Hi",
                    {std::string(79, 'y') + " ", "", "next"}},
-        ReflowCase{"EightyThenKludgeThenCr", " " + std::string(80, 'y') + "\x01\rnext", "Hi",
+        ReflowCase{"EightyThenKludgeThenCr",
+                   " " + std::string(80, 'y') + "\x01\rnext",
+                   "Hi",
                    {std::string(80, 'y'), "next"}},
         // After a break that leaves characters over, a line end still ends that rest.
         ReflowCase{"RestOfBrokenLineEndedByCr",
-                   " " + std::string(75, 'a') + " " + std::string(4, 'b') + "\r\nc", "Hi",
+                   " " + std::string(75, 'a') + " " + std::string(4, 'b') + "\r\nc",
+                   "Hi",
                    {std::string(75, 'a') + " ", "bbbb", "c"}}),
     [](const ::testing::TestParamInfo<ReflowCase>& info) { return std::string(info.param.name); });
 

@@ -72,7 +72,7 @@ TEST(DateTextTest, Forms) {
       {"01 Xyz 93  00:00:00", "00-01-93", "00:00"},  // unknown month name
       {"01 EBM 93  00:00:00", "02-01-93", "00:00"},  // a piece across FEB and MAR still counts
       {"12-31-93  23:59", "12-31-93", "23:59"},
-      {"12-31-93 23:59", "12-31-93", "23:59"},  // one blank, as mail doors write it
+      {"12-31-93 23:59", "12-31-93", "23:59"},          // one blank, as mail doors write it
       {"05 Mar 93", "03-05-93", std::string(5, '\0')},  // ends before its time part
       {"", std::string("00-\0\0-\0\0", 8), std::string(5, '\0')},
   };

@@ -79,6 +79,18 @@ TEST_F(BlueWaveToRepTest, ReplyInformationWithoutRecordsEndsAtOnce) {
   }
 }
 
+TEST_F(BlueWaveToRepTest, PartialRecordAtTheEndIsIgnored) {
+  BlueWaveReply second;
+  second.file_name = "7.001";
+  testing::WriteUpiReplySet(reply, "BBS", {BlueWaveReply{}, second});
+  reply.Write("BBS.UPI", testing::UpiFile({BlueWaveReply{}, second}) + std::string(100, 'z'));
+  EXPECT_EQ(Convert(), kExitSuccess);
+  std::vector<testing::QwkMessageRead> messages = testing::ReadQwkMessages(reply.Read("BBS.MSG"));
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[1].header.Word(qwk::kConference), 7);
+  EXPECT_EQ(reply.List(), std::vector<std::string>{"BBS.MSG"});
+}
+
 TEST_F(BlueWaveToRepTest, PacketOfAnEarlierRunStaysUntilThereAreReplies) {
   const std::string earlier = BlockOne() + std::string(256, 'R');
   reply.Write("BBS.MSG", earlier);

@@ -107,7 +107,8 @@ TEST_F(BwQwkBinaryTest, ConvertsEveryMessageAndDeletesTheInputs) {
       if (sent.subject.size() > 25) {
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.front(),
-                  "\xFF@SUBJECT:" + Pad(sent.subject, std::max<std::size_t>(60, sent.subject.size())) + "N");
+                  "\xFF@SUBJECT:" +
+                      Pad(sent.subject, std::max<std::size_t>(60, sent.subject.size())) + "N");
         lines.erase(lines.begin());
       }
       std::string joined;
@@ -126,7 +127,9 @@ TEST_F(BwQwkBinaryTest, ConvertsEveryMessageAndDeletesTheInputs) {
   }
 
   for (const auto& [conference, entries] : conference_index) {
-    std::string name = std::string(conference < 10 ? "00" : conference < 100 ? "0" : "") +
+    std::string name = std::string(conference < 10    ? "00"
+                                   : conference < 100 ? "0"
+                                                      : "") +
                        std::to_string(conference) + ".NDX";
     EXPECT_EQ(testing::ReadNdx(Packet(name)), entries) << name;
   }

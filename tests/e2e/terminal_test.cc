@@ -178,6 +178,16 @@ TEST_F(TerminalTest, CtrlCAtTheUsagePromptEndsWith255AndRestoresThePane) {
   EXPECT_NE(std::find(rows.begin(), rows.end(), "^C"), rows.end());
 }
 
+TEST_F(TerminalTest, KeyTypedBeforeThePromptEndsTheWaitAtOnce) {
+  TmuxPane pane(80, 25, "LC_ALL=C.UTF-8");
+  ASSERT_TRUE(TmuxPane::WaitUntil(
+      [&] { return pane.Capture().find(kBeforeLine) != std::string::npos; }));
+  pane.SendKeys("y");
+  pane.Go();
+  EXPECT_EQ(pane.WaitForExit(), 1);
+  EXPECT_EQ(pane.Modes(), "0 1\n");
+}
+
 TEST_F(TerminalTest, SmallOrDumbTerminalGetsPlainLines) {
   struct Case {
     int columns, rows;

@@ -113,6 +113,40 @@ TEST(ReplyRecordsTest, EveryOtherFieldOfBothRecords) {
   EXPECT_EQ(Bytes(records.upl.bytes), upl);
 }
 
+TEST(ReplyRecordsTest, UnixTimeByTheZoneTableAndTwoDigitYears) {
+  struct Case {
+    std::optional<std::string> tz;
+    const char* date;
+    const char* time;
+    std::int32_t unix_time;
+  };
+  const Case cases[] = {
+      {std::nullopt, "12-31-70", "19:00", 31536030},
+      {"XY", "12-31-70", "19:00", 31536030},  // too short: the default 5 hours
+      {"EDT4", "12-31-70", "19:00", 31532430},
+      {"GMT", "12-31-70", "19:00", 31518030},
+      {"CST6CDT", "12-31-70", "19:00", 31539630},
+      {"est", "12-31-70", "19:00", 31536030},  // by default, not by match
+      {"TYO", "12-31-70", "19:00", 31467630},
+      {"PST8 EST5", "12-31-70", "19:00", 31536030},  // EST is looked for first
+      {std::nullopt, "12-31-99", "23:59", 946702770},
+      {std::nullopt, "02-29-00", "00:00", 951800430},  // 2000 is a leap year
+      {std::nullopt, "01-15-05", "10:00", 1105801230},
+      // Beyond the 32-bit time: its last second, never a wrapped one.
+      {std::nullopt, "12-31-69", "23:59", 2147483647},
+  };
+  FaultRuntime run;
+  for (const Case& c : cases) {
+    run.host.SetEnvironment("TZ", c.tz);
+    QwkReply reply;
+    reply.date = c.date;
+    reply.time = c.time;
+    ReplyRecords records = BuildReplyRecords(run.rt.host, HeaderOf(reply), "1.001", "1");
+    EXPECT_EQ(records.upi.Long(upi::kUnixTime), c.unix_time) << c.tz.value_or("unset") << " " << c.date;
+    EXPECT_EQ(records.upl.Long(upl::kUnixTime), c.unix_time);
+  }
+}
+
 TEST(ReplyRecordsTest, PrivacyAndReplyToNumber) {
   struct Case {
     char status;

@@ -197,6 +197,8 @@ TEST_F(PosixHostTest, ReadsToTheEndAndSeeksPastIt) {
   EXPECT_EQ(host_->SyncFile(handle), kDosOk);
   EXPECT_EQ(host_->CloseFile(handle), kDosOk);
   EXPECT_EQ(host_->SyncDirectoryOf(dir_.file("data.bin")), kDosOk);
+  EXPECT_EQ(host_->SyncFileSystemOf(dir_.file("data.bin")), kDosOk);
+  EXPECT_EQ(host_->SyncFileSystemOf(dir_.file("missing/data.bin")), kDosPathNotFound);
 }
 
 TEST_F(PosixHostTest, FindEntryTellsKindsAndIdentity) {

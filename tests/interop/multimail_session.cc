@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
 #include "interop/run_program.h"
+#include "interop/whole_file.h"
 
 namespace corvane::interop {
 
@@ -16,20 +18,6 @@ namespace {
 constexpr auto kPollInterval = 25ms;
 // Any tmux, zip or unzip call is answered at once; this only stops a stuck one.
 constexpr auto kToolLimit = 30s;
-
-void WriteText(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  if (!out) throw std::runtime_error("cannot write " + path.string());
-}
-
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 ProgramResult Run(const std::vector<std::string>& argv, const std::string& working_dir = "") {
   ProgramResult result = RunProgram(argv, kToolLimit, working_dir);
@@ -86,11 +74,12 @@ bool MultiMailSession::Available() {
 }
 
 MultiMailSession::MultiMailSession() : socket_(home_.path() / "tmux.sock") {
+  RemoveAfterThisProcess(home(), "tmux -S " + ShellQuote(socket_.string()) + " kill-server");
   for (const char* dir : {"down", "up", "save"}) std::filesystem::create_directory(home() / dir);
   const std::string h = home().string();
   // Version 99.99 keeps MultiMail from offering to upgrade the file; CP437 passes every
   // byte through untranslated; autosave writes the reply packet after each letter.
-  WriteText(home() / ".mmailrc",
+  WriteWholeFile(home() / ".mmailrc",
             "Version: 99.99\n"
             "mmHomeDir: " + h + "/mmail\n"
             "TempDir: " + h + "/mmail\n"
@@ -112,14 +101,14 @@ MultiMailSession::MultiMailSession() : socket_(home_.path() / "tmux.sock") {
             "MaxLines: 0\n");
   // MultiMail asks whether to drop a letter whose file the editor left unchanged, and it
   // judges that by the file's time; the fixed old time always differs from the one it set.
-  WriteText(home() / "editor.sh",
+  WriteWholeFile(home() / "editor.sh",
             "#!/bin/sh\n"
             "cat " + ShellQuote(h + "/reply-text") + " > \"$1\"\n"
             "touch -d '2001-02-03 04:05:06' \"$1\"\n");
   std::filesystem::permissions(home() / "editor.sh", std::filesystem::perms::owner_all);
   SetReplyText("Reply text\n");
   // remain-on-exit keeps the pane after MultiMail ends, so its exit code can be read.
-  WriteText(home() / "tmux.conf",
+  WriteWholeFile(home() / "tmux.conf",
             "set -g remain-on-exit on\n"
             "set -g default-terminal screen\n"
             "set -g status off\n");
@@ -165,7 +154,7 @@ std::vector<std::string> MultiMailSession::Unpack(const std::filesystem::path& a
 }
 
 void MultiMailSession::SetReplyText(const std::string& text) {
-  WriteText(home() / "reply-text", text);
+  WriteWholeFile(home() / "reply-text", text);
 }
 
 void MultiMailSession::Start(const std::string& packet_name) {
@@ -173,19 +162,12 @@ void MultiMailSession::Start(const std::string& packet_name) {
   const std::string h = home().string();
   std::string command = "env -i PATH=/usr/local/bin:/usr/bin:/bin HOME=" + ShellQuote(h) +
                         " MMAIL=" + ShellQuote(h) +
-                        " TERM=screen LC_ALL=C LANG=C TZ=UTC0 mm " +
+                        " TERM=screen LC_ALL=C LANG=C " + kTimeZoneSetting + " mm " +
                         ShellQuote((packet_dir() / packet_name).string()) + "; echo $? > " +
                         ShellQuote((home() / "mm-exit").string());
-  Run(TmuxCommand({"new-session", "-d", "-s", "mm", "-x", "80", "-y", "25", command}));
+  // 40 rows: the area lists of the tests fit without scrolling.
+  Run(TmuxCommand({"new-session", "-d", "-s", "mm", "-x", "80", "-y", "40", command}));
   started_ = true;
-  // Should this process die without its destructor, the watchdog ends the server and
-  // removes the home; it ends by itself once the home is gone.
-  std::string watchdog = "while kill -0 " + std::to_string(getpid()) + " 2>/dev/null && [ -d " +
-                         ShellQuote(h) + " ]; do sleep 1; done; [ -d " + ShellQuote(h) +
-                         " ] || exit 0; tmux -S " + ShellQuote(socket_.string()) +
-                         " kill-server; rm -rf " + ShellQuote(h);
-  Run({"setsid", "-f", "sh", "-c", watchdog + " </dev/null >/dev/null 2>&1"});
-
   WaitUntil(
       [](const std::string& screen) {
         return screen.find("Area#") != std::string::npos ||
@@ -213,13 +195,14 @@ bool MultiMailSession::PaneDead() const {
 }
 
 int MultiMailSession::Quit() {
+  screen_before_quit_ = Screen();
   Keys({"q"});
   // The pane's shell writes MultiMail's exit code once it has ended; tmux itself does not
   // always learn it.
   const std::filesystem::path exit_file = home() / "mm-exit";
   auto deadline = std::chrono::steady_clock::now() + 20s;
   std::string code;
-  while ((code = std::filesystem::exists(exit_file) ? ReadText(exit_file) : "").empty()) {
+  while ((code = std::filesystem::exists(exit_file) ? ReadWholeFile(exit_file) : "").empty()) {
     if (std::chrono::steady_clock::now() > deadline)
       throw std::runtime_error("MultiMail did not end\n" + Dump());
     std::this_thread::sleep_for(kPollInterval);
@@ -241,7 +224,12 @@ void MultiMailSession::MoveToRow(int index) {
 }
 
 std::string MultiMailSession::Dump() const {
-  return "MultiMail showed:\n" + Screen();
+  std::string dump;
+  if (!screen_before_quit_.empty())
+    dump = "MultiMail showed before it was asked to end:\n" + screen_before_quit_ + "and at the end:\n";
+  else
+    dump = "MultiMail showed:\n";
+  return dump + Screen();
 }
 
 void MultiMailSession::Keys(std::initializer_list<std::string_view> keys) {
@@ -323,7 +311,7 @@ std::string MultiMailSession::SaveAllLettersTo(const std::filesystem::path& file
         return screen.find("Save to file:") == std::string::npos && std::filesystem::exists(file);
       },
       "the saved file " + file.string());
-  return ReadText(file);
+  return ReadWholeFile(file);
 }
 
 std::string MultiMailSession::SaveAllLetters() {

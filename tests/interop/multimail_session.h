@@ -7,7 +7,7 @@
 // are read through MultiMail's save commands, not off the screen, because the screen loses
 // the bytes 0x80-0xFF. Every wait is bounded; a wait that runs out throws with what
 // MultiMail showed. The tmux server and the home go away with the session, and a watchdog
-// removes them too should the test process die first.
+// (RemoveAfterThisProcess) ends and removes them should the test process die first.
 #pragma once
 
 #include <chrono>
@@ -110,6 +110,7 @@ class MultiMailSession {
   std::filesystem::path socket_;
   bool started_ = false;
   int save_counter_ = 0;
+  std::string screen_before_quit_;
 };
 
 }  // namespace corvane::interop

@@ -3,22 +3,13 @@
 // back from the reply packet. The conversion tests build on exactly these steps.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "interop/multimail_test_fixture.h"
 #include "interop/qwk_files.h"
-#include "testing/temp_dir.h"
+#include "interop/whole_file.h"
 
 namespace corvane::interop {
 namespace {
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 QwkMailPacket SmallPacket() {
   QwkMailPacket packet;
@@ -40,14 +31,16 @@ QwkMailPacket SmallPacket() {
   return packet;
 }
 
-std::filesystem::path PackSmallPacket(MultiMailSession& session, const testing::TempDir& dir) {
-  WriteQwkMailFiles(SmallPacket(), dir.path());
-  return session.PackMailPacket(dir.path(), {"CONTROL.DAT", "MESSAGES.DAT"}, "testbbs.qwk");
+// Writes the packet's files in the session's home and zips them into its packet directory.
+void PackSmallPacket(MultiMailSession& session) {
+  const std::filesystem::path files = session.home() / "qwk";
+  std::filesystem::create_directory(files);
+  WriteQwkMailFiles(SmallPacket(), files);
+  session.PackMailPacket(files, {"CONTROL.DAT", "MESSAGES.DAT"}, "testbbs.qwk");
 }
 
 TEST_F(MultiMailTest, ReadsAreasHeadersBodiesAndFlagsOfAQwkPacket) {
-  testing::TempDir files;
-  PackSmallPacket(session(), files);
+  PackSmallPacket(session());
   session().Start("testbbs.qwk");
 
   std::vector<AreaRow> areas = session().Areas();
@@ -91,8 +84,7 @@ TEST_F(MultiMailTest, ReadsAreasHeadersBodiesAndFlagsOfAQwkPacket) {
 }
 
 TEST_F(MultiMailTest, WritesQwkRepliesAndReadsThemBack) {
-  testing::TempDir files;
-  PackSmallPacket(session(), files);
+  PackSmallPacket(session());
   session().Start("testbbs.qwk");
   session().OpenArea("1");
   session().SetReplyText("My reply.\nIts second line.\n");
@@ -102,11 +94,11 @@ TEST_F(MultiMailTest, WritesQwkRepliesAndReadsThemBack) {
   session().CloseArea();
   ASSERT_EQ(session().Quit(), 0);
 
-  testing::TempDir unpacked;
+  const std::filesystem::path unpacked = session().home() / "rep";
   std::vector<std::string> names =
-      MultiMailSession::Unpack(session().reply_dir() / "testbbs.rep", unpacked.path());
+      MultiMailSession::Unpack(session().reply_dir() / "testbbs.rep", unpacked);
   ASSERT_EQ(names, std::vector<std::string>{"TESTBBS.MSG"});
-  std::string reply_packet = ReadFile(unpacked.path() / "TESTBBS.MSG");
+  const std::string reply_packet = ReadWholeFile(unpacked / "TESTBBS.MSG");
   EXPECT_EQ(reply_packet.substr(0, 8), "TESTBBS ");
   std::vector<QwkMessage> replies = ReadQwkMessages(reply_packet);
   ASSERT_EQ(replies.size(), 2u);
@@ -125,9 +117,11 @@ TEST_F(MultiMailTest, WritesQwkRepliesAndReadsThemBack) {
 
   // A fresh reader given the reply packet beside the mail packet shows the replies again.
   RestartSession();
-  testing::TempDir files_again;
-  PackSmallPacket(session(), files_again);
-  session().PackReplyPacket(unpacked.path(), {"TESTBBS.MSG"}, "testbbs.rep");
+  PackSmallPacket(session());
+  const std::filesystem::path readback = session().home() / "rep";
+  std::filesystem::create_directory(readback);
+  WriteWholeFile(readback / "TESTBBS.MSG", reply_packet);
+  session().PackReplyPacket(readback, {"TESTBBS.MSG"}, "testbbs.rep");
   session().Start("testbbs.qwk");
   std::vector<AreaRow> areas = session().Areas();
   ASSERT_FALSE(areas.empty());

@@ -1,17 +1,12 @@
 #include "interop/qwk_files.h"
 
-#include <fstream>
-#include <stdexcept>
+#include <algorithm>
+
+#include "interop/whole_file.h"
 
 namespace corvane::interop {
 
 namespace {
-
-void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
-}
 
 std::string Trimmed(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -47,7 +42,7 @@ void WriteQwkMailFiles(const QwkMailPacket& packet, const std::filesystem::path&
   line("");
   line("");
   line("");
-  WriteFile(dir / "CONTROL.DAT", control);
+  WriteWholeFile(dir / "CONTROL.DAT", control);
 
   std::string messages(kQwkBlockSize, ' ');
   messages.replace(0, 16, "Produced by test");
@@ -74,7 +69,7 @@ void WriteQwkMailFiles(const QwkMailPacket& packet, const std::filesystem::path&
     messages.append(reinterpret_cast<const char*>(header.bytes.data()), kQwkBlockSize);
     messages += text;
   }
-  WriteFile(dir / "MESSAGES.DAT", messages);
+  WriteWholeFile(dir / "MESSAGES.DAT", messages);
 }
 
 std::vector<QwkMessage> ReadQwkMessages(const std::string& file_bytes) {

@@ -23,30 +23,22 @@ int WaitWithDeadline(pid_t pid, int output_fd, std::chrono::steady_clock::time_p
   for (;;) {
     if (output_open) {
       pollfd descriptor{output_fd, POLLIN, 0};
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      int wait_ms = static_cast<int>(std::max<long long>(0, std::min<long long>(left.count(), 50)));
-      if (poll(&descriptor, 1, wait_ms) > 0) {
+      if (poll(&descriptor, 1, 50) > 0) {
         char buffer[4096];
         ssize_t got = read(output_fd, buffer, sizeof buffer);
-        if (got > 0) {
+        if (got > 0)
           output.append(buffer, static_cast<std::size_t>(got));
-        } else if (got == 0 || errno != EINTR) {
+        else if (got == 0 || errno != EINTR)
           output_open = false;
-        }
       }
-    } else {
-      pollfd none{-1, 0, 0};
-      poll(&none, 0, 20);
     }
-    pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) {
-      // Collect what is still buffered in the pipe.
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      // Collect what is still buffered; a process the program left behind may hold the
+      // pipe open, so read only what is there.
       if (output_open) {
+        fcntl(output_fd, F_SETFL, fcntl(output_fd, F_GETFL) | O_NONBLOCK);
         char buffer[4096];
         ssize_t got;
-        int flags = fcntl(output_fd, F_GETFL);
-        fcntl(output_fd, F_SETFL, flags | O_NONBLOCK);
         while ((got = read(output_fd, buffer, sizeof buffer)) > 0)
           output.append(buffer, static_cast<std::size_t>(got));
       }
@@ -58,6 +50,7 @@ int WaitWithDeadline(pid_t pid, int output_fd, std::chrono::steady_clock::time_p
       waitpid(pid, &status, 0);
       return -1;
     }
+    if (!output_open) usleep(2000);  // output closed, the process not yet reaped
   }
 }
 
@@ -107,6 +100,14 @@ bool ProgramExists(const std::string& name) {
     if (access(candidate.c_str(), X_OK) == 0) return true;
   }
   return false;
+}
+
+void RemoveAfterThisProcess(const std::filesystem::path& dir, const std::string& last_words) {
+  const std::string quoted = ShellQuote(dir.string());
+  const std::string watchdog = "exec </dev/null >/dev/null 2>&1; while kill -0 " + std::to_string(getpid()) + " 2>/dev/null && [ -d " +
+                               quoted + " ]; do sleep 1; done; [ -d " + quoted + " ] || exit 0; " +
+                               (last_words.empty() ? "" : last_words + "; ") + "rm -rf " + quoted;
+  RunProgram({"setsid", "-f", "sh", "-c", watchdog});
 }
 
 std::string ShellQuote(const std::string& argument) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,17 @@ ProgramResult RunProgram(const std::vector<std::string>& argv,
                          std::chrono::milliseconds time_limit = std::chrono::seconds(30),
                          const std::string& working_dir = "");
 
+// The time zone of every MultiMail and corvane run in these tests: both read GMT0 as UTC
+// (corvane knows zones by names such as GMT and EST, and UTC is not among them).
+inline constexpr const char* kTimeZoneSetting = "TZ=GMT0";
+
 // True when the program can be found in PATH.
 bool ProgramExists(const std::string& name);
+
+// Should this process end without removing dir (killed by a signal, say), a watchdog runs
+// last_words (a shell command, may be empty) and removes dir within about a second. The
+// watchdog ends by itself once dir is gone.
+void RemoveAfterThisProcess(const std::filesystem::path& dir, const std::string& last_words = "");
 
 // The argument quoted for /bin/sh.
 std::string ShellQuote(const std::string& argument);

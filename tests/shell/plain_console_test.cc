@@ -4,17 +4,17 @@
 
 #include <csignal>
 
-#include "console_test_host.h"
+#include "console_test_support.h"
 #include "shell/plain_console.h"
 #include "support/program_end.h"
 
 namespace corvane {
 namespace {
 
-using testing::ConsoleTestHost;
 
 TEST(PlainConsole, WritesLinesInOrderWithProgressLinesKeptApart) {
-  ConsoleTestHost host;
+  testing::ConsoleHost console_host;
+  testing::FaultHost& host = console_host.host;
   {
     PlainConsole console(host);
     console.DrawMainScreen();
@@ -28,7 +28,7 @@ TEST(PlainConsole, WritesLinesInOrderWithProgressLinesKeptApart) {
     console.Write("last, unfinished");
     console.RestoreMainScreen(true);
   }
-  EXPECT_EQ(host.out,
+  EXPECT_EQ(host.standard_output(),
             "Usage:   CORVANE BBS_ID BW-QWK|REP-BW|BW-REP\n"
             "\n"
             "Conference  From\n"
@@ -36,27 +36,29 @@ TEST(PlainConsole, WritesLinesInOrderWithProgressLinesKeptApart) {
             "Verifying conference # 2\n"
             "tyxt\n"
             "last, unfinished\n");
-  EXPECT_EQ(host.err, "");
+  EXPECT_EQ(host.standard_error(), "");
 }
 
 TEST(PlainConsole, ShowsCodePage437AsGlyphsAndNoControlByte) {
-  ConsoleTestHost host;
+  testing::ConsoleHost console_host;
+  testing::FaultHost& host = console_host.host;
   PlainConsole console(host);
   console.WriteLine(std::string("\xDA\xC4\xBF M\x81ller \x1B[2J \x01\x09\x7F"));
-  EXPECT_EQ(host.out, "\u250c\u2500\u2510 M\u00fcller \u2190[2J \u263a\u25cb\u2302\n");
-  for (char c : host.out) EXPECT_FALSE(c != '\n' && static_cast<unsigned char>(c) < 0x20);
+  EXPECT_EQ(host.standard_output(), "\u250c\u2500\u2510 M\u00fcller \u2190[2J \u263a\u25cb\u2302\n");
+  for (char c : host.standard_output()) EXPECT_FALSE(c != '\n' && static_cast<unsigned char>(c) < 0x20);
 }
 
 TEST(PlainConsole, PromptIsOutBeforeTheKeyWaitAndEndOfInputEndsIt) {
-  ConsoleTestHost host;
-  host.keys = {'x'};
+  testing::ConsoleHost console_host;
+  testing::FaultHost& host = console_host.host;
+  host.QueueKey('x');
   PlainConsole console(host);
   console.Write("Press a key: ");
   EXPECT_EQ(console.ReadKey(), 'x');
-  EXPECT_EQ(host.out, "Press a key: ");
+  EXPECT_EQ(host.standard_output(), "Press a key: ");
   EXPECT_EQ(console.ReadKey(), -1);
   console.WriteLine("done");
-  EXPECT_EQ(host.out, "Press a key: done\n");
+  EXPECT_EQ(host.standard_output(), "Press a key: done\n");
 }
 
 struct SignalCase {
@@ -69,7 +71,8 @@ class PlainConsoleSignal : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(PlainConsoleSignal, EndsAtTheNextWrite) {
   testing::DefaultSignalDispositions dispositions;
-  ConsoleTestHost host;
+  testing::ConsoleHost console_host;
+  testing::FaultHost& host = console_host.host;
   PlainConsole console(host);
   console.Write("half a line");
   std::raise(GetParam().signal);
@@ -80,7 +83,7 @@ TEST_P(PlainConsoleSignal, EndsAtTheNextWrite) {
     EXPECT_EQ(end.exit_code, GetParam().exit_code);
   }
   console.RestoreMainScreen(true);
-  EXPECT_EQ(host.out, GetParam().output);
+  EXPECT_EQ(host.standard_output(), GetParam().output);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -91,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PlainConsole, BreakDuringTheKeyWaitEndsWith255) {
   testing::DefaultSignalDispositions dispositions;
-  ConsoleTestHost host;
+  testing::ConsoleHost console_host;
+  testing::FaultHost& host = console_host.host;
   PlainConsole console(host);
   std::raise(SIGINT);
   try {
@@ -100,16 +104,18 @@ TEST(PlainConsole, BreakDuringTheKeyWaitEndsWith255) {
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.exit_code, 255);
   }
-  EXPECT_EQ(host.keys_read, 0);
-  EXPECT_EQ(host.out, "^C\n");
+  EXPECT_EQ(host.keys_read(), 0);
+  EXPECT_EQ(host.standard_output(), "^C\n");
 }
 
 TEST(PlainConsole, CtrlCKeyIsABreakOnlyFromATerminal) {
-  ConsoleTestHost host;
-  host.keys = {3, 3};
+  testing::ConsoleHost console_host;
+  testing::FaultHost& host = console_host.host;
+  host.QueueKey(3);
+  host.QueueKey(3);
   PlainConsole console(host);
   EXPECT_EQ(console.ReadKey(), 3);  // a byte of piped input is just a byte
-  host.input_is_terminal = true;
+  host.SetTerminal(true, false);
   try {
     console.ReadKey();
     FAIL();
@@ -120,7 +126,8 @@ TEST(PlainConsole, CtrlCKeyIsABreakOnlyFromATerminal) {
 
 TEST(PlainConsole, SignalIsLeftPendingWhileAnEndUnwinds) {
   testing::DefaultSignalDispositions dispositions;
-  ConsoleTestHost host;
+  testing::ConsoleHost console_host;
+  testing::FaultHost& host = console_host.host;
   PlainConsole console(host);
   struct WritesWhenDestroyed {
     Console& console;
@@ -133,18 +140,19 @@ TEST(PlainConsole, SignalIsLeftPendingWhileAnEndUnwinds) {
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.exit_code, 1);  // no second throw from the destructor
   }
-  EXPECT_EQ(host.out, "closing\n");
+  EXPECT_EQ(host.standard_output(), "closing\n");
   EXPECT_THROW(console.Write("x"), ProgramEnd);
 }
 
 TEST(PlainConsole, SignalIgnoredAtStartStaysIgnored) {
   testing::DefaultSignalDispositions dispositions;
   std::signal(SIGHUP, SIG_IGN);  // as under nohup
-  ConsoleTestHost host;
+  testing::ConsoleHost console_host;
+  testing::FaultHost& host = console_host.host;
   PlainConsole console(host);
   std::raise(SIGHUP);
   console.WriteLine("still running");
-  EXPECT_EQ(host.out, "still running\n");
+  EXPECT_EQ(host.standard_output(), "still running\n");
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <csignal>
 #include <deque>
 
-#include "console_test_host.h"
+#include "console_test_support.h"
 #include "host/terminal_display.h"
 #include "shell/code_page_437.h"
 #include "shell/screen_console.h"
@@ -16,7 +16,6 @@
 namespace corvane {
 namespace {
 
-using testing::ConsoleTestHost;
 
 struct DisplayLog {
   bool start_result = true;
@@ -85,7 +84,8 @@ class ScreenConsoleTest : public ::testing::Test {
     return row;
   }
   testing::DefaultSignalDispositions dispositions_;
-  ConsoleTestHost host_;
+  testing::ConsoleHost console_host_;
+  testing::FaultHost& host_ = console_host_.host;
   DisplayLog log_;
 };
 
@@ -105,8 +105,8 @@ TEST_F(ScreenConsoleTest, FrameAndTextReachTheDisplayBeforeTheKeyWait) {
   // Whatever the drawing skipped while text streamed in, the key wait shows it all.
   EXPECT_EQ(ShownRow(20, 7, 22), "listing line 499");
   EXPECT_EQ(log_.bells, 1);
-  EXPECT_EQ(host_.keys_read, 0);
-  EXPECT_EQ(host_.out, "");
+  EXPECT_EQ(host_.keys_read(), 0);
+  EXPECT_EQ(host_.standard_output(), "");
 }
 
 TEST_F(ScreenConsoleTest, FailedRunReplaysTheListingWindowOnStandardError) {
@@ -118,12 +118,12 @@ TEST_F(ScreenConsoleTest, FailedRunReplaysTheListingWindowOnStandardError) {
   console->RestoreMainScreen(true);
   EXPECT_EQ(log_.stops, 1);
   EXPECT_FALSE(console->framed());
-  EXPECT_EQ(host_.err,
+  EXPECT_EQ(host_.standard_error(),
             "Unable to open \u2500 file\n\n               <Hit Any Key to Exit>\n");
-  EXPECT_EQ(host_.out, "");
+  EXPECT_EQ(host_.standard_output(), "");
   // After the screen is back, text goes out as plain lines (a run-time failure trailer).
   console->WriteLine("Runtime error 201 at x.");
-  EXPECT_EQ(host_.out, "Runtime error 201 at x.\n");
+  EXPECT_EQ(host_.standard_output(), "Runtime error 201 at x.\n");
 }
 
 TEST_F(ScreenConsoleTest, SuccessfulRunLeavesNothingBehind) {
@@ -132,14 +132,14 @@ TEST_F(ScreenConsoleTest, SuccessfulRunLeavesNothingBehind) {
   console->WriteLine("a listing line");
   console->RestoreMainScreen(false);
   EXPECT_EQ(log_.stops, 1);
-  EXPECT_EQ(host_.err, "");
-  EXPECT_EQ(host_.out, "");
+  EXPECT_EQ(host_.standard_error(), "");
+  EXPECT_EQ(host_.standard_output(), "");
   const Screen blank;
   EXPECT_EQ(console->screen().cells, blank.cells);
 }
 
 TEST_F(ScreenConsoleTest, NoColorMakesAMonochromeScreen) {
-  host_.environment["NO_COLOR"] = "1";
+  host_.SetEnvironment("NO_COLOR", "1");
   auto console = Make();
   console->DrawMainScreen();
   EXPECT_FALSE(log_.colour);
@@ -149,7 +149,7 @@ TEST_F(ScreenConsoleTest, NoColorMakesAMonochromeScreen) {
 TEST_F(ScreenConsoleTest, KeysComeFromTheHostWhenInputIsNotTheTerminal) {
   log_.reads_keys = false;
   log_.keys = {'d'};
-  host_.keys = {3};
+  host_.QueueKey(3);
   auto console = Make();
   console->DrawMainScreen();
   EXPECT_EQ(console->ReadKey(), 3);  // a piped byte, not Ctrl-C
@@ -170,7 +170,7 @@ TEST_F(ScreenConsoleTest, CtrlCAtThePromptWritesCaretCAndEndsWith255) {
   }
   EXPECT_EQ(log_.discards, 1);
   console->RestoreMainScreen(true);
-  EXPECT_EQ(host_.err, "Usage:\n^C\n");
+  EXPECT_EQ(host_.standard_error(), "Usage:\n^C\n");
 }
 
 TEST_F(ScreenConsoleTest, InterruptSignalEndsAtTheNextWrite) {
@@ -184,7 +184,7 @@ TEST_F(ScreenConsoleTest, InterruptSignalEndsAtTheNextWrite) {
     EXPECT_EQ(end.exit_code, 255);
   }
   console->RestoreMainScreen(true);
-  EXPECT_EQ(host_.err, "^C\n");
+  EXPECT_EQ(host_.standard_error(), "^C\n");
 }
 
 TEST_F(ScreenConsoleTest, TerminalThatCannotBeDrivenFallsBackToPlainLines) {
@@ -195,8 +195,8 @@ TEST_F(ScreenConsoleTest, TerminalThatCannotBeDrivenFallsBackToPlainLines) {
   console->WriteAt(7, 4, "Heading");
   console->WriteLine("a line");
   console->RestoreMainScreen(true);
-  EXPECT_EQ(host_.out, "Heading\na line\n");
-  EXPECT_EQ(host_.err, "");
+  EXPECT_EQ(host_.standard_output(), "Heading\na line\n");
+  EXPECT_EQ(host_.standard_error(), "");
   EXPECT_EQ(log_.draws, 0);
 }
 

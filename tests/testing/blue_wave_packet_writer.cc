@@ -31,8 +31,8 @@ std::vector<std::vector<TextPlace>> PlaceTexts(const BlueWavePacket& packet) {
   for (const auto& area : packet.areas) {
     places.emplace_back();
     for (const auto& message : area.messages) {
-      std::uint32_t stored = static_cast<std::uint32_t>(message.text.size()) +
-                             (message.leading_blank ? 1 : 0);
+      std::uint32_t stored =
+          static_cast<std::uint32_t>(message.text.size()) + (message.leading_blank ? 1 : 0);
       places.back().push_back({message.text_offset.value_or(offset),
                                message.text_length.value_or(static_cast<std::int32_t>(stored))});
       offset += stored;
@@ -43,7 +43,8 @@ std::vector<std::vector<TextPlace>> PlaceTexts(const BlueWavePacket& packet) {
 
 void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
@@ -54,7 +55,8 @@ std::vector<std::uint8_t> BlueWavePacket::InfBytes() const {
   std::uint8_t* h = bytes.data();
   h[0] = version;
   for (std::size_t i = 0; i < reader_files.size(); ++i)
-    PutText(h + inf::kReaderFiles + i * inf::kReaderFileWidth, inf::kReaderFileWidth, reader_files[i]);
+    PutText(h + inf::kReaderFiles + i * inf::kReaderFileWidth, inf::kReaderFileWidth,
+            reader_files[i]);
   PutText(h + inf::kLoginName, inf::kUserNameWidth, login_name);
   PutText(h + inf::kAliasName, inf::kUserNameWidth, alias_name);
   PutText(h + inf::kSysopName, inf::kSysopNameWidth, sysop_name);
@@ -149,10 +151,11 @@ BlueWavePacket SampleBlueWavePacket(std::uint32_t seed, int areas, int messages)
   std::mt19937 random(seed);
   auto pick = [&](std::uint32_t n) { return static_cast<std::uint32_t>(random() % n); };
   static const char* const kWords[] = {
-      "the", "packet", "reader", "offline", "mail", "board", "message", "reply", "echo",
-      "conference", "modem", "sysop", "door", "tagline", "node", "net", "zone", "upload",
-      "download", "file", "area", "user", "night", "call", "baud", "well-known", "e.g.",
-      "today", "QWK", "Blue", "Wave", "point", "netmail", "bulletin", "new", "old"};
+      "the",     "packet",     "reader",   "offline", "mail", "board",   "message", "reply",
+      "echo",    "conference", "modem",    "sysop",   "door", "tagline", "node",    "net",
+      "zone",    "upload",     "download", "file",    "area", "user",    "night",   "call",
+      "baud",    "well-known", "e.g.",     "today",   "QWK",  "Blue",    "Wave",    "point",
+      "netmail", "bulletin",   "new",      "old"};
   auto word = [&] { return std::string(kWords[pick(std::size(kWords))]); };
   auto line_of = [&](std::size_t min, std::size_t max) {
     std::string line = word();
@@ -189,19 +192,27 @@ BlueWavePacket SampleBlueWavePacket(std::uint32_t seed, int areas, int messages)
     BlueWaveMessage message;
     message.from = kNames[pick(4)];
     switch (pick(8)) {
-      case 0: message.to = "John Smith"; break;
-      case 1: message.to = "JOHN SMYTHE"; break;  // sounds like the user
-      case 2: message.to = "Speedy"; break;
-      default: message.to = kNames[pick(5)];
+      case 0:
+        message.to = "John Smith";
+        break;
+      case 1:
+        message.to = "JOHN SMYTHE";
+        break;  // sounds like the user
+      case 2:
+        message.to = "Speedy";
+        break;
+      default:
+        message.to = kNames[pick(5)];
     }
     message.subject = pick(4) == 0 ? line_of(26, 71) : line_of(3, 25);
     std::uint32_t month = 1 + pick(12), day = 1 + pick(28), year = 90 + pick(10);
     std::uint32_t hour = pick(24), minute = pick(60), second = pick(60);
     if (pick(3) == 0)
-      message.date = two(month) + "-" + two(day) + "-" + two(year) + "  " + two(hour) + ":" + two(minute);
+      message.date =
+          two(month) + "-" + two(day) + "-" + two(year) + "  " + two(hour) + ":" + two(minute);
     else
-      message.date = two(day) + " " + kMonths[month - 1] + " " + two(year) + "  " + two(hour) + ":" +
-                     two(minute) + ":" + two(second);
+      message.date = two(day) + " " + kMonths[month - 1] + " " + two(year) + "  " + two(hour) +
+                     ":" + two(minute) + ":" + two(second);
     message.flags = pick(6) == 0 ? 1 : 0;
     if (pick(3) == 0) message.reply_to = static_cast<std::uint16_t>(1 + pick(50));
     std::string text;

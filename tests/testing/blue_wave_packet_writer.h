@@ -21,7 +21,7 @@ struct BlueWaveMessage {
   std::string date = "05 Mar 93  14:22:07";
   std::uint16_t number = 0;  // 0: numbered 1, 2, ... within its area
   std::uint16_t reply_to = 0;
-  std::uint16_t flags = 0;   // bit 0: private
+  std::uint16_t flags = 0;  // bit 0: private
   // The message body; the .DAT stores a blank before it, counted in the length.
   std::string text;
 
@@ -33,8 +33,8 @@ struct BlueWaveMessage {
 };
 
 struct BlueWaveArea {
-  std::string number = "1";  // area_number text, 6 bytes NUL-padded (a longer text is cut)
-  std::string echo_tag;      // 21 bytes
+  std::string number = "1";       // area_number text, 6 bytes NUL-padded (a longer text is cut)
+  std::string echo_tag;           // 21 bytes
   std::string title = "General";  // 50 bytes
   std::uint16_t area_flags = 0;
   std::uint8_t network_type = 0;

@@ -17,7 +17,8 @@ std::vector<QwkMessageRead> ReadQwkMessages(std::string_view file) {
     if (offset + kQwkBlockSize + text_size > file.size()) break;
     message.text = std::string(file.substr(offset + kQwkBlockSize, text_size));
     std::size_t start = 0;
-    for (std::size_t end; (end = message.text.find('\xE3', start)) != std::string::npos; start = end + 1)
+    for (std::size_t end; (end = message.text.find('\xE3', start)) != std::string::npos;
+         start = end + 1)
       message.lines.push_back(message.text.substr(start, end - start));
     messages.push_back(std::move(message));
     offset += kQwkBlockSize + text_size;

@@ -16,7 +16,9 @@ struct QwkMessageRead {
   QwkHeader header;
   std::string text;                // the text blocks as stored
   std::vector<std::string> lines;  // split at 0xE3; the padding after the last is dropped
-  std::string Field(std::size_t offset, std::size_t width) const { return header.Text(offset, width); }
+  std::string Field(std::size_t offset, std::size_t width) const {
+    return header.Text(offset, width);
+  }
 };
 
 // The messages after the packet block; stops at a blocks field below 1 or past the end.

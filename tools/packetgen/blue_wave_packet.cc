@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "formats/blue_wave_mail.h"
 #include "formats/qwk_message.h"
 #include "packetgen/board.h"
 #include "packetgen/output_file.h"
@@ -16,22 +17,6 @@
 namespace corvane::packetgen {
 
 namespace {
-
-namespace mix {
-constexpr std::size_t kRecordSize = 14;
-constexpr std::size_t kAreaNumber = 0, kAreaNumberWidth = 6;
-constexpr std::size_t kMessageCount = 6, kPersonalCount = 8, kHeaderOffset = 10;
-}  // namespace mix
-
-namespace fti {
-constexpr std::size_t kRecordSize = 186;
-constexpr std::size_t kFromName = 0, kToName = 36, kNameWidth = 36;
-constexpr std::size_t kSubject = 72, kSubjectWidth = 72;
-constexpr std::size_t kDate = 144, kDateWidth = 20;
-constexpr std::size_t kMessageNumber = 164, kReplyTo = 166, kTextOffset = 170;
-constexpr std::size_t kTextLength = 174, kFlags = 178, kOrigin = 180;
-constexpr std::uint16_t kPrivate = 0x0001;
-}  // namespace fti
 
 constexpr std::uint32_t kMaxAreaMessages = 65535;
 constexpr std::uint64_t kMessagesPerPlannedArea = 30000;
@@ -118,10 +103,10 @@ class MessageMaker {
     std::uint16_t reply_to = 0;
     if (number > 20 && random_.Percent(30)) reply_to = static_cast<std::uint16_t>(number - random_.Between(1, 20));
     std::uint16_t flags = 0;
-    if (random_.Percent(message.personal ? 20 : 3)) flags |= fti::kPrivate;
+    if (random_.Percent(message.personal ? 20 : 3)) flags |= fti::kPrivateFlag;
 
-    PutField(record, fti::kFromName, fti::kNameWidth, from);
-    PutField(record, fti::kToName, fti::kNameWidth, to);
+    PutField(record, fti::kFromName, fti::kFromNameWidth, from);
+    PutField(record, fti::kToName, fti::kToNameWidth, to);
     PutField(record, fti::kSubject, fti::kSubjectWidth, subject);
     PutField(record, fti::kDate, fti::kDateWidth, DateText(area.clock, fido_form));
     PutWord(record + fti::kMessageNumber, static_cast<std::uint16_t>(number));
@@ -214,7 +199,7 @@ PacketSummary WriteBlueWavePacket(const BlueWaveOptions& options) {
   OutputFile fti_file(base + ".FTI");
   OutputFile dat_file(base + ".DAT");
   MessageMaker maker(options.seed, board, options.message_size);
-  std::array<std::uint8_t, fti::kRecordSize> record{};
+  FtiRecord record{};
   PacketSummary summary;
   std::uint64_t weight_so_far = 0;
   std::uint32_t record_number = 0;

@@ -54,9 +54,14 @@ Area MakeArea(int index) {
   area.echo_tag = std::string(name.tag);
   area.title = std::string(name.title);
   if (index >= kNames) {
-    const std::string suffix = "_" + std::to_string(index / kNames + 1);
-    area.echo_tag = area.echo_tag.substr(0, 20 - suffix.size()) + suffix;
-    area.title += " " + std::to_string(index / kNames + 1);
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on "literal" + std::string.
+    const std::string round = std::to_string(index / kNames + 1);
+    std::string suffix(1, '_');
+    suffix += round;
+    area.echo_tag.resize(std::min(area.echo_tag.size(), 20 - suffix.size()));
+    area.echo_tag += suffix;
+    area.title += ' ';
+    area.title += round;
   }
   return area;
 }

@@ -1,0 +1,51 @@
+#include "bench_fixture.h"
+
+#include <stdlib.h>
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "formats/blue_wave_mail.h"
+#include "formats/qwk_message.h"
+#include "packetgen/blue_wave_packet.h"
+
+namespace corvane::bench {
+
+ScratchDir::ScratchDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "corvane-bench-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+BenchRuntime::BenchRuntime() : host(MakePosixHost("corvane")), rt{*host, console, {}} {}
+
+std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+PacketTexts LoadGeneratedTexts(std::uint64_t bytes, packetgen::MessageSize size) {
+  ScratchDir scratch;
+  packetgen::BlueWaveOptions options;
+  options.size = bytes;
+  options.message_size = size;
+  options.dir = scratch.dir();
+  packetgen::WriteBlueWavePacket(options);
+  PacketTexts texts;
+  texts.dat = ReadFileBytes(scratch.path() / "BENCH.DAT");
+  const std::vector<std::uint8_t> fti = ReadFileBytes(scratch.path() / "BENCH.FTI");
+  for (std::size_t r = 0; r + fti::kRecordSize <= fti.size(); r += fti::kRecordSize) {
+    const std::uint8_t* record = fti.data() + r;
+    texts.messages.push_back({GetLong(record + fti::kTextOffset), GetLong(record + fti::kTextLength),
+                              std::string(FieldText(record + fti::kSubject, fti::kSubjectWidth))});
+  }
+  return texts;
+}
+
+}  // namespace corvane::bench

@@ -1,0 +1,418 @@
+#!/usr/bin/env python3
+"""Times corvane in each run mode on generated packets, against a plain copy and read of
+the same input bytes, and writes the figures to <build>/bench/results.{txt,json}.
+
+  tools/bench.py                 # 10 MB and 100 MB packets, 1,000 and 10,000 replies
+  tools/bench.py --large         # also the 1 GB packets (needs about 4 GB of free disk)
+  tools/bench.py --quick         # one small size, few runs: checks that the bench works
+
+The build directory (default build-bench) is configured as an optimised build and built
+first unless --no-build is given. Every timed run gets fresh inputs: the generated packet is
+hard-linked (or copied) into a run directory untimed, since corvane deletes what it
+consumed. Wall time comes from around fork and wait, peak memory from the child's rusage.
+"""
+
+import argparse
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+SOURCE = Path(__file__).resolve().parent.parent
+MB = 1 << 20
+BBS_ID = "BENCH"
+
+
+def log(*parts):
+    print(*parts, file=sys.stderr, flush=True)
+
+
+def timed(argv, cwd=None, stdout=None, stdin=subprocess.DEVNULL, rss=True):
+    """Runs argv; returns (seconds, peak RSS in bytes or None, exit status).
+
+    The peak comes from GNU time (-f %M), which forks from a small process: the rusage
+    of a child spawned straight from Python carries Python's own memory from before exec.
+    """
+    rss_file = None
+    if rss:
+        rss_file = Path(cwd or ".") / ".peak-rss"
+        argv = ["/usr/bin/time", "-q", "-f", "%M", "-o", str(rss_file)] + list(argv)
+    start = time.perf_counter()
+    proc = subprocess.Popen(argv, cwd=cwd, stdin=stdin, stdout=stdout,
+                            stderr=subprocess.STDOUT if stdout else None)
+    code = proc.wait()
+    seconds = time.perf_counter() - start
+    peak = None
+    if rss_file:
+        peak = int(rss_file.read_text().split()[-1]) * 1024
+        rss_file.unlink()
+    return seconds, peak, code
+
+
+def child_timer(out_path, argv):
+    """Inside a tmux pane: runs argv on the pane's terminal and writes its figures."""
+    seconds, rss, code = timed(argv, cwd=os.path.dirname(out_path), stdin=None)
+    Path(out_path + ".tmp").write_text(json.dumps({"seconds": seconds, "rss": rss, "code": code}))
+    os.rename(out_path + ".tmp", out_path)
+    return 0
+
+
+def sync():
+    os.sync()
+
+
+def fresh_dir(path):
+    if path.exists():
+        shutil.rmtree(path)
+    path.mkdir(parents=True)
+
+
+def link_or_copy(source, target):
+    try:
+        os.link(source, target)
+    except OSError:
+        shutil.copyfile(source, target)
+
+
+class RunDir:
+    """A program directory: a link to corvane, corvane.CFG naming packet/ and reply/."""
+
+    def __init__(self, root, corvane):
+        self.root = root
+        fresh_dir(root)
+        self.program = root / "corvane"
+        os.symlink(corvane, self.program)
+        self.packet = root / "packet"
+        self.reply = root / "reply"
+        (root / "corvane.CFG").write_bytes(
+            f"{self.packet}/\r\n{self.reply}/\r\n".encode())
+
+    def prepare(self, packet_files=(), reply_files=()):
+        for d in (self.packet, self.reply):
+            fresh_dir(d)
+        for f in self.root.glob(BBS_ID + ".INF"):
+            f.unlink()
+        for f in packet_files:
+            link_or_copy(f, self.packet / f.name)
+        for f in reply_files:
+            link_or_copy(f, self.reply / f.name)
+        sync()
+
+    def argv(self, mode):
+        return [str(self.program), BBS_ID, mode]
+
+
+def median(values):
+    return statistics.median(values) if values else float("nan")
+
+
+def run_plain(run_dir, mode, prepare, runs, check, measure_rss=True):
+    times, rss = [], []
+    for _ in range(runs):
+        prepare()
+        log_path = run_dir.root / "stdout.txt"
+        with open(log_path, "wb") as out:
+            seconds, peak, code = timed(run_dir.argv(mode), cwd=run_dir.root, stdout=out,
+                                        rss=measure_rss)
+        if code != 0:
+            tail = log_path.read_bytes()[-2000:].decode("cp437", "replace")
+            raise SystemExit(f"corvane {mode} ended with {code}:\n{tail}")
+        check()
+        times.append(seconds)
+        if peak is not None:
+            rss.append(peak)
+    return times, rss
+
+
+def run_in_tmux(run_dir, mode, prepare, runs, check, timeout):
+    """Runs corvane in an 80x25 tmux pane on a private socket, timed inside the pane."""
+    if not shutil.which("tmux"):
+        return None, None
+    socket = run_dir.root / "tmux.sock"
+    result = run_dir.root / "pane-result.json"
+    times, rss = [], []
+    for _ in range(runs):
+        prepare()
+        if result.exists():
+            result.unlink()
+        command = [sys.executable, str(Path(__file__).resolve()), "--child-timer", str(result),
+                   "--"] + run_dir.argv(mode)
+        env = dict(os.environ, TERM="xterm-256color")
+        subprocess.run(["tmux", "-S", str(socket), "-f", "/dev/null", "new-session", "-d",
+                        "-x", "80", "-y", "25", "-c", str(run_dir.root),
+                        " ".join(f"'{part}'" for part in command)],
+                       check=True, env=env)
+        deadline = time.monotonic() + timeout
+        while not result.exists():
+            if time.monotonic() > deadline:
+                subprocess.run(["tmux", "-S", str(socket), "kill-server"])
+                raise SystemExit(f"corvane {mode} in tmux did not end within {timeout} s")
+            time.sleep(0.02)
+        subprocess.run(["tmux", "-S", str(socket), "kill-server"], stderr=subprocess.DEVNULL)
+        figures = json.loads(result.read_text())
+        if figures["code"] != 0:
+            raise SystemExit(f"corvane {mode} in tmux ended with {figures['code']}")
+        check()
+        times.append(figures["seconds"])
+        rss.append(figures["rss"])
+    return times, rss
+
+
+def run_baselines(source, scratch_dir, runs):
+    """cp of the input to a new file in the same directory, and cat of it to /dev/null."""
+    copy_times, cat_times = [], []
+    target = scratch_dir / ("copy-of-" + source.name)
+    for _ in range(runs):
+        if target.exists():
+            target.unlink()
+        sync()
+        seconds, _, code = timed(["cp", str(source), str(target)], rss=False)
+        if code != 0:
+            raise SystemExit("cp failed")
+        copy_times.append(seconds)
+        with open(os.devnull, "wb") as null:
+            seconds, _, _ = timed(["cat", str(source)], stdout=null, rss=False)
+        cat_times.append(seconds)
+    target.unlink()
+    sync()
+    return copy_times, cat_times
+
+
+def generate(packetgen, directory, args):
+    fresh_dir(directory)
+    subprocess.run([str(packetgen), "--dir", str(directory), "--bbs-id", BBS_ID] + args,
+                   check=True, stdout=subprocess.DEVNULL)
+
+
+def bench_bw_qwk(results, tools, work, label, size, message_size, runs, terminal):
+    source = work / f"bw-{message_size}-{label}"
+    log(f"generating Blue Wave packet {label}, {message_size} messages")
+    generate(tools["packetgen"], source, ["--kind", "bw", "--size", str(size),
+                                          "--message-size", message_size, "--seed", "1"])
+    files = [source / (BBS_ID + ext) for ext in (".INF", ".MIX", ".FTI", ".DAT")]
+    dat = source / (BBS_ID + ".DAT")
+    dat_bytes = dat.stat().st_size
+    messages = (source / (BBS_ID + ".FTI")).stat().st_size // 186
+    run_dir = RunDir(work / "run", tools["corvane"])
+
+    def prepare():
+        run_dir.prepare(packet_files=files)
+
+    def check():
+        out = run_dir.packet / "MESSAGES.DAT"
+        if not out.exists() or out.stat().st_size < 128 * (messages + 1):
+            raise SystemExit("BW-QWK left no complete MESSAGES.DAT")
+        if (run_dir.packet / (BBS_ID + ".DAT")).exists():
+            raise SystemExit("BW-QWK did not consume the .DAT")
+
+    log(f"  BW-QWK plain x{runs}")
+    plain, plain_rss = run_plain(run_dir, "BW-QWK", prepare, runs, check)
+    qwk_bytes = (run_dir.packet / "MESSAGES.DAT").stat().st_size
+    log(f"  cp / cat of the .DAT x{runs}")
+    copies, cats = run_baselines(dat, source, runs)
+    term, term_rss = (None, None)
+    if terminal:
+        log(f"  BW-QWK in tmux x{runs}")
+        term, term_rss = run_in_tmux(run_dir, "BW-QWK", prepare, runs, check,
+                                     timeout=60 + 30 * median(plain))
+    shutil.rmtree(run_dir.root)
+    shutil.rmtree(source)
+    row = {
+        "mode": "BW-QWK", "messages_kind": message_size, "label": label,
+        "dat_bytes": dat_bytes, "messages": messages, "messages_dat_bytes": qwk_bytes,
+        "runs": runs, "plain_s": plain, "plain_rss": plain_rss, "copy_s": copies, "cat_s": cats,
+        "terminal_s": term, "terminal_rss": term_rss,
+    }
+    summarise(row)
+    results.append(row)
+
+
+def bench_replies(results, tools, work, replies, runs):
+    for mode, kind in (("REP-BW", "rep"), ("BW-REP", "upi")):
+        source = work / f"{kind}-{replies}"
+        log(f"generating {replies} replies ({kind}) for {mode}")
+        generate(tools["packetgen"], source, ["--kind", kind, "--replies", str(replies),
+                                              "--conferences", "20", "--seed", "1"])
+        inf = source / (BBS_ID + ".INF")
+        reply_files = [f for f in sorted(source.iterdir()) if f != inf]
+        main_input = source / (BBS_ID + (".MSG" if mode == "REP-BW" else ".UPI"))
+        input_bytes = sum(f.stat().st_size for f in reply_files)
+        run_dir = RunDir(work / "run", tools["corvane"])
+
+        def prepare():
+            run_dir.prepare(packet_files=[inf], reply_files=reply_files)
+
+        def check():
+            if mode == "REP-BW":
+                upi = run_dir.reply / (BBS_ID + ".UPI")
+                if not upi.exists() or upi.stat().st_size != 55 + 184 * replies:
+                    raise SystemExit("REP-BW wrote no complete .UPI")
+            else:
+                msg = run_dir.reply / (BBS_ID + ".MSG")
+                if not msg.exists() or msg.stat().st_size < 128 * (2 * replies + 1):
+                    raise SystemExit("BW-REP wrote no complete .MSG")
+
+        log(f"  {mode} plain x{runs}")
+        plain, plain_rss = run_plain(run_dir, mode, prepare, runs, check)
+        copies, cats = run_baselines(main_input, source, runs)
+        shutil.rmtree(run_dir.root)
+        shutil.rmtree(source)
+        row = {
+            "mode": mode, "label": f"{replies} replies", "replies": replies,
+            "input_bytes": input_bytes, "runs": runs, "plain_s": plain, "plain_rss": plain_rss,
+            "copy_s": copies, "cat_s": cats, "copy_of": main_input.name,
+        }
+        summarise(row)
+        results.append(row)
+
+
+def bench_small_packet(results, tools, work, runs):
+    source = work / "bw-10"
+    generate(tools["packetgen"], source, ["--kind", "bw", "--messages", "10", "--seed", "1"])
+    files = sorted(source.iterdir())
+    run_dir = RunDir(work / "run", tools["corvane"])
+    log(f"10-message packet x{runs}")
+    prepare = lambda: run_dir.prepare(packet_files=files)  # noqa: E731
+    # Timed without the GNU time wrapper, whose own start would count; memory apart.
+    plain, _ = run_plain(run_dir, "BW-QWK", prepare, runs, lambda: None, measure_rss=False)
+    _, plain_rss = run_plain(run_dir, "BW-QWK", prepare, 3, lambda: None)
+    shutil.rmtree(run_dir.root)
+    shutil.rmtree(source)
+    row = {"mode": "BW-QWK", "label": "10 messages", "messages": 10, "runs": runs,
+           "plain_s": plain, "plain_rss": plain_rss}
+    summarise(row)
+    results.append(row)
+
+
+def summarise(row):
+    row["plain_median_s"] = median(row["plain_s"])
+    row["peak_rss_mb"] = max(row["plain_rss"]) / MB
+    if row.get("copy_s"):
+        row["copy_median_s"] = median(row["copy_s"])
+        row["cat_median_s"] = median(row["cat_s"])
+        row["ratio_to_copy"] = row["plain_median_s"] / row["copy_median_s"]
+    if "dat_bytes" in row:
+        mb = row["dat_bytes"] / MB
+        row["mb_per_s"] = mb / row["plain_median_s"]
+        row["ms_per_mb"] = 1000 * row["plain_median_s"] / mb
+    if "replies" in row:
+        row["us_per_reply"] = 1e6 * row["plain_median_s"] / row["replies"]
+    if row.get("terminal_s"):
+        row["terminal_median_s"] = median(row["terminal_s"])
+        row["terminal_ratio"] = row["terminal_median_s"] / row["plain_median_s"]
+        row["terminal_peak_rss_mb"] = max(row["terminal_rss"]) / MB
+
+
+def table(results, cores):
+    load = ", ".join(f"{x:.1f}" for x in os.getloadavg())
+    lines = [f"corvane benchmark, {cores} cores, load average {load}, "
+             f"{time.strftime('%Y-%m-%d %H:%M')}",
+             "times in seconds (median of the runs); size is the .DAT; x copy = corvane / cp of "
+             "the .DAT; MB/s and ms/MB per MB of .DAT",
+             "",
+             "BW-QWK      .DAT size    msgs   median  copy    cat     x copy  MB/s    ms/MB  "
+             "RSS MB  tmux    x plain"]
+    for r in results:
+        if r["mode"] == "BW-QWK" and "dat_bytes" in r:
+            term = (f"{r['terminal_median_s']:7.3f} {r['terminal_ratio']:6.2f}"
+                    if r.get("terminal_median_s") else "      -      -")
+            lines.append(
+                f"{r['messages_kind']:<8} {r['dat_bytes'] / MB:9.1f}M {r['messages']:8d} "
+                f"{r['plain_median_s']:7.3f} {r['copy_median_s']:7.3f} {r['cat_median_s']:7.3f} "
+                f"{r['ratio_to_copy']:6.2f} {r['mb_per_s']:7.1f} {r['ms_per_mb']:6.2f} "
+                f"{r['peak_rss_mb']:7.1f} {term}")
+    for kind in ("typical", "small"):
+        rows = [r for r in results if r.get("messages_kind") == kind]
+        if len(rows) > 1:
+            spread = max(r["ms_per_mb"] for r in rows) / min(r["ms_per_mb"] for r in rows) - 1
+            rss = max(r["peak_rss_mb"] for r in rows) - min(r["peak_rss_mb"] for r in rows)
+            lines.append(f"{kind}: time per MB varies {100 * spread:.1f}% across sizes, "
+                         f"peak RSS varies {rss:.2f} MB")
+    lines += ["", "replies                 median  per reply  copy    RSS MB"]
+    for r in results:
+        if "replies" in r:
+            lines.append(f"{r['mode']:<7} {r['replies']:6d} replies {r['plain_median_s']:7.3f} "
+                         f"{r['us_per_reply']:8.1f}us {r['copy_median_s']:7.4f} "
+                         f"{r['peak_rss_mb']:7.1f}   (copy of {r['copy_of']})")
+    for r in results:
+        if r.get("label") == "10 messages":
+            lines += ["", f"10-message packet, start to exit: median "
+                      f"{1000 * r['plain_median_s']:.2f} ms, min {1000 * min(r['plain_s']):.2f} ms, "
+                      f"peak RSS {r['peak_rss_mb']:.1f} MB ({r['runs']} runs)"]
+    return "\n".join(lines) + "\n"
+
+
+def build(build_dir):
+    if not (build_dir / "build.ninja").exists():
+        subprocess.run(["cmake", "-S", str(SOURCE), "-B", str(build_dir), "-G", "Ninja",
+                        "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DCORVANE_TESTS=OFF"], check=True)
+    subprocess.run(["ninja", "-C", str(build_dir), "corvane", "corvane_packetgen"], check=True)
+
+
+def main():
+    if len(sys.argv) > 2 and sys.argv[1] == "--child-timer":
+        return child_timer(sys.argv[2], sys.argv[4:])
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--build", default=str(SOURCE / "build-bench"),
+                        help="build directory (default build-bench, an optimised build)")
+    parser.add_argument("--no-build", action="store_true", help="use the build as it is")
+    parser.add_argument("--work", help="scratch directory (default <build>/bench/work)")
+    parser.add_argument("--large", action="store_true", help="also the 1 GB packets")
+    parser.add_argument("--quick", action="store_true", help="one small size, two runs")
+    parser.add_argument("--runs", type=int, default=5, help="timed runs per figure (default 5)")
+    parser.add_argument("--no-terminal", action="store_true", help="skip the tmux runs")
+    parser.add_argument("--only", choices=("bw", "replies", "small"), help="one part only")
+    args = parser.parse_args()
+
+    build_dir = Path(args.build).resolve()
+    if not args.no_build:
+        build(build_dir)
+    tools = {"corvane": build_dir / "corvane", "packetgen": build_dir / "corvane_packetgen"}
+    for tool in tools.values():
+        if not tool.exists():
+            raise SystemExit(f"{tool} is missing: build first")
+    out_dir = build_dir / "bench"
+    work = Path(args.work).resolve() if args.work else out_dir / "work"
+    fresh_dir(work)
+
+    sizes = [("10M", 10 * MB), ("100M", 100 * MB)]
+    if args.large:
+        sizes.append(("1G", 1024 * MB))
+    runs = args.runs
+    reply_counts = [1000, 10000]
+    if args.quick:
+        sizes, runs, reply_counts = [("2M", 2 * MB)], 2, [200]
+
+    results = []
+    try:
+        if args.only in (None, "bw"):
+            for kind in ("typical", "small"):
+                for label, size in sizes:
+                    size_runs = max(1, min(runs, 3)) if size >= 1024 * MB else runs
+                    bench_bw_qwk(results, tools, work, label, size, kind, size_runs,
+                                 not args.no_terminal)
+        if args.only in (None, "replies"):
+            for count in reply_counts:
+                bench_replies(results, tools, work, count, runs)
+        if args.only in (None, "small"):
+            bench_small_packet(results, tools, work, 5 if args.quick else 21)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+    text = table(results, os.cpu_count())
+    print(text, end="")
+    out_dir.mkdir(parents=True, exist_ok=True)
+    (out_dir / "results.txt").write_text(text)
+    (out_dir / "results.json").write_text(json.dumps(
+        {"cores": os.cpu_count(), "date": time.strftime("%Y-%m-%dT%H:%M:%S"), "results": results},
+        indent=1))
+    log(f"figures written to {out_dir / 'results.txt'} and results.json")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
