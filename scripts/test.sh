@@ -21,7 +21,8 @@ run_suite() {
   ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" || status=1
 }
 
-run_suite normal build -DCMAKE_BUILD_TYPE=Debug
+# The normal build is optimised, as users build it, so optimiser-only warnings show here too.
+run_suite normal build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 # The install rules: the program and its man page.
 echo "=== install check"
