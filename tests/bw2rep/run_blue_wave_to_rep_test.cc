@@ -235,6 +235,21 @@ TEST_F(BlueWaveToRepTest, ReplyTextsThatCannotBeRead) {
   }
 }
 
+// The file layer drops trailing blanks and control bytes of a name it deletes, so such a
+// name would read one file and delete another.
+TEST_F(BlueWaveToRepTest, ANameWithTrailingBlanksIsRefused) {
+  for (const char* name : {"1.002 ", "1.002\t", " "}) {
+    SCOPED_TRACE(name);
+    Reset();
+    BlueWaveReply one;
+    one.file_name = name;
+    one.text = "the listed reply";
+    testing::WriteUpiReplySet(reply, "BBS", {one});
+    reply.Write("1.002", "another reply");
+    ExpectFailure("Unable to open file: " + reply.dir() + name);
+  }
+}
+
 // A record naming the packet itself (in any letter case) must not make the run read the
 // packet as a reply and then delete it with the reply files.
 TEST_F(BlueWaveToRepTest, ThePacketIsNoReplyText) {
