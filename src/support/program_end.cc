@@ -8,15 +8,15 @@ namespace corvane {
 
 void EndProgram(int exit_code) { throw ProgramEnd{exit_code, {}}; }
 
-void RuntimeFailure(int failure_number, std::source_location where) {
+void RuntimeFailure(int failure_number, const char* file_name, int line) {
   char number[8];
   std::snprintf(number, sizeof number, "%03d", failure_number % 1000);
-  std::string file = where.file_name();
+  std::string file = file_name;
   // Keep the location short: the path below src/.
   if (auto at = file.rfind("/src/"); at != std::string::npos) file = file.substr(at + 5);
   throw ProgramEnd{failure_number,
                    std::string("Runtime error ") + number + " at " + file + ":" +
-                       std::to_string(where.line()) + "."};
+                       std::to_string(line) + "."};
 }
 
 void ExitWithPrompt(Console& console, int exit_code) {

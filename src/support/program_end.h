@@ -4,7 +4,6 @@
 // So a conversion can be run in-process by a test or a fuzzer.
 #pragma once
 
-#include <source_location>
 #include <string>
 
 namespace corvane {
@@ -27,8 +26,10 @@ struct ProgramEnd {
 
 // The run-time failure end: exit code = failure number, then after ExitHandler the line
 // "Runtime error NNN at <file>:<line>." is written.
-[[noreturn]] void RuntimeFailure(int failure_number,
-                                 std::source_location where = std::source_location::current());
+// The location is the caller's (builtins rather than std::source_location, which clang 14
+// cannot give with this standard library).
+[[noreturn]] void RuntimeFailure(int failure_number, const char* file = __builtin_FILE(),
+                                 int line = __builtin_LINE());
 
 class Console;
 // Part of every reported failure: a line end, the key prompt, one key, then the end.

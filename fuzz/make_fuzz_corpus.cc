@@ -1,0 +1,177 @@
+// make_fuzz_corpus DIR: writes the seed inputs of every fuzz target into DIR/<target>/,
+// from the packet generator and the test packet writers, in the file layout that
+// tests/testing/fuzz_targets.h reads. The seeds are kept small (a few KB per target).
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "packetgen/blue_wave_packet.h"
+#include "packetgen/reply_sets.h"
+#include "testing/blue_wave_packet_writer.h"
+#include "testing/fuzz_targets.h"
+#include "testing/reply_packet_writer.h"
+#include "testing/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using corvane::testing::EncodeFuzzFile;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+std::string Bytes(const std::vector<std::uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// The files a generator wrote, by name.
+std::map<std::string, std::string> Generated(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(dir))
+    files[entry.path().filename().string()] = ReadAll(entry.path());
+  return files;
+}
+
+class Corpus {
+ public:
+  explicit Corpus(fs::path root) : root_(std::move(root)) {}
+  void Add(const std::string& target, const std::string& name, const std::string& bytes) {
+    fs::create_directories(root_ / target);
+    std::ofstream out(root_ / target / name, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+
+ private:
+  fs::path root_;
+};
+
+std::string BlueWaveInput(const std::string& inf, const std::string& mix, const std::string& fti,
+                          const std::string& dat) {
+  return EncodeFuzzFile(inf) + EncodeFuzzFile(mix) + EncodeFuzzFile(fti) + dat;
+}
+
+void BlueWaveSeeds(Corpus& corpus) {
+  {
+    corvane::testing::TempDir dir;
+    corvane::packetgen::BlueWaveOptions options;
+    options.messages = 4;
+    options.conferences = 2;
+    options.message_size = corvane::packetgen::MessageSize::kSmall;
+    options.bbs_id = "FUZZ";
+    options.dir = dir.path().string();
+    corvane::packetgen::WriteBlueWavePacket(options);
+    auto files = Generated(dir.path());
+    corpus.Add("bw2qwk", "generated",
+               BlueWaveInput(files["FUZZ.INF"], files["FUZZ.MIX"], files["FUZZ.FTI"],
+                             files["FUZZ.DAT"]));
+  }
+  // The builder's corner cases in one packet, and a damaged one.
+  corvane::testing::BlueWavePacket packet;
+  packet.bbs_id = "FUZZ";
+  packet.alias_name = "SPEEDY";
+  corvane::testing::BlueWaveArea area;
+  area.number = "A12";
+  area.echo_tag = "LOCAL";
+  area.messages.push_back({.to = "JOHN SMYTHE", .date = "01-15-26  10:30",
+                           .text = "Hello\r\nWorld\r\n"});
+  area.messages.push_back({.subject = "A subject longer than twenty-five characters",
+                           .date = "01-15-26 10:30", .flags = 1,
+                           .text = std::string(85, 'x') + "\n\x01MSGID: 1:2/3\r\x8D"});
+  area.messages.push_back({.to = "Speedy", .text = std::string(80, '-') + "\r\n"});
+  corvane::testing::BlueWaveArea empty;
+  empty.number = "0";
+  packet.areas = {area, empty};
+  corpus.Add("bw2qwk", "corner-cases",
+             BlueWaveInput(Bytes(packet.InfBytes()), Bytes(packet.MixBytes()),
+                           Bytes(packet.FtiBytes()), Bytes(packet.DatBytes())));
+  packet.areas[0].messages[0].text_length = 70000;
+  packet.areas[0].messages[1].leading_blank = false;
+  packet.areas[0].message_count = 5;
+  corpus.Add("bw2qwk", "damaged",
+             BlueWaveInput(Bytes(packet.InfBytes()), Bytes(packet.MixBytes()),
+                           Bytes(packet.FtiBytes()), Bytes(packet.DatBytes())));
+}
+
+void ReplySeeds(Corpus& corpus) {
+  corvane::packetgen::ReplyOptions options;
+  options.replies = 3;
+  options.conferences = 2;
+  options.message_size = corvane::packetgen::MessageSize::kSmall;
+  options.bbs_id = "FUZZ";
+  {
+    corvane::testing::TempDir dir;
+    options.dir = dir.path().string();
+    corvane::packetgen::WriteQwkReplyPacket(options);
+    auto files = Generated(dir.path());
+    corpus.Add("rep2bw", "generated", EncodeFuzzFile(files["FUZZ.INF"]) + files["FUZZ.MSG"]);
+  }
+  {
+    using corvane::testing::QwkReply;
+    const std::string inf = corvane::testing::InfFile("JOHN SMITH", "Johnny",
+                                                      {{"1", "LOCAL"}, {"12", "FIDO_12"}});
+    QwkReply blank_conference{.status = '*', .conference = 12};
+    blank_conference.conference_field = 0x2020;
+    QwkReply bad_blocks{.conference = 1};
+    bad_blocks.blocks = "1a2";
+    const std::string packet = corvane::testing::QwkReplyPacket(
+        "FUZZ", {QwkReply{.reference = "42", .conference = 1}, blank_conference, bad_blocks});
+    corpus.Add("rep2bw", "corner-cases", EncodeFuzzFile(inf) + packet);
+  }
+  auto reply_set = [&](const char* name, auto write) {
+    corvane::testing::TempDir dir;
+    options.dir = dir.path().string();
+    write(options);
+    auto files = Generated(dir.path());
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (const auto& [file, bytes] : files)
+      if (file.rfind("FUZZ.", 0) != 0) texts.emplace_back(file, bytes);
+    auto optional = [&](const std::string& file) -> std::optional<std::string> {
+      if (!files.count(file)) return std::nullopt;
+      return files[file];
+    };
+    corpus.Add("bw2rep", name,
+               EncodeFuzzFile(optional("FUZZ.UPI")) + EncodeFuzzFile(optional("FUZZ.UPL")) +
+                   EncodeFuzzFile(optional("FUZZ.INF")) + EncodeFuzzFile(std::nullopt) +
+                   corvane::testing::EncodeReplyTextFiles(texts));
+  };
+  reply_set("upi-set", corvane::packetgen::WriteUpiReplySet);
+  reply_set("upl-set", corvane::packetgen::WriteUplReplySet);
+}
+
+void ConfigurationSeeds(Corpus& corpus) {
+  corpus.Add("configuration", "two-lines", "/tmp/mail\r\n/tmp/replies\r\n");
+  corpus.Add("configuration", "one-line-cr", "C:\\MAIL \t\r");
+  corpus.Add("configuration", "ctrl-z", "packets/\nreplies\x1A" "ignored\r\n");
+}
+
+void DateSeeds(Corpus& corpus) {
+  corpus.Add("dates", "qwk-text", std::string("\0\0", 2) + "01-15-2610:30");
+  corpus.Add("dates", "unix-time", std::string("\1\1", 2) + "\x1e\x37\xe1\x01");
+  corpus.Add("dates", "fields", std::string("\2\0", 2) + std::string(24, '\x7f'));
+  corpus.Add("dates", "fido-text", std::string("\3\0", 2) + "05 Mar 93  14:22:07");
+  corpus.Add("dates", "zone", std::string("\4\0", 2) + "CST6CDT");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fputs("usage: make_fuzz_corpus DIR\n", stderr);
+    return 2;
+  }
+  Corpus corpus{fs::path(argv[1])};
+  BlueWaveSeeds(corpus);
+  ReplySeeds(corpus);
+  ConfigurationSeeds(corpus);
+  DateSeeds(corpus);
+  return 0;
+}

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer harnesses (clang, AddressSanitizer + UndefinedBehaviorSanitizer) in
+# build-fuzz and runs every fuzz target at once, each for the same time:
+#
+#   scripts/fuzz.sh [SECONDS] [TARGET...]     (default: 60 seconds, every target)
+#
+# FUZZ_JOBS=N runs N fuzzing processes per target; FUZZ_BUILD_DIR names another build
+# directory (a long campaign can run there while build-fuzz is rebuilt). Each target
+# starts from its committed seeds (fuzz/corpus/TARGET) and keeps what it finds in
+# BUILD/corpus/TARGET, so the repository stays unchanged; crashing inputs land in
+# BUILD/crashes/TARGET. Exits non-zero when a target found a crash or did not run.
+set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+cd "$CORVANE_ROOT" || exit 1
+
+seconds="${1:-60}"
+shift $(( $# > 0 ? 1 : 0 ))
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(bw2qwk rep2bw bw2rep configuration dates)
+jobs="${FUZZ_JOBS:-1}"
+
+if ! command -v clang++ >/dev/null 2>&1; then
+  if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends clang ||
+      { apt-get update -q && apt-get install -y -q --no-install-recommends clang; } || exit 1
+  else
+    echo "fuzz: clang++ is needed (apt-get install clang)" >&2
+    exit 1
+  fi
+fi
+
+dir="$(realpath -m "${FUZZ_BUILD_DIR:-build-fuzz}")"
+echo "=== fuzz build ($dir)"
+CC=clang CXX=clang++ corvane_build "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCORVANE_FUZZ=ON -DCORVANE_TESTS=OFF >/dev/null || { echo "=== fuzz build FAILED"; exit 1; }
+
+# Scratch directories of the targets on a RAM disk when there is one: runs fsync.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
+
+max_len() {
+  case "$1" in
+    configuration|dates) echo 4096 ;;
+    *) echo 32768 ;;
+  esac
+}
+
+echo "=== fuzzing ${targets[*]} for ${seconds}s each ($jobs job(s) per target)"
+pids=()
+for target in "${targets[@]}"; do
+  work="$dir/runs/$target"
+  rm -rf "$work" && mkdir -p "$work" "$dir/corpus/$target" "$dir/crashes/$target"
+  (
+    cd "$work" || exit 1
+    exec "$dir/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=30 \
+      -max_len="$(max_len "$target")" -print_final_stats=1 \
+      -artifact_prefix="$dir/crashes/$target/" \
+      -jobs="$jobs" -workers="$jobs" \
+      "$dir/corpus/$target" "$CORVANE_ROOT/fuzz/corpus/$target" >run.log 2>&1
+  ) &
+  pids+=($!)
+done
+
+status=0
+for i in "${!targets[@]}"; do
+  wait "${pids[$i]}"
+  target="${targets[$i]}"
+  work="$dir/runs/$target"
+  runs=$(cat "$work"/run.log "$work"/fuzz-*.log 2>/dev/null |
+         sed -n 's/^stat::number_of_executed_units: *//p' | awk '{s += $1} END {print s + 0}')
+  crashes=$(find "$dir/crashes/$target" -type f | wc -l)
+  echo "=== $target: $runs executions, $crashes crashing input(s)"
+  if [ "$crashes" -gt 0 ] || [ "$runs" -eq 0 ]; then
+    status=1
+    grep -h -m3 -E "ERROR|fuzz target|SUMMARY" "$work"/run.log "$work"/fuzz-*.log 2>/dev/null
+    find "$dir/crashes/$target" -type f
+  fi
+done
+[ "$status" = 0 ] && echo "=== fuzzing found nothing" || echo "=== fuzzing FOUND CRASHES above"
+exit "$status"

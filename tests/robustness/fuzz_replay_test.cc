@@ -1,0 +1,77 @@
+// Every saved fuzz input (the seed corpora and the reproducers of crashes the fuzzers
+// found) replayed through its fuzz target: whatever the input, no input file is lost, no
+// handle is left open and the results hold. The sanitizer build runs these too.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "testing/fuzz_targets.h"
+
+namespace corvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string Replay(const testing::FuzzTarget& target, const fs::path& input) {
+  const std::vector<std::uint8_t> bytes = ReadBytes(input);
+  return target.run(testing::FuzzBytes(bytes.data(), bytes.size()));
+}
+
+const testing::FuzzTarget& Target(const std::string& name) {
+  for (const auto& target : testing::FuzzTargets())
+    if (target.name == name) return target;
+  throw std::invalid_argument(name);
+}
+
+fs::path Seed(const std::string& target, const std::string& name) {
+  return fs::path(CORVANE_SOURCE_DIR) / "fuzz/corpus" / target / name;
+}
+
+TEST(FuzzReplay, EverySavedInputKeepsItsPromises) {
+  int replayed = 0;
+  for (const char* folder : {"fuzz/corpus", "tests/robustness/reproducers"}) {
+    for (const auto& target : testing::FuzzTargets()) {
+      const fs::path dir = fs::path(CORVANE_SOURCE_DIR) / folder / target.name;
+      if (!fs::is_directory(dir)) continue;
+      for (const auto& entry : fs::directory_iterator(dir)) {
+        SCOPED_TRACE(entry.path().string());
+        EXPECT_EQ(Replay(target, entry.path()), "");
+        ++replayed;
+      }
+    }
+  }
+  EXPECT_GT(replayed, 0) << "no saved input found below " << CORVANE_SOURCE_DIR;
+}
+
+// The generated seeds are whole, valid packets: each converts completely, so the fuzzers
+// start from inputs that reach the end of every conversion.
+TEST(FuzzReplay, GeneratedSeedsConvertCompletely) {
+  struct Case {
+    const char* target;
+    const char* seed;
+    const char* made;      // a file the conversion writes
+    const char* consumed;  // an input it deletes at the end
+  };
+  for (const Case& c : {Case{"bw2qwk", "generated", "packet/MESSAGES.DAT", "packet/FUZZ.DAT"},
+                        Case{"bw2qwk", "corner-cases", "packet/PERSONAL.NDX", "packet/FUZZ.FTI"},
+                        Case{"rep2bw", "generated", "reply/FUZZ.UPL", "reply/FUZZ.MSG"},
+                        Case{"bw2rep", "upi-set", "reply/FUZZ.MSG", "reply/FUZZ.UPI"},
+                        Case{"bw2rep", "upl-set", "reply/FUZZ.MSG", "reply/FUZZ.UPL"}}) {
+    SCOPED_TRACE(std::string(c.target) + "/" + c.seed);
+    ASSERT_EQ(Replay(Target(c.target), Seed(c.target, c.seed)), "");
+    EXPECT_TRUE(fs::exists(testing::FuzzScratch() / c.made));
+    EXPECT_FALSE(fs::exists(testing::FuzzScratch() / c.consumed));
+  }
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,446 @@
+#include "testing/fuzz_targets.h"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <map>
+#include <sstream>
+#include <system_error>
+
+#include "bw2qwk/convert_blue_wave_to_qwk.h"
+#include "bw2qwk/fido_date.h"
+#include "bw2rep/run_blue_wave_to_rep.h"
+#include "rep2bw/run_rep_to_blue_wave.h"
+#include "shell/path_length.h"
+#include "shell/read_configuration.h"
+#include "support/calendar.h"
+#include "support/program_end.h"
+#include "support/text.h"
+#include "testing/fault_host.h"
+#include "testing/temp_dir.h"
+
+namespace corvane::testing {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> FuzzInput::NextFile() {
+  if (ended()) return std::nullopt;
+  std::uint32_t length = 0;
+  for (int i = 0; i < 4; ++i) length |= static_cast<std::uint32_t>(NextByte()) << (8 * i);
+  if (length == 0xFFFFFFFFu) return std::nullopt;
+  const std::size_t take = std::min<std::size_t>(length, data_.size() - at_);
+  std::string bytes(reinterpret_cast<const char*>(data_.data()) + at_, take);
+  at_ += take;
+  return bytes;
+}
+
+std::uint8_t FuzzInput::NextByte() {
+  return at_ < data_.size() ? data_[at_++] : 0;
+}
+
+std::string FuzzInput::Rest() {
+  const std::size_t from = at_;
+  at_ = data_.size();
+  return std::string(reinterpret_cast<const char*>(data_.data()) + from, data_.size() - from);
+}
+
+std::string EncodeFuzzFile(const std::optional<std::string>& bytes) {
+  const std::uint32_t length = bytes ? static_cast<std::uint32_t>(bytes->size()) : 0xFFFFFFFFu;
+  std::string record;
+  for (int i = 0; i < 4; ++i) record.push_back(static_cast<char>((length >> (8 * i)) & 0xFF));
+  if (bytes) record += *bytes;
+  return record;
+}
+
+std::string EncodeReplyTextFiles(const std::vector<std::pair<std::string, std::string>>& files) {
+  std::string encoded;
+  for (const auto& [name, bytes] : files) {
+    encoded.push_back(static_cast<char>(name.size()));
+    encoded += name;
+    encoded += EncodeFuzzFile(bytes);
+  }
+  return encoded;
+}
+
+const fs::path& FuzzScratch() {
+  static const TempDir scratch;
+  return scratch.path();
+}
+
+namespace {
+
+const fs::path& EmptyScratch() {
+  const fs::path& scratch = FuzzScratch();
+  for (const auto& entry : fs::directory_iterator(scratch)) fs::remove_all(entry.path());
+  return scratch;
+}
+
+constexpr const char* kBbsId = "FUZZ";
+constexpr const char* kCanary = "CANARY";
+constexpr const char* kCanaryBytes = "must outlive every run";
+
+using Files = std::map<std::string, std::string>;  // path relative to the scratch -> bytes
+
+void WriteFile(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::optional<std::string> ReadFile(const fs::path& path) {
+  std::error_code error;
+  if (!fs::is_regular_file(fs::symlink_status(path, error))) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+// Lays the files out under the scratch directory, with the canary beside the run's folders.
+void Lay(const fs::path& scratch, const Files& files) {
+  WriteFile(scratch / kCanary, kCanaryBytes);
+  for (const auto& [name, bytes] : files) {
+    fs::create_directories((scratch / name).parent_path());
+    WriteFile(scratch / name, bytes);
+  }
+}
+
+// Every entry below dir, as paths relative to the scratch directory.
+std::vector<std::string> EntriesBelow(const fs::path& scratch, const fs::path& dir) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(dir, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error))
+    names.push_back(fs::relative(it->path(), scratch).string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct Outcome {
+  int exit_code = 0;
+  std::string console;
+  int open_handles = 0;
+};
+
+Outcome Run(const std::function<void(Runtime&, const Locations&)>& conversion,
+            const Locations& locations) {
+  FaultRuntime run;
+  run.host.SetEnvironment("TZ", std::nullopt);
+  run.host.SetNow(LocalDateTime{2026, 1, 15, 10, 30, 0});
+  Outcome outcome;
+  try {
+    conversion(run.rt, locations);
+  } catch (const ProgramEnd& end) {
+    outcome.exit_code = end.exit_code;
+  }
+  outcome.console = run.console.output();
+  outcome.open_handles = run.host.open_handles();
+  return outcome;
+}
+
+// What must hold after any run: a code of the table, no handle left open, the canary and
+// the kept files as they were, and the consumed files too unless the run succeeded.
+std::string CheckRun(const fs::path& scratch, const Outcome& outcome, const Files& kept,
+                     const Files& consumed) {
+  std::string problems;
+  auto problem = [&problems](const std::string& text) { problems += text + "\n"; };
+  if (outcome.exit_code < 0 || outcome.exit_code > 254)
+    problem("exit code " + std::to_string(outcome.exit_code));
+  if (outcome.open_handles != 0)
+    problem(std::to_string(outcome.open_handles) + " file handles left open");
+  if (ReadFile(scratch / kCanary) != kCanaryBytes) problem("a file outside the run changed");
+  auto check = [&](const Files& files, const char* what) {
+    for (const auto& [name, bytes] : files) {
+      std::optional<std::string> now = ReadFile(scratch / name);
+      if (!now) {
+        problem(std::string(what) + " " + name + " is gone");
+      } else if (*now != bytes) {
+        problem(std::string(what) + " " + name + " changed");
+      }
+    }
+  };
+  check(kept, "kept file");
+  if (outcome.exit_code != kExitSuccess) check(consumed, "input");
+  if (!problems.empty()) problems += "exit code " + std::to_string(outcome.exit_code) +
+                                     ", console:\n" + outcome.console;
+  return problems;
+}
+
+Locations RunLocations(const fs::path& scratch, const std::string& packet,
+                       const std::string& reply, const std::string& home) {
+  Locations locations;
+  locations.packet_dir = (scratch / packet).string() + "/";
+  locations.reply_dir = (scratch / reply).string() + "/";
+  locations.home_dir = (scratch / home).string() + "/";
+  locations.bbs_id = kBbsId;
+  locations.inf_copy_path = locations.home_dir + kBbsId + ".INF";
+  locations.cfg_path = locations.home_dir + "corvane.CFG";
+  for (const std::string* dir : {&packet, &reply, &home}) fs::create_directories(scratch / *dir);
+  return locations;
+}
+
+void Add(Files& files, const std::string& name, const std::optional<std::string>& bytes) {
+  if (bytes) files[name] = *bytes;
+}
+
+std::string Unexpected(const std::vector<std::string>& entries,
+                       const std::vector<std::string>& allowed) {
+  std::string problems;
+  for (const std::string& entry : entries)
+    if (std::find(allowed.begin(), allowed.end(), entry) == allowed.end())
+      problems += "unexpected file " + entry + "\n";
+  return problems;
+}
+
+}  // namespace
+
+std::string FuzzBlueWaveToQwk(FuzzBytes data) {
+  const fs::path& scratch = EmptyScratch();
+  FuzzInput input(data);
+  const std::string base = std::string("packet/") + kBbsId;
+  Files kept, consumed;
+  Add(kept, base + ".INF", input.NextFile());
+  Add(consumed, base + ".MIX", input.NextFile());
+  Add(consumed, base + ".FTI", input.NextFile());
+  Add(consumed, base + ".DAT", input.ended() ? std::nullopt : std::optional(input.Rest()));
+  // The packet directory is the program's own, so the .INF is its own copy too.
+  const Locations locations = RunLocations(scratch, "packet", "packet", "packet");
+  Lay(scratch, kept);
+  Lay(scratch, consumed);
+  const Outcome outcome = Run(ConvertBlueWaveToQwk, locations);
+  return CheckRun(scratch, outcome, kept, consumed);
+}
+
+std::string FuzzRepToBlueWave(FuzzBytes data) {
+  const fs::path& scratch = EmptyScratch();
+  FuzzInput input(data);
+  Files kept, consumed;
+  Add(kept, std::string("home/") + kBbsId + ".INF", input.NextFile());
+  const std::optional<std::string> packet = input.ended() ? std::nullopt
+                                                          : std::optional(input.Rest());
+  Add(consumed, std::string("reply/") + kBbsId + ".MSG", packet);
+  const Locations locations = RunLocations(scratch, "packet", "reply", "home");
+  Lay(scratch, kept);
+  Lay(scratch, consumed);
+  const Outcome outcome = Run(RunRepToBlueWave, locations);
+  std::string problems = CheckRun(scratch, outcome, kept, consumed);
+  std::vector<std::string> home_allowed;
+  for (const auto& [name, bytes] : kept) home_allowed.push_back(name);
+  return problems + Unexpected(EntriesBelow(scratch, scratch / "home"), home_allowed) +
+         Unexpected(EntriesBelow(scratch, scratch / "packet"), {});
+}
+
+std::string FuzzBlueWaveToRep(FuzzBytes data) {
+  const fs::path& scratch = EmptyScratch();
+  FuzzInput input(data);
+  const std::string base = std::string("reply/") + kBbsId;
+  Files kept, consumed;
+  Add(consumed, base + ".UPI", input.NextFile());
+  Add(consumed, base + ".UPL", input.NextFile());
+  Add(kept, std::string("home/") + kBbsId + ".INF", input.NextFile());
+  Files earlier;  // a reply packet of an earlier run; the run may replace it
+  Add(earlier, base + ".MSG", input.NextFile());
+  while (!input.ended()) {
+    const std::size_t length = std::min<std::size_t>(input.NextByte(), 16);
+    std::string name;
+    for (std::size_t i = 0; i < length; ++i) name.push_back(static_cast<char>(input.NextByte()));
+    const std::optional<std::string> bytes = input.NextFile();
+    const bool plain = !name.empty() && name != "." && name != ".." &&
+                       name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+    if (plain && bytes) consumed["reply/" + name] = *bytes;
+  }
+  const Locations locations = RunLocations(scratch, "packet", "reply", "home");
+  Lay(scratch, kept);
+  Lay(scratch, consumed);
+  Lay(scratch, earlier);
+  const Outcome outcome = Run(RunBlueWaveToRep, locations);
+  std::string problems = CheckRun(scratch, outcome, kept, consumed);
+  std::vector<std::string> home_allowed;
+  for (const auto& [name, bytes] : kept) home_allowed.push_back(name);
+  return problems + Unexpected(EntriesBelow(scratch, scratch / "home"), home_allowed) +
+         Unexpected(EntriesBelow(scratch, scratch / "packet"), {});
+}
+
+namespace {
+
+// The directory a configuration line gives, or nullopt when the line is refused as too
+// long: up to CR, LF, CR LF or the end (a Ctrl-Z ends the file), less trailing bytes of
+// codes 0 to 32, ending in a separator.
+struct ExpectedConfiguration {
+  std::optional<std::string> packet_dir;
+  std::optional<std::string> reply_dir;
+};
+
+ExpectedConfiguration ModelConfiguration(std::string text) {
+  text = text.substr(0, text.find(kCtrlZ));
+  std::size_t at = 0;
+  auto line = [&]() -> std::optional<std::string> {
+    const std::size_t end = std::min(text.find_first_of("\r\n", at), text.size());
+    std::string directory = text.substr(at, end - at);
+    at = end;
+    if (at < text.size()) {
+      const bool cr_lf = text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n';
+      at += cr_lf ? 2 : 1;
+    }
+    const bool overlong = directory.size() > kHostPathLimit + 1024;
+    while (!directory.empty() && static_cast<unsigned char>(directory.back()) <= 32)
+      directory.pop_back();
+    if (directory.empty() || !IsPathSeparator(directory.back())) directory += kPathSeparator;
+    if (overlong || directory.size() + kLongestFileName > kHostPathLimit) return std::nullopt;
+    return directory;
+  };
+  ExpectedConfiguration expected;
+  expected.packet_dir = line();
+  expected.reply_dir = line();
+  return expected;
+}
+
+}  // namespace
+
+std::string FuzzConfiguration(FuzzBytes data) {
+  const fs::path& scratch = EmptyScratch();
+  const std::string text(reinterpret_cast<const char*>(data.data()), data.size());
+  Files kept{{"bin/corvane.CFG", text}};
+  Lay(scratch, kept);
+  Locations locations;
+  const Outcome outcome = Run(
+      [&](Runtime& rt, const Locations&) {
+        ReadConfiguration(rt, (scratch / "bin/corvane").string(), locations);
+      },
+      locations);
+  std::string problems = CheckRun(scratch, outcome, kept, {});
+
+  const ExpectedConfiguration expected = ModelConfiguration(text);
+  const bool refused = !expected.packet_dir || !expected.reply_dir;
+  if (refused) {
+    if (outcome.exit_code != kExitFailure) problems += "an overlong directory was accepted\n";
+  } else if (outcome.exit_code != kExitSuccess) {
+    problems += "refused with " + std::to_string(outcome.exit_code) + ": " + outcome.console;
+  } else {
+    if (locations.packet_dir != *expected.packet_dir)
+      problems += "packet directory [" + locations.packet_dir + "], expected [" +
+                  *expected.packet_dir + "]\n";
+    if (locations.reply_dir != *expected.reply_dir)
+      problems += "reply directory [" + locations.reply_dir + "], expected [" +
+                  *expected.reply_dir + "]\n";
+  }
+  return problems;
+}
+
+namespace {
+
+constexpr std::array<int, 7> kZoneHours = {5, 4, 6, 7, 8, 0, -14};
+
+std::int32_t Int32(FuzzInput& input) {
+  std::uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) value |= static_cast<std::uint32_t>(input.NextByte()) << (8 * i);
+  return static_cast<std::int32_t>(value);
+}
+
+bool FieldsInRange(const CalendarFields& f) {
+  return f.year >= 1970 && f.year < 2039 && f.month >= 1 && f.month <= 12 && f.day >= 1 &&
+         f.day <= DaysInMonth(f.month, f.year) && f.hour >= 0 && f.hour < 24 &&
+         f.minute >= 0 && f.minute < 60 && f.second >= 0 && f.second < 60;
+}
+
+std::string Show(const CalendarFields& f) {
+  return std::to_string(f.year) + "-" + std::to_string(f.month) + "-" + std::to_string(f.day) +
+         " " + std::to_string(f.hour) + ":" + std::to_string(f.minute) + ":" +
+         std::to_string(f.second);
+}
+
+// A piece of two decimal digits at a 0-based offset, or -1.
+int TwoDigitPiece(std::string_view text, std::size_t at) {
+  if (text.size() < at + 2) return -1;
+  const char a = text[at], b = text[at + 1];
+  if (a < '0' || a > '9' || b < '0' || b > '9') return -1;
+  return (a - '0') * 10 + (b - '0');
+}
+
+}  // namespace
+
+std::string FuzzDates(FuzzBytes data) {
+  FuzzInput input(data);
+  const std::uint8_t selector = input.NextByte();
+  const int zone = kZoneHours[input.NextByte() % kZoneHours.size()];
+  std::string problems;
+  switch (selector % 5) {
+    case 0: {  // a QWK date text; a well-formed one comes back from UnixToDate unchanged
+      const std::string text = input.Rest();
+      const std::int32_t unix_time = DateTextToUnix(text, zone);
+      CalendarFields sent;
+      sent.month = TwoDigitPiece(text, 0);
+      sent.day = TwoDigitPiece(text, 3);
+      const int yy = TwoDigitPiece(text, 6);
+      sent.year = yy < 0 ? -1 : yy < 70 ? 2000 + yy : 1900 + yy;
+      sent.hour = TwoDigitPiece(text, 8);
+      sent.minute = TwoDigitPiece(text, 11);
+      sent.second = 30;
+      if (FieldsInRange(sent) && unix_time != std::numeric_limits<std::int32_t>::max()) {
+        const std::optional<CalendarFields> back = UnixToDate(unix_time, zone);
+        if (back && !(*back == sent))
+          problems += Show(sent) + " came back as " + Show(*back) + "\n";
+      }
+      break;
+    }
+    case 1: {  // Unix time to fields and back
+      const std::int32_t unix_time = Int32(input);
+      if (const std::optional<CalendarFields> fields = UnixToDate(unix_time, zone)) {
+        if (!FieldsInRange(*fields)) problems += "fields out of range: " + Show(*fields) + "\n";
+        if (DateToUnix(*fields, zone) != unix_time)
+          problems += std::to_string(unix_time) + " gave " + Show(*fields) + ", which is " +
+                      std::to_string(DateToUnix(*fields, zone)) + "\n";
+      } else if (unix_time >= 8 * 3600) {
+        problems += std::to_string(unix_time) + " was not converted\n";
+      }
+      break;
+    }
+    case 2: {  // unvalidated fields of any value never overflow
+      CalendarFields fields;
+      fields.year = Int32(input);
+      fields.month = Int32(input);
+      fields.day = Int32(input);
+      fields.hour = Int32(input);
+      fields.minute = Int32(input);
+      fields.second = Int32(input);
+      (void)DateToUnix(fields, zone);
+      (void)DaysInMonth(fields.month, fields.year);
+      (void)TwoDigits(fields.day);
+      break;
+    }
+    case 3: {  // the Blue Wave header's 20-byte date text
+      std::array<std::uint8_t, fti::kDateWidth> date{};
+      for (std::uint8_t& byte : date) byte = input.NextByte();
+      const QwkDateTime converted = ConvertDateText(DateText(date));
+      const std::array<std::uint8_t, 8> fido = ConvertFidoDate(DateText(date));
+      if (!IsQwkDateForm(DateText(date)) && !std::equal(fido.begin(), fido.end(),
+                                                        converted.date.begin()))
+        problems += "a Fido date text did not take the Fido conversion\n";
+      if (fido[0] > '1' || (fido[0] == '1' && fido[1] > '2'))
+        problems += "month " + std::string(fido.begin(), fido.begin() + 2) + "\n";
+      break;
+    }
+    default: {  // the zone table
+      const std::string tz = input.Rest();
+      const int hours = TimeZoneHours(std::optional(tz));
+      if (std::find(kZoneHours.begin(), kZoneHours.end(), hours) == kZoneHours.end())
+        problems += "zone " + std::to_string(hours) + "\n";
+      break;
+    }
+  }
+  return problems;
+}
+
+std::span<const FuzzTarget> FuzzTargets() {
+  static constexpr std::array<FuzzTarget, 5> kTargets{{
+      {"bw2qwk", FuzzBlueWaveToQwk},
+      {"rep2bw", FuzzRepToBlueWave},
+      {"bw2rep", FuzzBlueWaveToRep},
+      {"configuration", FuzzConfiguration},
+      {"dates", FuzzDates},
+  }};
+  return kTargets;
+}
+
+}  // namespace corvane::testing

@@ -1,0 +1,71 @@
+// The fuzz targets: each runs one arbitrary input through a part of the program in-process,
+// in a scratch directory, and checks what must hold whatever the input (no input file lost
+// or changed by a failed run, nothing touched outside the run's directories, no handle left
+// open, only exit codes of the table). libFuzzer harnesses (fuzz/) and the replay of saved
+// inputs (tests/robustness) share them.
+//
+// A fuzz input holding files is a sequence of records, each a 4-byte little-endian length
+// and that many bytes (cut short at the end of the input); 0xFFFFFFFF stands for a missing
+// file. The last file of a fixed set takes whatever the input has left.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace corvane::testing {
+
+using FuzzBytes = std::span<const std::uint8_t>;
+
+class FuzzInput {
+ public:
+  explicit FuzzInput(FuzzBytes data) : data_(data) {}
+  // The next length-prefixed file; nullopt for a missing one or an ended input.
+  std::optional<std::string> NextFile();
+  // One byte (0 once the input has ended).
+  std::uint8_t NextByte();
+  // Everything not taken yet.
+  std::string Rest();
+  bool ended() const { return at_ >= data_.size(); }
+
+ private:
+  FuzzBytes data_;
+  std::size_t at_ = 0;
+};
+
+// The record NextFile reads back (nullopt: the missing-file mark).
+std::string EncodeFuzzFile(const std::optional<std::string>& bytes);
+
+// The scratch directory of this process; each target empties it before its run and leaves
+// what the run left there.
+const std::filesystem::path& FuzzScratch();
+
+// BW-QWK on BBS.INF, .MIX, .FTI and .DAT, in that order (the .DAT takes the rest).
+std::string FuzzBlueWaveToQwk(FuzzBytes data);
+// REP-BW on BBS.MSG in the reply directory and the .INF copy in the home directory.
+std::string FuzzRepToBlueWave(FuzzBytes data);
+// BW-REP: .UPI, .UPL, the .INF copy and a .MSG of an earlier run, then any number of reply
+// text files, each a name (one length byte, then the name) and a length-prefixed file.
+// Names that are not plain file names are skipped.
+std::string FuzzBlueWaveToRep(FuzzBytes data);
+// The configuration file (the whole input) read by ReadConfiguration.
+std::string FuzzConfiguration(FuzzBytes data);
+// The date conversions: one selector byte, then the fields or texts they take.
+std::string FuzzDates(FuzzBytes data);
+
+// Names of the targets as the corpus and reproducer folders name them.
+struct FuzzTarget {
+  const char* name;
+  std::string (*run)(FuzzBytes);
+};
+std::span<const FuzzTarget> FuzzTargets();
+
+// Builds the input that FuzzBlueWaveToRep reads for these reply text files.
+std::string EncodeReplyTextFiles(const std::vector<std::pair<std::string, std::string>>& files);
+
+}  // namespace corvane::testing
