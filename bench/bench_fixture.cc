@@ -1,27 +1,13 @@
 #include "bench_fixture.h"
 
-#include <stdlib.h>
-
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
 
 #include "formats/blue_wave_mail.h"
 #include "formats/qwk_message.h"
 #include "packetgen/blue_wave_packet.h"
 
 namespace corvane::bench {
-
-ScratchDir::ScratchDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "corvane-bench-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
 
 BenchRuntime::BenchRuntime() : host(MakePosixHost("corvane")), rt{*host, console, {}} {}
 

@@ -1,5 +1,5 @@
-// Shared set-up of the micro-benchmarks: a scratch directory, a generated packet read into
-// memory, and a run-time whose console swallows the listing.
+// Shared set-up of the micro-benchmarks: a generated packet read into memory, and a
+// run-time whose console swallows the listing. Scratch directories are the tests' TempDir.
 #pragma once
 
 #include <cstdint>
@@ -13,21 +13,11 @@
 #include "packetgen/text_maker.h"
 #include "support/console.h"
 #include "support/runtime.h"
+#include "testing/temp_dir.h"
 
 namespace corvane::bench {
 
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::string dir() const { return path_.string() + "/"; }
-
- private:
-  std::filesystem::path path_;
-};
+using ScratchDir = testing::TempDir;
 
 class NullConsole final : public Console {
  public:

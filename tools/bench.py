@@ -163,23 +163,27 @@ def run_in_tmux(run_dir, mode, prepare, runs, check, timeout):
 
 
 def run_baselines(source, scratch_dir, runs):
-    """cp of the input to a new file in the same directory, and cat of it to /dev/null."""
-    copy_times, cat_times = [], []
+    """cp of the input to a new file in the same directory, the same copy flushed to disk
+    (corvane flushes what it writes), and cat of the input to /dev/null."""
+    copy_times, synced_times, cat_times = [], [], []
     target = scratch_dir / ("copy-of-" + source.name)
     for _ in range(runs):
-        if target.exists():
-            target.unlink()
-        sync()
-        seconds, _, code = timed(["cp", str(source), str(target)], rss=False)
-        if code != 0:
-            raise SystemExit("cp failed")
-        copy_times.append(seconds)
+        for times, argv in ((copy_times, ["cp", str(source), str(target)]),
+                            (synced_times, ["sh", "-c", 'cp "$0" "$1" && sync "$1"',
+                                            str(source), str(target)])):
+            if target.exists():
+                target.unlink()
+            sync()
+            seconds, _, code = timed(argv, rss=False)
+            if code != 0:
+                raise SystemExit("copy failed")
+            times.append(seconds)
         with open(os.devnull, "wb") as null:
             seconds, _, _ = timed(["cat", str(source)], stdout=null, rss=False)
         cat_times.append(seconds)
     target.unlink()
     sync()
-    return copy_times, cat_times
+    return copy_times, synced_times, cat_times
 
 
 def generate(packetgen, directory, args):
@@ -213,7 +217,7 @@ def bench_bw_qwk(results, tools, work, label, size, message_size, runs, terminal
     plain, plain_rss = run_plain(run_dir, "BW-QWK", prepare, runs, check)
     qwk_bytes = (run_dir.packet / "MESSAGES.DAT").stat().st_size
     log(f"  cp / cat of the .DAT x{runs}")
-    copies, cats = run_baselines(dat, source, runs)
+    copies, synced, cats = run_baselines(dat, source, runs)
     term, term_rss = (None, None)
     if terminal:
         log(f"  BW-QWK in tmux x{runs}")
@@ -224,8 +228,8 @@ def bench_bw_qwk(results, tools, work, label, size, message_size, runs, terminal
     row = {
         "mode": "BW-QWK", "messages_kind": message_size, "label": label,
         "dat_bytes": dat_bytes, "messages": messages, "messages_dat_bytes": qwk_bytes,
-        "runs": runs, "plain_s": plain, "plain_rss": plain_rss, "copy_s": copies, "cat_s": cats,
-        "terminal_s": term, "terminal_rss": term_rss,
+        "runs": runs, "plain_s": plain, "plain_rss": plain_rss, "copy_s": copies,
+        "copy_sync_s": synced, "cat_s": cats, "terminal_s": term, "terminal_rss": term_rss,
     }
     summarise(row)
     results.append(row)
@@ -258,13 +262,13 @@ def bench_replies(results, tools, work, replies, runs):
 
         log(f"  {mode} plain x{runs}")
         plain, plain_rss = run_plain(run_dir, mode, prepare, runs, check)
-        copies, cats = run_baselines(main_input, source, runs)
+        copies, synced, cats = run_baselines(main_input, source, runs)
         shutil.rmtree(run_dir.root)
         shutil.rmtree(source)
         row = {
             "mode": mode, "label": f"{replies} replies", "replies": replies,
             "input_bytes": input_bytes, "runs": runs, "plain_s": plain, "plain_rss": plain_rss,
-            "copy_s": copies, "cat_s": cats, "copy_of": main_input.name,
+            "copy_s": copies, "copy_sync_s": synced, "cat_s": cats, "copy_of": main_input.name,
         }
         summarise(row)
         results.append(row)
@@ -295,6 +299,8 @@ def summarise(row):
         row["copy_median_s"] = median(row["copy_s"])
         row["cat_median_s"] = median(row["cat_s"])
         row["ratio_to_copy"] = row["plain_median_s"] / row["copy_median_s"]
+        row["copy_sync_median_s"] = median(row["copy_sync_s"])
+        row["ratio_to_synced_copy"] = row["plain_median_s"] / row["copy_sync_median_s"]
     if "dat_bytes" in row:
         mb = row["dat_bytes"] / MB
         row["mb_per_s"] = mb / row["plain_median_s"]
@@ -312,18 +318,22 @@ def table(results, cores):
     lines = [f"corvane benchmark, {cores} cores, load average {load}, "
              f"{time.strftime('%Y-%m-%d %H:%M')}",
              "times in seconds (median of the runs); size is the .DAT; x copy = corvane / cp of "
-             "the .DAT; MB/s and ms/MB per MB of .DAT",
+             "the .DAT;",
+             "x sync = corvane / (cp + sync of the copy); MB/s and ms/MB per MB of .DAT; "
+             "tmux = in an 80x25 pane, x plain = tmux / plain",
              "",
-             "BW-QWK      .DAT size    msgs   median  copy    cat     x copy  MB/s    ms/MB  "
-             "RSS MB  tmux    x plain"]
+             "BW-QWK      .DAT size    msgs   median  copy    +sync   cat     x copy x sync "
+             "MB/s    ms/MB  RSS MB  tmux    x plain"]
     for r in results:
         if r["mode"] == "BW-QWK" and "dat_bytes" in r:
             term = (f"{r['terminal_median_s']:7.3f} {r['terminal_ratio']:6.2f}"
                     if r.get("terminal_median_s") else "      -      -")
             lines.append(
                 f"{r['messages_kind']:<8} {r['dat_bytes'] / MB:9.1f}M {r['messages']:8d} "
-                f"{r['plain_median_s']:7.3f} {r['copy_median_s']:7.3f} {r['cat_median_s']:7.3f} "
-                f"{r['ratio_to_copy']:6.2f} {r['mb_per_s']:7.1f} {r['ms_per_mb']:6.2f} "
+                f"{r['plain_median_s']:7.3f} {r['copy_median_s']:7.3f} "
+                f"{r['copy_sync_median_s']:7.3f} {r['cat_median_s']:7.3f} "
+                f"{r['ratio_to_copy']:6.2f} {r['ratio_to_synced_copy']:6.2f} "
+                f"{r['mb_per_s']:7.1f} {r['ms_per_mb']:6.2f} "
                 f"{r['peak_rss_mb']:7.1f} {term}")
     for kind in ("typical", "small"):
         rows = [r for r in results if r.get("messages_kind") == kind]

@@ -14,7 +14,7 @@ void ConvertBlueWaveToQwk(Runtime& rt, const Locations& locations) {
   // The inputs go only once the whole QWK packet is written and on disk: a failure or
   // an interruption before that leaves every one of them in place.
   WriteControlFile(rt, PacketFilePath(state, ".INF"), state.message_counter);
-  rt.host.SyncDirectoryOf(state.messages_path);
+  if (rt.host.SyncDirectoryOf(state.messages_path) != kDosOk) MessagesWriteFailure(state);
   DeletePacketInputs(state);
 }
 

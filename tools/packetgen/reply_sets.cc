@@ -161,9 +161,7 @@ ReplySummary WriteQwkReplyPacket(const ReplyOptions& options) {
     const QwkHeader header = QwkReplyHeader(reply, text.size());
     packet.Write(header.bytes.data(), header.bytes.size());
     packet.Write(text);
-    ++summary.replies;
-    summary.private_replies += reply.is_private;
-    summary.text_bytes += text.size();
+    summary.Add(reply.is_private, text.size());
   }
   packet.Close();
   WriteWholeFile(JoinPath(options.dir, options.bbs_id + ".INF"), InfFileBytes(board));
@@ -227,9 +225,7 @@ ReplySummary WriteUpiReplySet(const ReplyOptions& options) {
       else text += c;
     }
     WriteWholeFile(JoinPath(options.dir, name), text);
-    ++summary.replies;
-    summary.private_replies += reply.is_private;
-    summary.text_bytes += text.size();
+    summary.Add(reply.is_private, text.size());
   }
   upi_file.Close();
   upl_file.Close();
@@ -270,9 +266,7 @@ ReplySummary WriteUplReplySet(const ReplyOptions& options) {
     for (const std::string& line : reply.lines) text += line + "\r\n";
     text += " \r\n";
     WriteWholeFile(JoinPath(options.dir, name), text);
-    ++summary.replies;
-    summary.private_replies += reply.is_private;
-    summary.text_bytes += text.size();
+    summary.Add(reply.is_private, text.size());
   }
   upl_file.Close();
   WriteWholeFile(JoinPath(options.dir, options.bbs_id + ".INF"), InfFileBytes(board));

@@ -25,6 +25,12 @@ struct ReplySummary {
   int replies = 0;
   int private_replies = 0;
   std::uint64_t text_bytes = 0;  // bytes of reply text, in whatever form the set holds it
+
+  void Add(bool is_private, std::size_t bytes) {
+    ++replies;
+    private_replies += is_private;
+    text_bytes += bytes;
+  }
 };
 
 ReplySummary WriteQwkReplyPacket(const ReplyOptions& options);
