@@ -35,6 +35,11 @@ std::size_t RoundUpToBlock(std::size_t length) {
 
 }  // namespace
 
+std::string FileIdentity(const EntryInfo& entry, const std::string& path) {
+  return entry.inode != 0 ? std::to_string(entry.device) + ":" + std::to_string(entry.inode)
+                          : "name:" + path;
+}
+
 void AppendRepMessage(RepPacket& rep, std::string_view file_name, std::uint16_t conference,
                       bool is_private, ReplyLineEnds line_ends) {
   Runtime& rt = rep.rt;
@@ -45,10 +50,7 @@ void AppendRepMessage(RepPacket& rep, std::string_view file_name, std::uint16_t 
   std::optional<EntryInfo> entry = rt.host.FindEntry(path);
   if (!entry || !entry->is_regular) FailBlueWaveToRep(rep, "Unable to open file: " + path);
   // A .UPI that names one file twice must not send it twice; the first reading consumed it.
-  std::string id = entry->inode != 0
-                       ? std::to_string(entry->device) + ":" + std::to_string(entry->inode)
-                       : "name:" + path;
-  if (!rep.consumed_ids.insert(id).second) FailBlueWaveToRep(rep, "Unable to open file: " + path);
+  if (!rep.consumed_ids.insert(FileIdentity(*entry, path)).second) FailBlueWaveToRep(rep, "Unable to open file: " + path);
 
   StreamFile text_file(rt);
   if (text_file.Open(path) != kDosOk) FailBlueWaveToRep(rep, "Unable to open file: " + path);

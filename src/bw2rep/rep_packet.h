@@ -39,8 +39,10 @@ enum class ReplyLineEnds {
 // Writes the message as one line and ends through ExitWithPrompt with exit code 1.
 [[noreturn]] void FailBlueWaveToRep(RepPacket& rep, std::string_view message);
 
+// Which file an existing entry is, so two names of one file count as the same file.
+std::string FileIdentity(const EntryInfo& entry, const std::string& path);
 // Creates the packet with block 1, or leaves that to the first reply when a packet of an
-// earlier run is there; takes the text buffer.
+// earlier run is there; takes the text buffer. The packet is never taken as a reply text.
 void StartRepPacket(RepPacket& rep);
 void CreateRepPacket(RepPacket& rep);
 // Converts the replies the .UPI lists; returns their number (0: nothing to do).

@@ -1,3 +1,5 @@
+#include <optional>
+
 #include "bw2rep/rep_packet.h"
 #include "support/dos_files.h"
 #include "support/program_end.h"
@@ -24,6 +26,9 @@ void StartRepPacket(RepPacket& rep) {
   // A packet of an earlier run is replaced only by one that carries replies, so a second
   // run with nothing to convert leaves the first one's packet whole.
   if (!dos_exists(rep.rt, rep.PacketPath())) CreateRepPacket(rep);
+  // A record naming the packet would have it read as a reply and then deleted with them.
+  if (std::optional<EntryInfo> packet = rep.rt.host.FindEntry(rep.PacketPath()))
+    rep.consumed_ids.insert(FileIdentity(*packet, rep.PacketPath()));
   dos_getmem(rep.rt, rep.text, kTextBufferSize);
 }
 

@@ -162,6 +162,8 @@ std::int32_t ReplyRecordCount(std::int64_t upi_size) {
 
 bool IsPlainReplyFileName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
+  // The file layer drops these when it deletes, so the name would delete another file.
+  if (static_cast<unsigned char>(name.back()) <= ' ') return false;
   return name.find_first_of("/\\:") == std::string_view::npos;
 }
 

@@ -141,7 +141,7 @@ struct ReplySetFiles {
 std::int32_t ReplyRecordCount(std::int64_t upi_size);
 
 // A reply text file name taken from a reply file: only a plain name inside ReplyDir is
-// accepted (not empty, no directory part, not "." or "..").
+// accepted (not empty, no directory part, not "." or "..", no trailing blank or control byte).
 bool IsPlainReplyFileName(std::string_view name);
 
 // The echo tags of the .INF copy's areas, with the conference their area_number digits give.

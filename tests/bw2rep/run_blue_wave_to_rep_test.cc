@@ -235,6 +235,46 @@ TEST_F(BlueWaveToRepTest, ReplyTextsThatCannotBeRead) {
   }
 }
 
+// The file layer drops trailing blanks and control bytes of a name it deletes, so such a
+// name would read one file and delete another.
+TEST_F(BlueWaveToRepTest, ANameWithTrailingBlanksIsRefused) {
+  for (const char* name : {"1.002 ", "1.002\t", " "}) {
+    SCOPED_TRACE(name);
+    Reset();
+    BlueWaveReply one;
+    one.file_name = name;
+    one.text = "the listed reply";
+    testing::WriteUpiReplySet(reply, "BBS", {one});
+    reply.Write("1.002", "another reply");
+    ExpectFailure("Unable to open file: " + reply.dir() + name);
+  }
+}
+
+// A record naming the packet itself (in any letter case) must not make the run read the
+// packet as a reply and then delete it with the reply files.
+TEST_F(BlueWaveToRepTest, ThePacketIsNoReplyText) {
+  const std::string earlier = BlockOne() + std::string(256, 'R');
+  for (bool upl_only : {false, true}) {
+    for (bool earlier_packet : {false, true}) {
+      for (const char* name : {"BBS.MSG", "bbs.msg"}) {
+        SCOPED_TRACE(std::string(name) + (upl_only ? " .UPL" : " .UPI") +
+                     (earlier_packet ? " earlier packet" : ""));
+        Reset();
+        BlueWaveReply one;
+        one.file_name = name;
+        one.text = "";
+        if (upl_only)
+          reply.Write("BBS.UPL", testing::UplFile({one}));
+        else
+          reply.Write("BBS.UPI", testing::UpiFile({one}));
+        if (earlier_packet) reply.Write("BBS.MSG", earlier);
+        ExpectFailure("Unable to open file: " + reply.dir() + name);
+        EXPECT_EQ(reply.Read("BBS.MSG"), earlier_packet ? earlier : BlockOne());
+      }
+    }
+  }
+}
+
 TEST_F(BlueWaveToRepTest, TextBeyondTheLargestMessage) {
   BlueWaveReply one;
   one.text = std::string(32767 * 128 + 1, 'x');

@@ -204,7 +204,7 @@ TEST(ReplyFileNameTest, OnlyPlainNamesInsideTheReplyDirectory) {
   for (const char* name : {"12.001", "00000.MSG", "a..b", "x"})
     EXPECT_TRUE(IsPlainReplyFileName(name)) << name;
   for (const char* name : {"", ".", "..", "../12.001", "sub/12.001", "..\\x", "\\etc\\passwd",
-                           "/etc/passwd", "C:12.001"})
+                           "/etc/passwd", "C:12.001", "12.001 ", "12.001\r", " "})
     EXPECT_FALSE(IsPlainReplyFileName(name)) << name;
 }
 
