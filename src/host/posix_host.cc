@@ -132,6 +132,8 @@ class PosixHost final : public Host {
     ResolvedName resolved = names_.Resolve(name);
     if (resolved.error != kDosOk) return resolved.error;
     if (!resolved.exists) return kDosFileNotFound;
+    // An exact name skipped the listing check in Resolve.
+    names_.Refresh(resolved);
     if (unlink(resolved.path.c_str()) != 0) return DosErrorFromErrno(errno);
     names_.NoteDeleted(resolved);
     return kDosOk;

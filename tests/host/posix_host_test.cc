@@ -111,6 +111,17 @@ TEST_F(PosixHostTest, ListingFollowsOurOwnAndOutsideChanges) {
   EXPECT_EQ(ReadAll(dir_.file("twin.txt")), "1");
 }
 
+// Our own deletion must not make the listing look current when someone else changed the
+// directory since we last looked.
+TEST_F(PosixHostTest, OutsideChangeBeforeOurDeletionIsStillSeen) {
+  dir_.Write("victim.txt", "ours");
+  EXPECT_FALSE(host_->FindEntry(dir_.file("probe.txt")).has_value());  // listing cached
+  dir_.Write("OTHER.TXT", "outside");
+  SetDirectoryTimeApart(1);
+  EXPECT_EQ(host_->DeleteFile(dir_.file("victim.txt")), kDosOk);
+  EXPECT_TRUE(host_->FindEntry(dir_.file("other.txt")).has_value());
+}
+
 TEST_F(PosixHostTest, ErrorsMapOntoDosCodes) {
   dir_.Write("file.txt", "x");
   std::filesystem::create_directory(dir_.path() / "folder");
