@@ -19,14 +19,19 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(bw2qwk rep2bw bw2rep configuration dates)
 jobs="${FUZZ_JOBS:-1}"
 
-if ! command -v clang++ >/dev/null 2>&1; then
+# clang and its libFuzzer runtime (only recommended by clang, so named here).
+have_libfuzzer() {
+  command -v clang++ >/dev/null 2>&1 &&
+    [ -f "$(clang++ -print-resource-dir)/lib/linux/libclang_rt.fuzzer-x86_64.a" ]
+}
+if ! have_libfuzzer; then
   if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends clang ||
-      { apt-get update -q && apt-get install -y -q --no-install-recommends clang; } || exit 1
-  else
-    echo "fuzz: clang++ is needed (apt-get install clang)" >&2
-    exit 1
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get install -y -q --no-install-recommends clang libclang-rt-dev ||
+      { apt-get update -q && apt-get install -y -q --no-install-recommends clang libclang-rt-dev; } ||
+      exit 1
   fi
+  have_libfuzzer || { echo "fuzz: clang and libFuzzer are needed (apt-get install clang libclang-rt-dev)" >&2; exit 1; }
 fi
 
 dir="$(realpath -m "${FUZZ_BUILD_DIR:-build-fuzz}")"
