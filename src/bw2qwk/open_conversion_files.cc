@@ -1,8 +1,16 @@
 #include "bw2qwk/bw_qwk_state.h"
+#include "support/text.h"
 
 namespace corvane {
 
 void OpenConversionFiles(BwQwkState& state) {
+  // A packet named MESSAGES or CONTROL keeps its texts in a file that the QWK packet
+  // writes over (and, for CONTROL.DAT, then deletes as a consumed input).
+  std::string name = state.locations.bbs_id;
+  UpperCase(name);
+  if (name == "MESSAGES" || name == "CONTROL")
+    ReportFailure(state.rt, state.locations.bbs_id + ".DAT is also a QWK packet file!");
+
   state.fti_path = PacketFilePath(state, ".FTI");
   if (state.fti.Open(state.fti_path) != kDosOk)
     ReportFailure(state.rt, state.fti_path + " open error!");

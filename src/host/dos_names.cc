@@ -115,6 +115,10 @@ NameResolver::Listing* NameResolver::ListingOf(const std::string& directory) {
   return &(listings_[directory] = std::move(listing));
 }
 
+void NameResolver::Refresh(const ResolvedName& name) {
+  if (listings_.count(name.directory) != 0) ListingOf(name.directory);
+}
+
 void NameResolver::NoteCreated(const ResolvedName& name) {
   auto cached = listings_.find(name.directory);
   if (cached == listings_.end()) return;

@@ -28,6 +28,9 @@ struct ResolvedName {
 class NameResolver {
  public:
   ResolvedName Resolve(std::string_view name);
+  // Brings a cached listing of the name's directory up to date; called before we change
+  // the directory, so the note that follows cannot hide an earlier change by someone else.
+  void Refresh(const ResolvedName& name);
   // Keep the cached listing of the directory in step with our own changes.
   void NoteCreated(const ResolvedName& name);
   void NoteDeleted(const ResolvedName& name);

@@ -132,6 +132,8 @@ class PosixHost final : public Host {
     ResolvedName resolved = names_.Resolve(name);
     if (resolved.error != kDosOk) return resolved.error;
     if (!resolved.exists) return kDosFileNotFound;
+    // An exact name skipped the listing check in Resolve.
+    names_.Refresh(resolved);
     if (unlink(resolved.path.c_str()) != 0) return DosErrorFromErrno(errno);
     names_.NoteDeleted(resolved);
     return kDosOk;
@@ -255,9 +257,23 @@ std::string CurrentDirectory() {
   return buffer.data();
 }
 
+// A standard stream the program was started without is taken by /dev/null, so no file
+// opened later becomes descriptor 0, 1 or 2 and takes the console's output or key reads.
+void OccupyClosedStandardStreams() {
+  for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+    if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+    const int placeholder = open("/dev/null", O_RDWR);
+    if (placeholder >= 0 && placeholder != descriptor) {
+      dup2(placeholder, descriptor);
+      close(placeholder);
+    }
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<Host> MakePosixHost(std::string_view argv0) {
+  OccupyClosedStandardStreams();
   // A closed pipe or the file size limit must give an error to handle, not end the process.
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);

@@ -1,6 +1,5 @@
 #include "shell/run_corvane.h"
 
-#include <exception>
 #include <new>
 
 #include "shell/select_run_mode.h"
@@ -50,7 +49,7 @@ ProgramEnd RunToEnd(Runtime& rt, ProgramConsole& console, std::span<const std::s
     return end;
   } catch (const std::bad_alloc&) {
     return FailureEnd(kRuntimeHeapExhausted);
-  } catch (const std::exception&) {
+  } catch (...) {
     // A fault of ours; still end through ExitHandler so the user gets the screen back.
     return FailureEnd(kRuntimeUnhandledException);
   }

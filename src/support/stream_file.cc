@@ -83,6 +83,7 @@ std::size_t StreamFile::Read(void* buffer, std::size_t count) {
     // A large read goes straight into the caller's buffer; the host fills it to the end
     // of the file, so one call does.
     if (count - done >= kBufferSize) {
+      read_offset_ = read_end_ = 0;  // the buffer no longer lies behind the position
       done += ReadDirect(destination + done, count - done);
       position_ += static_cast<std::int64_t>(done);
       return done;

@@ -240,3 +240,33 @@ TEST_F(ConversionTest, FailedFlushToDiskLeavesEveryInput) {
 
 }  // namespace
 }  // namespace corvane::testing
+
+namespace corvane::testing {
+namespace {
+
+TEST_F(ConversionTest, PacketNamedLikeAQwkFileIsLeftUntouched) {
+  // MESSAGES.DAT would be created over the message texts, and CONTROL.DAT written over
+  // the consumed texts and then deleted with the inputs.
+  for (const char* bbs_id : {"MESSAGES", "CONTROL"}) {
+    SCOPED_TRACE(bbs_id);
+    TempDir case_dir;
+    locations.packet_dir = case_dir.dir();
+    locations.bbs_id = bbs_id;
+    BlueWavePacket packet = Packet();
+    packet.bbs_id = bbs_id;
+    WriteBlueWavePacket(packet, case_dir.path());
+    const std::string dat = case_dir.Read(std::string(bbs_id) + ".DAT");
+    run.console.clear();
+    EXPECT_EQ(ConvertOnly(), 1) << Output();
+    EXPECT_NE(Output().find(std::string(bbs_id) + ".DAT is also a QWK packet file!\r\n"),
+              std::string::npos)
+        << Output();
+    EXPECT_NE(Output().find("<Hit Any Key to Exit>"), std::string::npos);
+    for (const char* extension : {".INF", ".MIX", ".FTI", ".XTI"})
+      EXPECT_TRUE(case_dir.Exists(bbs_id + std::string(extension))) << extension;
+    EXPECT_EQ(case_dir.Read(std::string(bbs_id) + ".DAT"), dat);
+  }
+}
+
+}  // namespace
+}  // namespace corvane::testing

@@ -111,6 +111,17 @@ TEST_F(PosixHostTest, ListingFollowsOurOwnAndOutsideChanges) {
   EXPECT_EQ(ReadAll(dir_.file("twin.txt")), "1");
 }
 
+// Our own deletion must not make the listing look current when someone else changed the
+// directory since we last looked.
+TEST_F(PosixHostTest, OutsideChangeBeforeOurDeletionIsStillSeen) {
+  dir_.Write("victim.txt", "ours");
+  EXPECT_FALSE(host_->FindEntry(dir_.file("probe.txt")).has_value());  // listing cached
+  dir_.Write("OTHER.TXT", "outside");
+  SetDirectoryTimeApart(1);
+  EXPECT_EQ(host_->DeleteFile(dir_.file("victim.txt")), kDosOk);
+  EXPECT_TRUE(host_->FindEntry(dir_.file("other.txt")).has_value());
+}
+
 TEST_F(PosixHostTest, ErrorsMapOntoDosCodes) {
   dir_.Write("file.txt", "x");
   std::filesystem::create_directory(dir_.path() / "folder");
@@ -177,6 +188,33 @@ TEST_F(PosixHostTest, FileSizeLimitGivesAShortWriteInsteadOfEndingTheProcess) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Started with standard streams closed (by a daemon or "corvane >&-"), the program must not
+// get a packet file as descriptor 1: the listing would be written into it.
+TEST_F(PosixHostTest, ClosedStandardStreamsAreNeverGivenToFiles) {
+  std::string name = dir_.file("MESSAGES.DAT");
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(STDIN_FILENO);
+    close(STDOUT_FILENO);
+    auto host = MakePosixHost("corvane");
+    FileHandle handle;
+    if (host->CreateFile(name, &handle) != kDosOk) _exit(2);
+    if (handle <= STDERR_FILENO) _exit(3);
+    host->WriteStandardOutput("listing line\r\n");
+    if (host->ReadKey() != -1) _exit(4);
+    std::size_t put = 0;
+    if (host->WriteFile(handle, "data", 4, &put) != kDosOk || put != 4) _exit(5);
+    host->CloseFile(handle);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(dir_.Read("MESSAGES.DAT"), "data");
 }
 
 TEST_F(PosixHostTest, ReadsToTheEndAndSeeksPastIt) {

@@ -55,6 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {"draw", "restore failed", "stderr"}, "Runtime error 005 at "},
         // A fault of ours still gives the user the screen back.
         EndCase{"UnexpectedException", [](Runtime&) { throw std::logic_error("bug"); }, 217,
+                {"draw", "restore failed", "stderr"}, "Runtime error 217 at "},
+        EndCase{"ForeignException", [](Runtime&) { throw 42; }, 217,
                 {"draw", "restore failed", "stderr"}, "Runtime error 217 at "}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 

@@ -71,6 +71,24 @@ TEST_F(StreamFileTest, BehavesLikeThePlainFile) {
   EXPECT_EQ(dir_.Read("model.bin"), model);
 }
 
+// A read too large for the buffer goes straight to the caller; the buffer it emptied on
+// the way must not be taken for the bytes just behind the new position.
+TEST_F(StreamFileTest, SeekBackAfterALargeReadGetsTheFileBytes) {
+  std::string content(300000, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i % 251);
+  dir_.Write("large.bin", content);
+  StreamFile file(rt_);
+  ASSERT_EQ(file.Open(dir_.file("large.bin")), kDosOk);
+  std::string got(150000, '\0');
+  ASSERT_EQ(file.Read(got.data(), 10), 10u);
+  ASSERT_EQ(file.Read(got.data(), got.size()), got.size());
+  ASSERT_EQ(file.Position(), 150010);
+  file.Seek(149010);
+  ASSERT_EQ(file.Read(got.data(), 100), 100u);
+  EXPECT_EQ(got.substr(0, 100), content.substr(149010, 100));
+  EXPECT_EQ(file.Position(), 149110);
+}
+
 TEST_F(StreamFileTest, OpenFindsAnyCaseAndRefusesMissingFilesAndDirectories) {
   dir_.Write("Input.Dat", "content");
   std::filesystem::create_directory(dir_.path() / "folder");

@@ -193,6 +193,20 @@ std::string Unexpected(const std::vector<std::string>& entries,
   return problems;
 }
 
+// A reply conversion with its files in reply/ and the .INF copy in home/: besides the
+// checks of every run, it writes nothing into home/ or packet/.
+std::string RunReplyMode(const fs::path& scratch, void (*conversion)(Runtime&, const Locations&),
+                         const Files& kept, const Files& consumed, const Files& other) {
+  const Locations locations = RunLocations(scratch, "packet", "reply", "home");
+  for (const Files* files : {&kept, &consumed, &other}) Lay(scratch, *files);
+  const Outcome outcome = Run(conversion, locations);
+  std::vector<std::string> home_allowed;
+  for (const auto& [name, bytes] : kept) home_allowed.push_back(name);
+  return CheckRun(scratch, outcome, kept, consumed) +
+         Unexpected(EntriesBelow(scratch, scratch / "home"), home_allowed) +
+         Unexpected(EntriesBelow(scratch, scratch / "packet"), {});
+}
+
 }  // namespace
 
 std::string FuzzBlueWaveToQwk(FuzzBytes data) {
@@ -220,15 +234,7 @@ std::string FuzzRepToBlueWave(FuzzBytes data) {
   const std::optional<std::string> packet = input.ended() ? std::nullopt
                                                           : std::optional(input.Rest());
   Add(consumed, std::string("reply/") + kBbsId + ".MSG", packet);
-  const Locations locations = RunLocations(scratch, "packet", "reply", "home");
-  Lay(scratch, kept);
-  Lay(scratch, consumed);
-  const Outcome outcome = Run(RunRepToBlueWave, locations);
-  std::string problems = CheckRun(scratch, outcome, kept, consumed);
-  std::vector<std::string> home_allowed;
-  for (const auto& [name, bytes] : kept) home_allowed.push_back(name);
-  return problems + Unexpected(EntriesBelow(scratch, scratch / "home"), home_allowed) +
-         Unexpected(EntriesBelow(scratch, scratch / "packet"), {});
+  return RunReplyMode(scratch, RunRepToBlueWave, kept, consumed, {});
 }
 
 std::string FuzzBlueWaveToRep(FuzzBytes data) {
@@ -250,16 +256,7 @@ std::string FuzzBlueWaveToRep(FuzzBytes data) {
                        name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
     if (plain && bytes) consumed["reply/" + name] = *bytes;
   }
-  const Locations locations = RunLocations(scratch, "packet", "reply", "home");
-  Lay(scratch, kept);
-  Lay(scratch, consumed);
-  Lay(scratch, earlier);
-  const Outcome outcome = Run(RunBlueWaveToRep, locations);
-  std::string problems = CheckRun(scratch, outcome, kept, consumed);
-  std::vector<std::string> home_allowed;
-  for (const auto& [name, bytes] : kept) home_allowed.push_back(name);
-  return problems + Unexpected(EntriesBelow(scratch, scratch / "home"), home_allowed) +
-         Unexpected(EntriesBelow(scratch, scratch / "packet"), {});
+  return RunReplyMode(scratch, RunBlueWaveToRep, kept, consumed, earlier);
 }
 
 namespace {
