@@ -5,7 +5,8 @@
 #   scripts/fuzz.sh [SECONDS] [TARGET...]     (default: 60 seconds, every target)
 #
 # FUZZ_JOBS=N runs N fuzzing processes per target; FUZZ_BUILD_DIR names another build
-# directory (a long campaign can run there while build-fuzz is rebuilt). Each target
+# directory (a long campaign can run there while build-fuzz is rebuilt); FUZZ_FLAGS adds
+# libFuzzer flags (e.g. -use_value_profile=1). Each target
 # starts from its committed seeds (fuzz/corpus/TARGET) and keeps what it finds in
 # BUILD/corpus/TARGET, so the repository stays unchanged; crashing inputs land in
 # BUILD/crashes/TARGET. Exits non-zero when a target found a crash or did not run.
@@ -59,7 +60,7 @@ for target in "${targets[@]}"; do
     exec "$dir/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=30 \
       -max_len="$(max_len "$target")" -print_final_stats=1 \
       -artifact_prefix="$dir/crashes/$target/" \
-      -jobs="$jobs" -workers="$jobs" \
+      -jobs="$jobs" -workers="$jobs" ${FUZZ_FLAGS:-} \
       "$dir/corpus/$target" "$CORVANE_ROOT/fuzz/corpus/$target" >run.log 2>&1
   ) &
   pids+=($!)
@@ -70,7 +71,10 @@ for i in "${!targets[@]}"; do
   wait "${pids[$i]}"
   target="${targets[$i]}"
   work="$dir/runs/$target"
-  runs=$(cat "$work"/run.log "$work"/fuzz-*.log 2>/dev/null |
+  # With several jobs each keeps its own log (and run.log repeats them); else run.log.
+  logs=("$work"/fuzz-*.log)
+  [ -f "${logs[0]}" ] || logs=("$work/run.log")
+  runs=$(cat "${logs[@]}" 2>/dev/null |
          sed -n 's/^stat::number_of_executed_units: *//p' | awk '{s += $1} END {print s + 0}')
   crashes=$(find "$dir/crashes/$target" -type f | wc -l)
   echo "=== $target: $runs executions, $crashes crashing input(s)"
