@@ -18,6 +18,7 @@ class PlainConsole final : public ProgramConsole {
   // A key from the host: one key from a terminal, else one byte; -1 at end of input.
   int ReadKey() override;
   void WriteAt(int column, int row, std::string_view text) override;
+  void Flush() override { lines_.Flush(); }
   void DrawMainScreen() override {}
   void RestoreMainScreen(bool failed) override;
 

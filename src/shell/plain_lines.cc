@@ -4,12 +4,20 @@
 
 namespace corvane {
 
+namespace {
+constexpr std::size_t kCollectLimit = 16 * 1024;
+}  // namespace
+
+void PlainLines::WriteCollected() {
+  if (collected_.empty()) return;
+  host_.WriteStandardOutput(collected_);
+  collected_.clear();
+}
+
 void PlainLines::EndLine() {
-  std::string out;
-  out.reserve(line_.size() + 1);
-  AppendCp437AsUtf8(out, line_);
-  out.push_back('\n');
-  host_.WriteStandardOutput(out);
+  AppendCp437AsUtf8(collected_, line_);
+  collected_.push_back('\n');
+  if (collected_.size() >= kCollectLimit) WriteCollected();
   line_.clear();
   line_started_ = false;
   pending_cr_ = false;
@@ -46,17 +54,18 @@ void PlainLines::WritePlaced(std::string_view text) {
 }
 
 void PlainLines::Flush() {
-  if (line_.empty()) return;
-  std::string out;
-  AppendCp437AsUtf8(out, line_);
-  host_.WriteStandardOutput(out);
-  line_.clear();
-  line_started_ = true;
+  if (!line_.empty()) {
+    AppendCp437AsUtf8(collected_, line_);
+    line_.clear();
+    line_started_ = true;
+  }
+  WriteCollected();
 }
 
 void PlainLines::Finish() {
   pending_cr_ = false;
   if (!line_.empty() || line_started_) EndLine();
+  WriteCollected();
 }
 
 }  // namespace corvane

@@ -19,14 +19,18 @@ class PlainLines {
   void WritePlaced(std::string_view text);
   // Writes the line begun without ending it (a prompt before a key read).
   void Flush();
-  // Ends the line begun, if any.
+  // Ends the line begun, if any, and writes everything collected.
   void Finish();
 
  private:
   void EndLine();
+  void WriteCollected();
 
   Host& host_;
   std::string line_;  // code page 437 bytes not yet written
+  // Finished lines not yet handed to the host: a long listing costs a write per block of
+  // lines rather than one per line.
+  std::string collected_;
   bool line_started_ = false;  // part of the current line is already out (Flush)
   bool pending_cr_ = false;
 };

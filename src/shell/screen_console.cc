@@ -81,6 +81,13 @@ int ScreenConsole::ReadKey() {
   return key;
 }
 
+void ScreenConsole::Flush() {
+  if (framed_)
+    Show(true);
+  else
+    plain_.Flush();
+}
+
 void ScreenConsole::DrawMainScreen() {
   if (framed_) return;
   if (!display_->Start(screen_.console.video_segment == kColourVideoSegment)) return;

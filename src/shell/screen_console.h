@@ -28,6 +28,7 @@ class ScreenConsole final : public ProgramConsole {
   void Write(std::string_view text) override;
   int ReadKey() override;
   void WriteAt(int column, int row, std::string_view text) override;
+  void Flush() override;
   // Falls back to plain lines when the terminal cannot be driven after all.
   void DrawMainScreen() override;
   // After a failed run the rows of the listing window go to standard error once the

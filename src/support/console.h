@@ -17,6 +17,9 @@ class Console {
   virtual int ReadKey() = 0;
   // Direct write into screen cells (1-based column and row); the cursor does not move.
   virtual void WriteAt(int column, int row, std::string_view text) = 0;
+  // Makes everything written so far visible (before a pause, say); output may be collected
+  // until then.
+  virtual void Flush() {}
 
   void WriteLine(std::string_view text) {
     Write(text);

@@ -57,7 +57,9 @@ void InitDosFiles(Runtime& rt) {
 }
 
 void dos_delay(Runtime& rt, std::int32_t milliseconds) {
-  if (milliseconds > 0) rt.host.Delay(milliseconds);
+  if (milliseconds <= 0) return;
+  rt.console.Flush();  // the report just written is what the pause is for
+  rt.host.Delay(milliseconds);
 }
 
 void dos_report_error(Runtime& rt, int operation, int error) {

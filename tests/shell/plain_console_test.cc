@@ -44,6 +44,7 @@ TEST(PlainConsole, ShowsCodePage437AsGlyphsAndNoControlByte) {
   testing::FaultHost& host = console_host.host;
   PlainConsole console(host);
   console.WriteLine(std::string("\xDA\xC4\xBF M\x81ller \x1B[2J \x01\x09\x7F"));
+  console.Flush();
   EXPECT_EQ(host.standard_output(), "\u250c\u2500\u2510 M\u00fcller \u2190[2J \u263a\u25cb\u2302\n");
   for (char c : host.standard_output()) EXPECT_FALSE(c != '\n' && static_cast<unsigned char>(c) < 0x20);
 }
@@ -58,6 +59,8 @@ TEST(PlainConsole, PromptIsOutBeforeTheKeyWaitAndEndOfInputEndsIt) {
   EXPECT_EQ(host.standard_output(), "Press a key: ");
   EXPECT_EQ(console.ReadKey(), -1);
   console.WriteLine("done");
+  EXPECT_EQ(host.standard_output(), "Press a key: ");  // finished lines are collected
+  console.Flush();
   EXPECT_EQ(host.standard_output(), "Press a key: done\n");
 }
 
@@ -105,6 +108,7 @@ TEST(PlainConsole, BreakDuringTheKeyWaitEndsWith255) {
     EXPECT_EQ(end.exit_code, 255);
   }
   EXPECT_EQ(host.keys_read(), 0);
+  console.RestoreMainScreen(true);
   EXPECT_EQ(host.standard_output(), "^C\n");
 }
 
@@ -140,6 +144,7 @@ TEST(PlainConsole, SignalIsLeftPendingWhileAnEndUnwinds) {
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.exit_code, 1);  // no second throw from the destructor
   }
+  console.Flush();
   EXPECT_EQ(host.standard_output(), "closing\n");
   EXPECT_THROW(console.Write("x"), ProgramEnd);
 }
@@ -152,6 +157,7 @@ TEST(PlainConsole, SignalIgnoredAtStartStaysIgnored) {
   PlainConsole console(host);
   std::raise(SIGHUP);
   console.WriteLine("still running");
+  console.Flush();
   EXPECT_EQ(host.standard_output(), "still running\n");
 }
 

@@ -123,6 +123,7 @@ TEST_F(ScreenConsoleTest, FailedRunReplaysTheListingWindowOnStandardError) {
   EXPECT_EQ(host_.standard_output(), "");
   // After the screen is back, text goes out as plain lines (a run-time failure trailer).
   console->WriteLine("Runtime error 201 at x.");
+  console->Flush();
   EXPECT_EQ(host_.standard_output(), "Runtime error 201 at x.\n");
 }
 

@@ -40,6 +40,7 @@ TEST_F(DosFilesTest, ReportLineNamesReasonFileAndOperation) {
   EXPECT_EQ(output(), " DOS error [ACCESS DENIED] on file [" + dir_.file("MESSAGES.DAT") +
                           "] during [READ]\r\n");
   EXPECT_EQ(host().delays(), std::vector<int>{3000});
+  EXPECT_EQ(fixture_.console.flushes(), 1);  // the report is visible during the pause
   EXPECT_EQ(rt().dos.dos_last_error, kDosAccessDenied);
 }
 

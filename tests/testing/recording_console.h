@@ -25,6 +25,8 @@ class RecordingConsole final : public Console {
     placed_.push_back({column, row, std::string(text)});
   }
 
+  void Flush() override { ++flushes_; }
+
   struct Placed {
     int column;
     int row;
@@ -34,6 +36,7 @@ class RecordingConsole final : public Console {
   const std::string& output() const { return output_; }
   void clear() { output_.clear(); }
   int keys_read() const { return keys_read_; }
+  int flushes() const { return flushes_; }
   void QueueKey(int key) { keys_.push_back(key); }
   const std::vector<Placed>& placed() const { return placed_; }
 
@@ -41,6 +44,7 @@ class RecordingConsole final : public Console {
   std::string output_;
   std::deque<int> keys_;
   int keys_read_ = 0;
+  int flushes_ = 0;
   std::vector<Placed> placed_;
 };
 
