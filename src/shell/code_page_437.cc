@@ -79,7 +79,15 @@ std::string_view Cp437ToUtf8(unsigned char byte) {
 }
 
 void AppendCp437AsUtf8(std::string& out, std::string_view text) {
-  for (char c : text) out.append(Cp437ToUtf8(static_cast<unsigned char>(c)));
+  // Printable ASCII is its own UTF-8: such runs go over whole.
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t run = i;
+    while (run < text.size() && text[run] >= 0x20 && text[run] < 0x7F) ++run;
+    out.append(text.substr(i, run - i));
+    if (run < text.size()) out.append(Cp437ToUtf8(static_cast<unsigned char>(text[run++])));
+    i = run;
+  }
 }
 
 }  // namespace corvane

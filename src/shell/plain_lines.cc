@@ -23,8 +23,26 @@ void PlainLines::EndLine() {
   pending_cr_ = false;
 }
 
+namespace {
+bool IsLineControl(char c) { return c == '\r' || c == '\n' || c == '\a' || c == '\b'; }
+}  // namespace
+
 void PlainLines::Write(std::string_view text) {
-  for (char c : text) {
+  // Bytes other than CR, LF, BEL and BS only add to the line: take them in runs.
+  while (!text.empty()) {
+    std::size_t run = 0;
+    while (run < text.size() && !IsLineControl(text[run])) ++run;
+    if (run > 0) {
+      if (pending_cr_) {
+        pending_cr_ = false;
+        if (!line_.empty() || line_started_) EndLine();
+      }
+      line_.append(text.substr(0, run));
+      text.remove_prefix(run);
+      continue;
+    }
+    const char c = text.front();
+    text.remove_prefix(1);
     switch (c) {
       case '\r':
         pending_cr_ = true;
@@ -37,12 +55,6 @@ void PlainLines::Write(std::string_view text) {
       case '\b':
         if (!pending_cr_ && !line_.empty()) line_.pop_back();
         break;
-      default:
-        if (pending_cr_) {
-          pending_cr_ = false;
-          if (!line_.empty() || line_started_) EndLine();
-        }
-        line_.push_back(c);
     }
   }
 }
