@@ -94,9 +94,6 @@ void BuildIndexes(Runtime& rt, std::string_view messages_path, std::string_view 
   rec_close(rt, messages.file);
   conference_index.CloseAndDeleteIfEmpty();
   personal_index.CloseAndDeleteIfEmpty();
-
-  std::string failed_path;
-  if (!run.SyncAll(rt, &failed_path)) IndexFailure(rt, failed_path + " write error!");
 }
 
 }  // namespace corvane

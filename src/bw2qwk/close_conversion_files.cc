@@ -5,9 +5,7 @@ namespace corvane {
 
 void CloseConversionFiles(BwQwkState& state) {
   state.fti.Close();
-  bool written = state.messages.Sync();
-  written = state.messages.Close() && written;
-  if (!written) MessagesWriteFailure(state);
+  if (!state.messages.Close()) MessagesWriteFailure(state);
   state.dat.Close();
   dos_freemem(state.text_buffer);
   dos_freemem(state.output_buffer);

@@ -12,9 +12,10 @@ void ConvertBlueWaveToQwk(Runtime& rt, const Locations& locations) {
   ConvertAllAreas(state);
   CloseConversionFiles(state);
   // The inputs go only once the whole QWK packet is written and on disk: a failure or
-  // an interruption before that leaves every one of them in place.
+  // an interruption before that leaves every one of them in place. One flush of the file
+  // system makes MESSAGES.DAT, CONTROL.DAT, the index files and their names durable.
   WriteControlFile(rt, PacketFilePath(state, ".INF"), state.message_counter);
-  if (rt.host.SyncDirectoryOf(state.messages_path) != kDosOk) MessagesWriteFailure(state);
+  if (rt.host.SyncFileSystemOf(state.messages_path) != kDosOk) MessagesWriteFailure(state);
   DeletePacketInputs(state);
 }
 

@@ -20,19 +20,6 @@ void IndexFailure(Runtime& rt, std::string_view line) {
 
 bool IndexFilesOfRun::FirstOpen(const std::string& path) { return paths_.insert(path).second; }
 
-bool IndexFilesOfRun::SyncAll(Runtime& rt, std::string* failed_path) const {
-  for (const std::string& path : paths_) {
-    if (!dos_exists(rt, path)) continue;  // deleted because it stayed empty
-    StreamFile file(rt);
-    bool synced = file.Open(path) == kDosOk && file.Sync();
-    if (!file.Close() || !synced) {
-      *failed_path = path;
-      return false;
-    }
-  }
-  return true;
-}
-
 IndexFile::~IndexFile() {
   if (open_) rec_close(rt_, file_);
 }

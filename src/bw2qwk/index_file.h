@@ -15,13 +15,11 @@ namespace corvane {
 [[noreturn]] void IndexFailure(Runtime& rt, std::string_view line);
 
 // Which index files this run has opened, so each is emptied the first time and appended
-// to when its conference comes again; at the end, each is flushed to disk.
+// to when its conference comes again.
 class IndexFilesOfRun {
  public:
   // Returns true the first time path is seen.
   bool FirstOpen(const std::string& path);
-  // Flushes every one still there to disk; false when one could not be.
-  bool SyncAll(Runtime& rt, std::string* failed_path) const;
 
  private:
   std::unordered_set<std::string> paths_;

@@ -31,10 +31,8 @@ class ControlFile {
   void Line(std::string_view text) {
     if (!file_.Write(text) || !file_.Write(kLineEnd)) Failed();
   }
-  // Durable before any input of the packet is deleted.
   void Close() {
-    bool written = file_.Sync();
-    if (!file_.Close() || !written) Failed();
+    if (!file_.Close()) Failed();
   }
 
  private:

@@ -2,7 +2,6 @@
 // non-zero exit code, and leaves every input of the packet in place.
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <string>
 
 #include "bw2qwk/bw_qwk_state.h"
@@ -177,65 +176,32 @@ TEST_F(ConversionTest, InterruptionBeforeTheEndLeavesEveryInput) {
 namespace corvane::testing {
 namespace {
 
-// Fails the flush to disk of the files whose names contain a fragment, or of the packet
-// directory.
+// The one flush to disk before the inputs are deleted fails.
 class SyncFailingHost final : public HostWrapper {
  public:
-  SyncFailingHost(Host& target, std::string fragment)
-      : HostWrapper(target), fragment_(std::move(fragment)) {}
-  int OpenFile(std::string_view name, Access access, FileHandle* handle) override {
-    int result = HostWrapper::OpenFile(name, access, handle);
-    if (result == kDosOk) names_[*handle] = std::string(name);
-    return result;
-  }
-  int CreateFile(std::string_view name, FileHandle* handle) override {
-    int result = HostWrapper::CreateFile(name, handle);
-    if (result == kDosOk) names_[*handle] = std::string(name);
-    return result;
-  }
-  int SyncFile(FileHandle handle) override {
-    if (names_[handle].find(fragment_) != std::string::npos) return kDosAccessDenied;
-    return HostWrapper::SyncFile(handle);
-  }
-  int SyncDirectoryOf(std::string_view name) override {
-    if (fragment_ == "directory") return kDosAccessDenied;
-    return HostWrapper::SyncDirectoryOf(name);
-  }
-
- private:
-  std::string fragment_;
-  std::map<FileHandle, std::string> names_;
+  explicit SyncFailingHost(Host& target) : HostWrapper(target) {}
+  int SyncFileSystemOf(std::string_view) override { return kDosAccessDenied; }
 };
 
 TEST_F(ConversionTest, FailedFlushToDiskLeavesEveryInput) {
-  struct Case {
-    const char* fragment;
-    std::string line;  // after the packet directory, when it starts with "$"
-  } cases[] = {{"MESSAGES.DAT", "$MESSAGES.DAT write error! (disk full?)"},
-               {"CONTROL.DAT", "CONTROL.DAT write error!"},
-               {"002.NDX", "$002.NDX write error!"},
-               {"directory", "$MESSAGES.DAT write error! (disk full?)"}};
-  for (const auto& [fragment, line] : cases) {
-    SCOPED_TRACE(fragment);
-    TempDir case_dir;
-    locations.packet_dir = case_dir.dir();
-    WriteBlueWavePacket(Packet(), case_dir.path());
-    SyncFailingHost host(run.host, fragment);
-    run.console.clear();
-    Runtime rt{host, run.console, {}};
-    int code = 0;
-    try {
-      ConvertBlueWaveToQwk(rt, locations);
-    } catch (const ProgramEnd& end) {
-      code = end.exit_code;
-    }
-    EXPECT_EQ(code, 1) << run.console.output();
-    std::string expected = line[0] == '$' ? case_dir.dir() + line.substr(1) : line;
-    EXPECT_NE(run.console.output().find(expected + "\r\n"), std::string::npos)
-        << run.console.output();
-    for (const char* extension : {".INF", ".MIX", ".FTI", ".DAT", ".XTI"})
-      EXPECT_TRUE(case_dir.Exists(std::string("TESTBBS") + extension)) << extension;
+  TempDir case_dir;
+  locations.packet_dir = case_dir.dir();
+  WriteBlueWavePacket(Packet(), case_dir.path());
+  SyncFailingHost host(run.host);
+  run.console.clear();
+  Runtime rt{host, run.console, {}};
+  int code = 0;
+  try {
+    ConvertBlueWaveToQwk(rt, locations);
+  } catch (const ProgramEnd& end) {
+    code = end.exit_code;
   }
+  EXPECT_EQ(code, 1) << run.console.output();
+  std::string expected = case_dir.dir() + "MESSAGES.DAT write error! (disk full?)";
+  EXPECT_NE(run.console.output().find(expected + "\r\n"), std::string::npos)
+      << run.console.output();
+  for (const char* extension : {".INF", ".MIX", ".FTI", ".DAT", ".XTI"})
+    EXPECT_TRUE(case_dir.Exists(std::string("TESTBBS") + extension)) << extension;
 }
 
 }  // namespace
