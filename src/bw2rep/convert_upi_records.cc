@@ -12,7 +12,14 @@ std::int32_t ConvertUpiRecords(RepPacket& rep) {
     FailBlueWaveToRep(rep, "Unable to read BlueWave mail reply information file!");
   UpiHeader skipped;
   upi.Read(skipped.data(), skipped.size());
-  std::int32_t count = ReplyRecordCount(dos_filesize(rt, rep.UpiPath()));
+  const std::int64_t size = dos_filesize(rt, rep.UpiPath());
+  std::int32_t count = ReplyRecordCount(size);
+  // A record cut short means the file was cut: converting the whole records and deleting
+  // the .UPI would drop the records of every reply after the cut, so the set stays as it is.
+  if (count > 0 && (size - static_cast<std::int64_t>(kUpiHeaderSize)) %
+                           static_cast<std::int64_t>(kUpiRecordSize) != 0) {
+    FailBlueWaveToRep(rep, "BlueWave mail reply information file is cut short!");
+  }
 
   for (std::int32_t k = 0; k < count; ++k) {
     UpiRecord record;

@@ -79,16 +79,14 @@ TEST_F(BlueWaveToRepTest, ReplyInformationWithoutRecordsEndsAtOnce) {
   }
 }
 
-TEST_F(BlueWaveToRepTest, PartialRecordAtTheEndIsIgnored) {
+TEST_F(BlueWaveToRepTest, UpiCutInsideARecordIsRefusedAndKept) {
+  // Converting the whole records and deleting the .UPI would drop the records of the
+  // replies after the cut.
   BlueWaveReply second;
   second.file_name = "7.001";
   testing::WriteUpiReplySet(reply, "BBS", {BlueWaveReply{}, second});
   reply.Write("BBS.UPI", testing::UpiFile({BlueWaveReply{}, second}) + std::string(100, 'z'));
-  EXPECT_EQ(Convert(), kExitSuccess);
-  std::vector<testing::QwkMessageRead> messages = testing::ReadQwkMessages(reply.Read("BBS.MSG"));
-  ASSERT_EQ(messages.size(), 2u);
-  EXPECT_EQ(messages[1].header.Word(qwk::kConference), 7);
-  EXPECT_EQ(reply.List(), std::vector<std::string>{"BBS.MSG"});
+  ExpectFailure("BlueWave mail reply information file is cut short!");
 }
 
 TEST_F(BlueWaveToRepTest, PacketOfAnEarlierRunStaysUntilThereAreReplies) {

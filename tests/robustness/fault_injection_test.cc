@@ -487,26 +487,10 @@ TEST(FaultInjection, BlueWaveToRep) {
        },
        {}, Says("Unable to read BlueWave mail reply information file!")},
       {".INF missing", Remove("packet/" + kId + ".INF"), {}, {}},
+      {".UPI cut inside record 4",
+       [](const Workspace& work) { Cut(work, "reply/" + kId + ".UPI", 55 + 3 * 184 + 100); },
+       {}, Says("BlueWave mail reply information file is cut short!")},
   });
-}
-
-TEST(FaultInjection, BlueWaveToRepUpiCutInsideARecord) {
-  // The complete records are converted and the cut one is not counted; the text files of
-  // the replies not converted stay where they are.
-  const ModeData& data = UpiData();
-  const std::string upi = "reply/" + kId + ".UPI";
-  Workspace work(data.inputs);
-  const std::size_t kept_records = 3;
-  Cut(work, upi, 55 + kept_records * 184 + 100);
-  const testing::WatchedRun run = work.Run(data.mode);
-  EXPECT_EQ(run.exit_code, 0) << run.standard_output;
-  std::size_t texts_left = 0;
-  for (const std::string& text : ReplyTexts(data)) texts_left += fs::exists(work.Path(text));
-  EXPECT_EQ(texts_left, ReplyTexts(data).size() - kept_records);
-  EXPECT_FALSE(fs::exists(work.Path(upi)));
-  PrintRow(data.mode, ".UPI cut inside record 4", "exit " + std::to_string(run.exit_code),
-           "(none)", "3 replies converted; the other " + std::to_string(texts_left) +
-                         " texts stay, .UPI and .UPL deleted");
 }
 
 TEST(FaultInjection, BlueWaveToRepKilled) {
