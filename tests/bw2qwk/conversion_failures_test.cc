@@ -158,13 +158,7 @@ TEST_F(ConversionTest, InterruptionBeforeTheEndLeavesEveryInput) {
     WriteBlueWavePacket(Packet(), case_dir.path());
     BreakingConsole console(at);
     Runtime rt{run.host, console, {}};
-    int code = 0;
-    try {
-      ConvertBlueWaveToQwk(rt, locations);
-    } catch (const ProgramEnd& end) {
-      code = end.exit_code;
-    }
-    EXPECT_EQ(code, kExitCtrlBreak);
+    EXPECT_EQ(ConvertWith(rt), kExitCtrlBreak);
     for (const char* extension : {".INF", ".MIX", ".FTI", ".DAT", ".XTI"})
       EXPECT_TRUE(case_dir.Exists(std::string("TESTBBS") + extension)) << extension;
   }
@@ -190,13 +184,7 @@ TEST_F(ConversionTest, FailedFlushToDiskLeavesEveryInput) {
   SyncFailingHost host(run.host);
   run.console.clear();
   Runtime rt{host, run.console, {}};
-  int code = 0;
-  try {
-    ConvertBlueWaveToQwk(rt, locations);
-  } catch (const ProgramEnd& end) {
-    code = end.exit_code;
-  }
-  EXPECT_EQ(code, 1) << run.console.output();
+  EXPECT_EQ(ConvertWith(rt), 1) << run.console.output();
   std::string expected = case_dir.dir() + "MESSAGES.DAT write error! (disk full?)";
   EXPECT_NE(run.console.output().find(expected + "\r\n"), std::string::npos)
       << run.console.output();

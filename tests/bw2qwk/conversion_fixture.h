@@ -30,9 +30,11 @@ class ConversionTest : public ::testing::Test {
     WriteBlueWavePacket(packet, dir.path());
     return ConvertOnly();
   }
-  int ConvertOnly() {
+  int ConvertOnly() { return ConvertWith(run.rt); }
+  // Converts the packet already in place through another runtime (a faulty host or console).
+  int ConvertWith(Runtime& rt) {
     try {
-      ConvertBlueWaveToQwk(run.rt, locations);
+      ConvertBlueWaveToQwk(rt, locations);
       return 0;
     } catch (const ProgramEnd& end) {
       trailer = end.trailer;
