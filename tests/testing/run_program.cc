@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,6 +49,9 @@ ProgramRun RunProgram(const ProgramStart& start) {
   std::vector<std::string> environment = MergedEnvironment(start.environment);
   std::vector<char*> argv = Pointers(arguments);
   std::vector<char*> envp = Pointers(environment);
+  const rlim_t size_limit = start.file_size_limit ? static_cast<rlim_t>(*start.file_size_limit)
+                                                  : RLIM_INFINITY;
+  const rlimit limit{size_limit, size_limit};
 
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
@@ -58,6 +62,7 @@ ProgramRun RunProgram(const ProgramStart& start) {
         dup2(err_pipe[1], 2) < 0)
       _exit(126);
     if (!start.directory.empty() && chdir(start.directory.c_str()) != 0) _exit(126);
+    if (start.file_size_limit && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     execve(start.path.c_str(), argv.data(), envp.data());
     _exit(127);
   }
@@ -65,9 +70,11 @@ ProgramRun RunProgram(const ProgramStart& start) {
   close(err_pipe[1]);
 
   ProgramRun run;
+  if (start.on_started) start.on_started(child);
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(start.watchdog_seconds);
-  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+  pollfd fds[3] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}, {start.watch_fd, POLLIN, 0}};
+  const nfds_t watched = start.watch_fd >= 0 ? 3 : 2;
   std::string* sinks[2] = {&run.standard_output, &run.standard_error};
   int open_streams = 2;
   while (open_streams > 0) {
@@ -78,8 +85,9 @@ ProgramRun RunProgram(const ProgramStart& start) {
       kill(child, SIGKILL);
       break;
     }
-    const int ready = poll(fds, 2, static_cast<int>(left.count()));
+    const int ready = poll(fds, watched, static_cast<int>(left.count()));
     if (ready < 0 && errno != EINTR) break;
+    if (watched == 3 && (fds[2].revents & POLLIN) && start.on_watch_ready) start.on_watch_ready();
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
       char buffer[4096];
@@ -93,8 +101,8 @@ ProgramRun RunProgram(const ProgramStart& start) {
       }
     }
   }
-  for (pollfd& fd : fds)
-    if (fd.fd >= 0) close(fd.fd);
+  for (int i = 0; i < 2; ++i)
+    if (fds[i].fd >= 0) close(fds[i].fd);
 
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {

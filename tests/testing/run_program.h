@@ -3,7 +3,10 @@
 // outlives the watchdog is killed, so a hang fails the test instead of stalling it.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace corvane::testing {
@@ -24,6 +27,13 @@ struct ProgramStart {
   // removes the variable.
   std::vector<std::string> environment;
   int watchdog_seconds = 60;
+  // RLIMIT_FSIZE of the child, set before exec.
+  std::optional<unsigned long long> file_size_limit;
+  // Called once with the child's id as soon as it runs, and again whenever watch_fd turns
+  // readable (it is not read here).
+  std::function<void(pid_t)> on_started;
+  int watch_fd = -1;
+  std::function<void()> on_watch_ready;
 };
 
 ProgramRun RunProgram(const ProgramStart& start);
