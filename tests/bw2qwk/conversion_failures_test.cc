@@ -159,8 +159,7 @@ TEST_F(ConversionTest, InterruptionBeforeTheEndLeavesEveryInput) {
     BreakingConsole console(at);
     Runtime rt{run.host, console, {}};
     EXPECT_EQ(ConvertWith(rt), kExitCtrlBreak);
-    for (const char* extension : {".INF", ".MIX", ".FTI", ".DAT", ".XTI"})
-      EXPECT_TRUE(case_dir.Exists(std::string("TESTBBS") + extension)) << extension;
+    EXPECT_TRUE(EveryInputIn(case_dir));
   }
 }
 
@@ -188,8 +187,7 @@ TEST_F(ConversionTest, FailedFlushToDiskLeavesEveryInput) {
   std::string expected = case_dir.dir() + "MESSAGES.DAT write error! (disk full?)";
   EXPECT_NE(run.console.output().find(expected + "\r\n"), std::string::npos)
       << run.console.output();
-  for (const char* extension : {".INF", ".MIX", ".FTI", ".DAT", ".XTI"})
-    EXPECT_TRUE(case_dir.Exists(std::string("TESTBBS") + extension)) << extension;
+  EXPECT_TRUE(EveryInputIn(case_dir));
 }
 
 }  // namespace

@@ -52,6 +52,12 @@ class ConversionTest : public ::testing::Test {
       if (!dir.Exists(bbs_id + extension)) return false;
     return true;
   }
+  // Every input of a packet with an .XTI, in a directory of the test's own.
+  static bool EveryInputIn(const TempDir& in, const std::string& bbs_id = "TESTBBS") {
+    for (const char* extension : {".INF", ".MIX", ".FTI", ".DAT", ".XTI"})
+      if (!in.Exists(bbs_id + extension)) return false;
+    return true;
+  }
   bool InputsDeleted(const std::string& bbs_id = "TESTBBS") const {
     for (const char* extension : {".MIX", ".FTI", ".DAT", ".XTI"})
       if (dir.Exists(bbs_id + extension)) return false;
