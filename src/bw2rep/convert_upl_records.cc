@@ -11,8 +11,10 @@ namespace corvane {
 std::int32_t ConvertUplRecords(RepPacket& rep) {
   Runtime& rt = rep.rt;
   StreamFile upl(rt);
-  if (upl.Open(rep.UplPath()) != kDosOk)
+  if (int error = upl.Open(rep.UplPath(), OpenMode::CallerInput()); error != kDosOk) {
+    ReportRefusal(rt, rep.UplPath(), error);
     FailBlueWaveToRep(rep, "Unable to read BlueWave mail upload information file!");
+  }
   UplHeader header;
   std::size_t header_length = kUplHeaderSize;
   std::size_t record_length = kUplRecordSize;
@@ -29,6 +31,11 @@ std::int32_t ConvertUplRecords(RepPacket& rep) {
                            ? (size - static_cast<std::int64_t>(header_length)) /
                                  static_cast<std::int64_t>(record_length)
                            : 0;
+  // A record cut short means the file was cut: as with the .UPI, the set stays whole.
+  if (count > 0 && (size - static_cast<std::int64_t>(header_length)) %
+                           static_cast<std::int64_t>(record_length) != 0) {
+    FailBlueWaveToRep(rep, "BlueWave mail upload information file is cut short!");
+  }
   std::vector<InfArea> areas = ReadInfAreas(rt, rep.locations.inf_copy_path);
 
   upl.Seek(static_cast<std::int64_t>(header_length));

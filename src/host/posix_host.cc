@@ -1,6 +1,9 @@
 // The real host: DOS-style file services, clock, environment, memory and the standard
 // streams on POSIX.
+#include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
 #include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -10,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "host/dos_errors.h"
@@ -17,6 +21,7 @@
 #include "host/host.h"
 #include "host/key_input.h"
 #include "host/program_path.h"
+#include "host/signals.h"
 
 namespace corvane {
 namespace {
@@ -29,13 +34,15 @@ class PosixHost final : public Host {
   PosixHost(std::string_view argv0, std::string start_directory)
       : argv0_(argv0), start_directory_(std::move(start_directory)) {}
 
-  int OpenFile(std::string_view name, Access access, FileHandle* handle) override {
+  int OpenFile(std::string_view name, OpenMode mode, FileHandle* handle) override {
     *handle = kNoFile;
     ResolvedName resolved = names_.Resolve(name);
     if (resolved.error != kDosOk) return resolved.error;
     if (!resolved.exists) return kDosFileNotFound;
-    int flags = O_CLOEXEC | O_NONBLOCK;  // no hanging in open() on a FIFO
-    switch (access) {
+    // Non-blocking, so a FIFO cannot hang open(); the descriptor is checked before use.
+    int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    if (mode.caller_supplied) flags |= O_NOFOLLOW;
+    switch (mode.access) {
       case Access::kRead: flags |= O_RDONLY; break;
       case Access::kWrite: flags |= O_WRONLY; break;
       case Access::kReadWrite: flags |= O_RDWR; break;
@@ -43,11 +50,23 @@ class PosixHost final : public Host {
     int descriptor;
     do descriptor = open(resolved.path.c_str(), flags);
     while (descriptor < 0 && errno == EINTR);
-    if (descriptor < 0) return DosErrorFromErrno(errno);
+    if (descriptor < 0) {
+      if (errno == ELOOP && mode.caller_supplied) return kRefusedSymbolicLink;
+      return DosErrorFromErrno(errno);
+    }
+    // Decided on what was opened, never on an earlier look at the name.
     struct stat info;
+    int refusal = kDosOk;
     if (fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
+      refusal = kDosAccessDenied;
+    } else if (!S_ISREG(info.st_mode)) {
+      refusal = kRefusedNotRegular;
+    } else if (mode.caller_supplied && info.st_nlink != 1) {
+      refusal = kRefusedOtherNames;
+    }
+    if (refusal != kDosOk) {
       close(descriptor);
-      return kDosAccessDenied;
+      return refusal;
     }
     fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
     *handle = descriptor;
@@ -117,10 +136,110 @@ class PosixHost final : public Host {
   }
 
   int SyncFile(FileHandle handle) override {
-    if (fsync(handle) == 0) return kDosOk;
+    if (fdatasync(handle) == 0) return kDosOk;
     // Devices and pipes have nothing to sync.
     if (errno == EINVAL || errno == EROFS) return kDosOk;
     return DosErrorFromErrno(errno);
+  }
+
+  int StartWriteBack(FileHandle handle) override {
+    if (sync_file_range(handle, 0, 0, SYNC_FILE_RANGE_WRITE) == 0) return kDosOk;
+    return errno == EINVAL || errno == ESPIPE ? kDosOk : DosErrorFromErrno(errno);
+  }
+
+  int CreateTemporary(std::string_view final_name, FileHandle* handle,
+                      std::string* temporary) override {
+    *handle = kNoFile;
+    ResolvedName resolved = names_.Resolve(final_name);
+    if (resolved.error != kDosOk) return resolved.error;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string entry = "." + resolved.entry + std::string(kTemporaryMark) + std::to_string(getpid()) +
+                          "-" + std::to_string(++temporaries_made_);
+      std::string path = resolved.directory + "/" + entry;
+      int descriptor;
+      do descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      while (descriptor < 0 && errno == EINTR);
+      if (descriptor < 0 && errno == EEXIST) continue;
+      if (descriptor < 0) return DosErrorFromErrno(errno, errno == ENOENT);
+      names_.NoteCreated(names_.Resolve(path));
+      *handle = descriptor;
+      *temporary = path;
+      return kDosOk;
+    }
+    return DosErrorFromErrno(EEXIST);
+  }
+
+  int ReplaceFile(std::string_view temporary, std::string_view final_name) override {
+    ResolvedName from = names_.Resolve(temporary);
+    ResolvedName to = names_.Resolve(final_name);
+    if (from.error != kDosOk) return from.error;
+    if (to.error != kDosOk) return to.error;
+    struct stat info;
+    if (to.exists && lstat(to.path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) &&
+        !S_ISLNK(info.st_mode))
+      return S_ISDIR(info.st_mode) ? kDosAccessDenied : kRefusedNotRegular;
+    names_.Refresh(to);
+    if (rename(from.path.c_str(), to.path.c_str()) != 0) return DosErrorFromErrno(errno);
+    names_.NoteDeleted(from);
+    if (!to.exists) names_.NoteCreated(to);
+    return kDosOk;
+  }
+
+  int RenameToNew(std::string_view from_name, std::string_view to_name) override {
+    ResolvedName from = names_.Resolve(from_name);
+    ResolvedName to = names_.Resolve(to_name);
+    if (from.error != kDosOk) return from.error;
+    if (to.error != kDosOk) return to.error;
+    if (!from.exists) return kDosFileNotFound;
+    if (to.exists) return kDosAccessDenied;
+    names_.Refresh(from);
+    if (renameat2(AT_FDCWD, from.path.c_str(), AT_FDCWD, to.path.c_str(), RENAME_NOREPLACE) != 0)
+      return DosErrorFromErrno(errno);
+    names_.NoteDeleted(from);
+    names_.NoteCreated(to);
+    return kDosOk;
+  }
+
+  int DeleteTemporaries(std::string_view directory) override {
+    ResolvedName resolved = names_.Resolve(std::string(directory) + "/x");
+    if (resolved.error != kDosOk) return resolved.error;
+    std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(resolved.directory.c_str()), closedir);
+    if (!listing) return DosErrorFromErrno(errno, errno == ENOENT);
+    std::vector<std::string> found;
+    while (dirent* entry = readdir(listing.get())) {
+      std::string_view name = entry->d_name;
+      if (name.size() > 1 && name[0] == '.' && name.find(kTemporaryMark) != std::string_view::npos)
+        found.emplace_back(name);
+    }
+    int result = kDosOk;
+    for (const std::string& name : found) {
+      ResolvedName temporary = names_.Resolve(resolved.directory + "/" + name);
+      names_.Refresh(temporary);
+      if (unlink(temporary.path.c_str()) != 0 && errno != ENOENT) {
+        result = DosErrorFromErrno(errno);
+        continue;
+      }
+      names_.NoteDeleted(temporary);
+    }
+    return result;
+  }
+
+  int TryLockDirectory(std::string_view directory, FileHandle* handle) override {
+    *handle = kNoFile;
+    ResolvedName resolved = names_.Resolve(std::string(directory) + "/x");
+    if (resolved.error != kDosOk) return resolved.error;
+    int descriptor = open(resolved.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return DosErrorFromErrno(errno, errno == ENOENT);
+    int locked;
+    do locked = flock(descriptor, LOCK_EX | LOCK_NB);
+    while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+      int error = errno == EWOULDBLOCK ? kDosLockViolation : DosErrorFromErrno(errno);
+      close(descriptor);
+      return error;
+    }
+    *handle = descriptor;
+    return kDosOk;
   }
 
   int CloseFile(FileHandle handle) override {
@@ -139,14 +258,27 @@ class PosixHost final : public Host {
     return kDosOk;
   }
 
+  int DescribeFile(FileHandle handle, EntryInfo* entry) override {
+    struct stat info;
+    if (fstat(handle, &info) != 0) return DosErrorFromErrno(errno);
+    *entry = EntryInfo{};
+    entry->is_directory = S_ISDIR(info.st_mode);
+    entry->is_regular = S_ISREG(info.st_mode);
+    entry->size = static_cast<std::uint64_t>(info.st_size);
+    entry->device = static_cast<std::uint64_t>(info.st_dev);
+    entry->inode = static_cast<std::uint64_t>(info.st_ino);
+    return kDosOk;
+  }
+
   std::optional<EntryInfo> FindEntry(std::string_view name) override {
     ResolvedName resolved = names_.Resolve(name);
     if (resolved.error != kDosOk || !resolved.exists) return std::nullopt;
     struct stat info;
-    // A dangling link is still an entry of its directory.
-    if (stat(resolved.path.c_str(), &info) != 0 && lstat(resolved.path.c_str(), &info) != 0)
-      return std::nullopt;
+    if (lstat(resolved.path.c_str(), &info) != 0) return std::nullopt;
     EntryInfo entry;
+    entry.is_link = S_ISLNK(info.st_mode);
+    // A dangling link is still an entry of its directory.
+    if (entry.is_link) stat(resolved.path.c_str(), &info);
     entry.is_directory = S_ISDIR(info.st_mode);
     entry.is_regular = S_ISREG(info.st_mode);
     entry.size = static_cast<std::uint64_t>(info.st_size);
@@ -182,7 +314,8 @@ class PosixHost final : public Host {
   void Delay(int milliseconds) override {
     if (milliseconds <= 0) return;
     timespec wait{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
-    while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    // A signal ends the pause: the run is to end at once.
+    while (nanosleep(&wait, &wait) != 0 && errno == EINTR && !SignalPending()) {
     }
   }
 
@@ -246,10 +379,27 @@ class PosixHost final : public Host {
     }
   }
 
+  // Marks our temporaries among the other hidden names of a directory.
+  static constexpr std::string_view kTemporaryMark = ".corvane-tmp-";
+
   std::string argv0_;
   std::string start_directory_;
   NameResolver names_;
+  unsigned temporaries_made_ = 0;
 };
+
+}  // namespace
+
+std::string_view RefusalReason(int code) {
+  switch (code) {
+    case kRefusedSymbolicLink: return "is a symbolic link";
+    case kRefusedNotRegular: return "is not a regular file";
+    case kRefusedOtherNames: return "has other names";
+    default: return "";
+  }
+}
+
+namespace {
 
 std::string CurrentDirectory() {
   std::vector<char> buffer(PATH_MAX + 1);

@@ -11,6 +11,7 @@
 #include "formats/qwk_message.h"
 #include "formats/reply_files.h"
 #include "support/memory_blocks.h"
+#include "support/output_set.h"
 #include "support/runtime.h"
 #include "support/stream_file.h"
 
@@ -18,10 +19,12 @@ namespace corvane {
 
 struct RepConversion : ReplySetFiles {
   RepConversion(Runtime& runtime, const Locations& where)
-      : ReplySetFiles(where), rt(runtime), packet(runtime), upi(runtime), upl(runtime),
-        names(runtime, where.reply_dir) {}
+      : ReplySetFiles(where), rt(runtime), outputs(runtime), packet(runtime), upi(runtime),
+        upl(runtime), names(runtime, where.reply_dir) {}
 
   Runtime& rt;
+  File lock;          // ReplyDir's, for the whole run
+  OutputSet outputs;  // .UPI, .UPL and the texts, put in place together at the end
   StreamFile packet;
   StreamFile upi;
   StreamFile upl;

@@ -22,8 +22,10 @@ class PlainConsole final : public ProgramConsole {
   void DrawMainScreen() override {}
   void RestoreMainScreen(bool failed) override;
 
+ public:
+  void CheckSignals() override;
+
  private:
-  void CheckSignals();
 
   Host& host_;
   SignalGuard signals_;

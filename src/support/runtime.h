@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/signals.h"
 #include "support/console.h"
 
 namespace corvane {
@@ -25,6 +26,12 @@ struct Runtime {
   Console& console;
   DosState dos;
 };
+
+// Ends the run at once for a signal that arrived (Ctrl-C, SIGTERM, SIGHUP); cheap enough for
+// every read and write of a file.
+inline void EndOnSignal(Runtime& rt) {
+  if (SignalPending()) rt.console.CheckSignals();
+}
 
 // The locations resolved at start-up. Directory texts end in the separator.
 struct Locations {
