@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "$PERSONAL.NDX write error!", false},
         FailureCase{
             "IndexOnAFullDisk",
-            [](auto& d, auto&) { std::filesystem::create_symlink("/dev/full", d.file("002.NDX")); },
+            [](auto&, auto& h) { h.ShortWritesAfter("002.NDX", 0); },
             1, "$002.NDX write error!", false}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 

@@ -63,7 +63,7 @@ class BlueWaveToRepTest : public testing::ReplyRunTest {
 
 TEST_F(BlueWaveToRepTest, MissingReplyInformation) {
   ExpectFailure("Unable to read BlueWave mail reply information file!");
-  EXPECT_EQ(reply.Read("BBS.MSG"), BlockOne());
+  EXPECT_TRUE(reply.List().empty()) << "a failed run leaves no packet";
 }
 
 TEST_F(BlueWaveToRepTest, ReplyInformationWithoutRecordsEndsAtOnce) {
@@ -267,7 +267,8 @@ TEST_F(BlueWaveToRepTest, ThePacketIsNoReplyText) {
           reply.Write("BBS.UPI", testing::UpiFile({one}));
         if (earlier_packet) reply.Write("BBS.MSG", earlier);
         ExpectFailure("Unable to open file: " + reply.dir() + name);
-        EXPECT_EQ(reply.Read("BBS.MSG"), earlier_packet ? earlier : BlockOne());
+        if (earlier_packet) EXPECT_EQ(reply.Read("BBS.MSG"), earlier);
+        else EXPECT_FALSE(reply.Exists("BBS.MSG"));
       }
     }
   }
@@ -283,7 +284,7 @@ TEST_F(BlueWaveToRepTest, TextBeyondTheLargestMessage) {
 TEST_F(BlueWaveToRepTest, PacketThatCannotBeWritten) {
   struct Case {
     const char* name;
-    bool directory;  // else a link to /dev/full
+    bool directory;  // else a full disk
     const char* message;
   };
   const Case cases[] = {{"BBS.MSG", true, "Unable to open file: "},
@@ -291,11 +292,12 @@ TEST_F(BlueWaveToRepTest, PacketThatCannotBeWritten) {
   for (const Case& c : cases) {
     Reset();
     testing::WriteUpiReplySet(reply, "BBS", {BlueWaveReply{}});
+    testing::FaultRuntime faulty;
     if (c.directory)
       std::filesystem::create_directory(reply.path() / c.name);
     else
-      std::filesystem::create_symlink("/dev/full", reply.path() / c.name);
-    ExpectFailure(c.message + PacketPath());
+      faulty.host.ShortWritesAfter(c.name, 0);
+    ExpectFailure(c.message + PacketPath(), &faulty);
   }
 }
 

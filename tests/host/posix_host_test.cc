@@ -158,15 +158,14 @@ TEST_F(PosixHostTest, ErrorsMapOntoDosCodes) {
   EXPECT_EQ(host_->ReadFile(9999, &byte, 1, &got), kDosInvalidHandle);
 }
 
-TEST_F(PosixHostTest, FullDeviceGivesAShortWriteNotAnError) {
+TEST_F(PosixHostTest, OnlyRegularFilesOpen) {
+  // A device behind a link is never written through, nor a FIFO read from.
   std::filesystem::create_symlink("/dev/full", dir_.path() / "full.dat");
+  ASSERT_EQ(mkfifo((dir_.path() / "fifo").c_str(), 0600), 0);
   FileHandle handle;
-  ASSERT_EQ(host_->OpenFile(dir_.file("FULL.DAT"), Access::kWrite, &handle), kDosOk);
-  std::string data(1000, 'x');
-  std::size_t put = 99;
-  EXPECT_EQ(host_->WriteFile(handle, data.data(), data.size(), &put), kDosOk);
-  EXPECT_EQ(put, 0u);
-  host_->CloseFile(handle);
+  EXPECT_EQ(host_->OpenFile(dir_.file("FULL.DAT"), Access::kWrite, &handle), kRefusedNotRegular);
+  EXPECT_EQ(host_->OpenFile(dir_.file("fifo"), Access::kRead, &handle), kRefusedNotRegular);
+  EXPECT_EQ(handle, kNoFile);
 }
 
 TEST_F(PosixHostTest, FileSizeLimitGivesAShortWriteInsteadOfEndingTheProcess) {

@@ -42,10 +42,14 @@ class RepToBlueWaveTest : public testing::ReplyRunTest {
   }
 
   // A failed run leaves the packet as it was.
-  void ExpectFailure(const std::string& message) {
-    EXPECT_EQ(Convert(), kExitFailure);
-    EXPECT_EQ(run.console.output(), Reported(message));
+  // A failed run leaves the packet as it was, and nothing else: no reply file, no temporary.
+  void ExpectFailure(const std::string& message, testing::FaultRuntime* faulty = nullptr) {
+    testing::FaultRuntime& used = faulty ? *faulty : run;
+    const std::vector<std::string> before = reply.List();
+    EXPECT_EQ(Run(RunRepToBlueWave, &used.rt), kExitFailure);
+    EXPECT_EQ(used.console.output(), Reported(message));
     EXPECT_EQ(reply.Read("BBS.MSG"), packet);
+    EXPECT_EQ(reply.List(), before);
   }
 
   std::string UpiRecordAt(int k) { return reply.Read("BBS.UPI").substr(55 + 184 * k, 184); }
@@ -195,7 +199,7 @@ TEST_F(RepToBlueWaveTest, InfCopyFailures) {
 TEST_F(RepToBlueWaveTest, ReplyFilesThatCannotBeWritten) {
   struct Case {
     const char* name;
-    bool directory;  // else a link to /dev/full
+    bool directory;  // else a full disk
     const char* message;
   };
   const Case cases[] = {
@@ -209,12 +213,13 @@ TEST_F(RepToBlueWaveTest, ReplyFilesThatCannotBeWritten) {
     for (const std::string& name : reply.List()) std::filesystem::remove(reply.path() / name);
     run.console.clear();
     WritePacket({QwkReply{}});
+    testing::FaultRuntime faulty;
+    faulty.host.SetEnvironment("TZ", std::nullopt);
     if (c.directory)
       std::filesystem::create_directory(reply.path() / c.name);
     else
-      std::filesystem::create_symlink("/dev/full", reply.path() / c.name);
-    ExpectFailure(c.message);
-    EXPECT_FALSE(reply.Exists("1.001"));
+      faulty.host.ShortWritesAfter(c.name, 0);
+    ExpectFailure(c.message, &faulty);
   }
 }
 
@@ -246,6 +251,7 @@ TEST_F(RepToBlueWaveTest, WriteFailuresLeaveThePacket) {
     }
     EXPECT_EQ(code, kExitFailure);
     EXPECT_EQ(faulty.console.output(), Reported(c.message));
+    EXPECT_EQ(reply.List(), std::vector<std::string>{"BBS.MSG"}) << "texts of the failed run go";
     EXPECT_EQ(reply.Read("BBS.MSG"), packet);
   }
 }

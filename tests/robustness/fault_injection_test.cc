@@ -1,5 +1,7 @@
 // The built program, run as a user would, on a generated packet of each run mode, made to
-// fail at each stage in turn: an output on a full disk, a file size limit that stops a
+// fail at each stage in turn: an output on a full disk (BW-QWK, which still writes in
+// place; the reply modes replace a link instead of writing through it, and their headers
+// on a full disk are tested in-process with the fault host), a file size limit that stops a
 // write part way, an output that cannot be created (a directory in its place: CI runs as
 // root, so permissions prove nothing), a missing or cut input, and the process killed at
 // points spread over the run. A failed run exits non-zero with its message and leaves
@@ -52,6 +54,28 @@ Tree ReadTree(const fs::path& root, const std::string& sub) {
   return tree;
 }
 
+// The names of hidden entries (a run's temporaries) below root/sub.
+std::string HiddenEntries(const fs::path& root, const std::string& sub) {
+  std::string hidden;
+  for (const auto& entry : fs::directory_iterator(root / sub))
+    if (entry.path().filename().string().front() == '.')
+      hidden += sub + "/" + entry.path().filename().string() + "; ";
+  return hidden;
+}
+
+// The size of the temporary a run writes for name (below root), -1 while there is none.
+std::int64_t TemporarySize(const fs::path& root, const std::string& name) {
+  const fs::path path = root / name;
+  const std::string prefix = "." + path.filename().string() + ".corvane-tmp-";
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(path.parent_path(), error)) {
+    if (entry.path().filename().string().rfind(prefix, 0) != 0) continue;
+    const auto size = fs::file_size(entry.path(), error);
+    if (!error) return static_cast<std::int64_t>(size);
+  }
+  return -1;
+}
+
 std::int64_t SizeOf(const fs::path& path) {
   std::error_code error;
   const auto size = fs::file_size(path, error);
@@ -93,6 +117,9 @@ class Workspace {
     return testing::RunWatched(start);
   }
 
+  // Hidden entries left in the packet and reply directories: "" when there are none.
+  std::string Leftovers() const { return HiddenEntries(root_.path(), "packet") + HiddenEntries(root_.path(), "reply"); }
+
   // What became of the inputs: "" when every one is there with its bytes.
   std::string InputChanges(const Tree& inputs) const {
     std::string changes;
@@ -117,8 +144,8 @@ struct ModeData {
   Tree inputs;
   Tree outputs;
   std::vector<std::string> dated;  // outputs that carry the time of the run: sizes compared
-  // A rerun after a kill gives the clean run's outputs. Not so for REP-BW: its reply text
-  // names skip the text files a killed run left behind.
+  // A rerun after a kill gives the clean run's outputs (BW-QWK still writes its outputs in
+  // place, which a kill can leave half written beside the intact inputs).
   bool rerun_reproduces = true;
 };
 
@@ -140,7 +167,7 @@ std::string OutputDifferences(const Workspace& work, const ModeData& data) {
 ModeData Prepare(const std::string& mode, const std::string& output_dir,
                  const std::function<void(const std::string& dir)>& generate,
                  std::vector<std::string> dated = {}) {
-  ModeData data{mode, output_dir, {}, {}, std::move(dated), mode != "REP-BW"};
+  ModeData data{mode, output_dir, {}, {}, std::move(dated), true};
   testing::TempDir made;
   generate(made.dir());
   for (const auto& [name, bytes] : ReadTree(made.path(), "")) {
@@ -253,6 +280,7 @@ void RunFaultCases(const ModeData& data, const std::vector<FaultCase>& cases) {
     }
     const std::string changes = work.InputChanges(inputs);
     EXPECT_EQ(changes, "");
+    EXPECT_EQ(work.Leftovers(), "") << "a failed run removes its temporaries";
     PrintRow(data.mode, c.fault,
              "exit " + std::to_string(run.exit_code) +
                  (run.standard_error.empty() ? "" : " (" + FirstLineWith(run.standard_error, "Runtime error") + ")"),
@@ -295,6 +323,7 @@ void RunKillPoints(const ModeData& data, const std::vector<KillPoint>& points) {
         if (data.rerun_reproduces) {
           EXPECT_EQ(OutputDifferences(work, data), "");
         }
+        EXPECT_EQ(work.Leftovers(), "") << "the rerun removes the killed run's temporaries";
         outcome += ", rerun exit " + std::to_string(rerun.exit_code);
       }
     }
@@ -424,10 +453,6 @@ TEST(FaultInjection, RepToBlueWave) {
   const std::string msg = "reply/" + kId + ".MSG";
   const std::string inf = "packet/" + kId + ".INF";
   RunFaultCases(data, {
-      {".UPI on a full disk", FullDisk("reply/" + kId + ".UPI"), {},
-       Says("Unable to write BlueWave reply information!")},
-      {".UPL on a full disk", FullDisk("reply/" + kId + ".UPL"), {},
-       Says("Unable to write to BlueWave mail upload information file!")},
       {"file size limit 20000 bytes (.UPL cut)", {}, 20000,
        Says("BlueWave message .UPL header write error!")},
       {".UPI cannot be created", DirectoryAt("reply/" + kId + ".UPI"), {},
@@ -452,11 +477,13 @@ TEST(FaultInjection, RepToBlueWaveKilled) {
   const std::string upl = "reply/" + kId + ".UPL";
   const auto size = static_cast<std::int64_t>(data.outputs.at(upl).size());
   auto upl_at = [size, upl](int tenths) {
-    return [=](const Workspace& work) { return SizeOf(work.Path(upl)) >= size * tenths / 10; };
+    return [=](const Workspace& work) {
+      return TemporarySize(work.Path(""), upl) >= size * tenths / 10;
+    };
   };
   RunKillPoints(data, {
-      {"the first reply text is created",
-       [](const Workspace& work) { return fs::exists(work.Path("reply/1.001")); }},
+      {"the first reply text is begun",
+       [](const Workspace& work) { return TemporarySize(work.Path(""), "reply/1.001") >= 0; }},
       {"the .UPL holds a tenth", upl_at(1)},
       {"the .UPL holds half", upl_at(5)},
       {"the .UPL holds nine tenths", upl_at(9)},
@@ -472,7 +499,6 @@ TEST(FaultInjection, BlueWaveToRep) {
   const std::string msg = "reply/" + kId + ".MSG";
   const std::string second_text = ReplyTexts(data).at(1);
   RunFaultCases(data, {
-      {".MSG on a full disk", FullDisk(msg), {}, SaysPath("Unable to write to file: ", msg)},
       {"file size limit 60000 bytes (.MSG cut)", {}, 60000,
        SaysPath("Unable to write reply to file: ", msg)},
       {".MSG cannot be created", DirectoryAt(msg), {}, SaysPath("Unable to open file: ", msg)},
@@ -498,20 +524,22 @@ TEST(FaultInjection, BlueWaveToRepKilled) {
   const std::string msg = "reply/" + kId + ".MSG";
   const auto size = static_cast<std::int64_t>(data.outputs.at(msg).size());
   auto msg_at = [size, msg](int tenths) {
-    return [=](const Workspace& work) { return SizeOf(work.Path(msg)) >= size * tenths / 10; };
+    return [=](const Workspace& work) {
+      return TemporarySize(work.Path(""), msg) >= size * tenths / 10;
+    };
   };
   RunKillPoints(data, {
-      {"the .MSG is created", [msg](const Workspace& work) { return fs::exists(work.Path(msg)); }},
+      {"the .MSG is begun", [msg](const Workspace& work) { return TemporarySize(work.Path(""), msg) >= 0; }},
       {"the .MSG holds a tenth", msg_at(1)},
       {"the .MSG holds half", msg_at(5)},
       {"the .MSG holds nine tenths", msg_at(9)},
       {"the .MSG is complete", msg_at(10)},
+      {"the .UPI is deleted",
+       [](const Workspace& work) { return !fs::exists(work.Path("reply/" + kId + ".UPI")); }},
       {"a reply text is deleted",
        [text = ReplyTexts(data).front()](const Workspace& work) {
          return !fs::exists(work.Path(text));
        }},
-      {"the .UPI is deleted",
-       [](const Workspace& work) { return !fs::exists(work.Path("reply/" + kId + ".UPI")); }},
   });
 }
 
