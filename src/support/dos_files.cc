@@ -96,7 +96,8 @@ int dos_open(Runtime& rt, std::string_view name, int access_mode) {
     if (error == kDosOk) return handle;
     if (error == kDosFileNotFound) return -1;
     dos_report_error(rt, kOpOpen, error);
-    if (error == kDosPathNotFound) return -1;
+    // A file refused for what it is (a device, a FIFO) stays refused: no retry.
+    if (error == kDosPathNotFound || !RefusalReason(error).empty()) return -1;
   }
   return -1;
 }
