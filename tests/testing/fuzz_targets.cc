@@ -334,9 +334,19 @@ namespace {
 // half hour of it on Lord Howe), a zone file and a POSIX rule of the same zone, the
 // extremes east and west, and a value the C library cannot read (UTC).
 constexpr std::array<const char*, 12> kZones = {
-    "UTC",          "EST5EDT",           "Europe/Berlin",       "CET-1CEST,M3.5.0,M10.5.0/3",
-    "Asia/Kolkata", "JST-9",             "America/St_Johns",    "Australia/Lord_Howe",
-    "America/Sao_Paulo", "Pacific/Kiritimati", "Pacific/Pago_Pago", "not a zone"};
+    "UTC",
+    "EST5EDT",
+    "Europe/Berlin",
+    "CET-1CEST,M3.5.0,M10.5.0/3",
+    "Asia/Kolkata",
+    "JST-9",
+    "America/St_Johns",
+    "Australia/Lord_Howe",
+    "America/Sao_Paulo",
+    "Pacific/Kiritimati",
+    "Pacific/Pago_Pago",
+    "not a zone",
+};
 constexpr std::int64_t kDay = 86400;
 // No zone is this far from UTC.
 constexpr std::int64_t kFurthestOffset = 25 * 3600;
