@@ -7,7 +7,14 @@
 // points spread over the run. A failed run exits non-zero with its message and leaves
 // every input as it was; a killed run leaves either every input as it was or the complete
 // output, and a rerun then succeeds. Each case prints one row of the fault table.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <set>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -106,7 +113,7 @@ class Workspace {
   }
 
   testing::WatchedRun Run(const std::string& mode, std::optional<rlim_t> file_size_limit = {},
-                          std::function<bool()> kill_when = {}) const {
+                          std::function<bool()> kill_when = {}, int signal = SIGKILL) const {
     testing::WatchedStart start;
     start.path = File("bin/corvane");
     start.arguments = {start.path, kBbsId, mode};
@@ -114,6 +121,7 @@ class Workspace {
     start.file_size_limit = file_size_limit;
     start.watched = {Dir("packet"), Dir("reply")};
     start.kill_when = std::move(kill_when);
+    start.signal = signal;
     return testing::RunWatched(start);
   }
 
@@ -542,6 +550,117 @@ TEST(FaultInjection, BlueWaveToRepKilled) {
          return !fs::exists(work.Path(text));
        }},
   });
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST(FaultInjection, SignalsEndALongReplyRunAndChangeNothing) {
+  struct SignalCase {
+    const ModeData& data;
+    std::string output;  // whose temporary is watched
+    int signal;
+    int exit_code;
+  };
+  const SignalCase cases[] = {
+      {RepData(), "reply/" + kId + ".UPL", SIGTERM, 143},
+      {UpiData(), "reply/" + kId + ".MSG", SIGTERM, 143},
+      {RepData(), "reply/" + kId + ".UPL", SIGHUP, 129},
+      {UpiData(), "reply/" + kId + ".MSG", SIGINT, 255},
+  };
+  for (const SignalCase& c : cases) {
+    SCOPED_TRACE(c.data.mode + " " + strsignal(c.signal));
+    Workspace work(c.data.inputs);
+    const auto size = static_cast<std::int64_t>(c.data.outputs.at(c.output).size());
+    const testing::WatchedRun run = work.Run(c.data.mode, {}, [&] {
+      return TemporarySize(work.Path(""), c.output) >= size / 2;
+    }, c.signal);
+    ASSERT_TRUE(run.killed) << "the run ended before the signal";
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.standard_output;
+    EXPECT_EQ(work.InputChanges(c.data.inputs), "");
+    EXPECT_EQ(work.Leftovers(), "");
+    EXPECT_FALSE(fs::exists(work.Path(c.output)));
+    PrintRow(c.data.mode, std::string(strsignal(c.signal)) + " when half written",
+             "exit " + std::to_string(run.exit_code), "-", "intact, no output");
+  }
+}
+
+TEST(FaultInjection, ASecondRunWaitsForTheDirectoryThenGivesUp) {
+  const ModeData& data = RepData();
+  Workspace work(data.inputs);
+  const int directory = open(work.Path("reply").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(directory, 0);
+  ASSERT_EQ(flock(directory, LOCK_EX), 0);  // another run holds it
+  const testing::WatchedRun run = work.Run(data.mode);
+  close(directory);
+  EXPECT_EQ(run.exit_code, 1);
+  const std::string message = "Another run is converting in " + work.Dir("reply") + "/ - try again later!";
+  EXPECT_TRUE(WritesLine(run.standard_output, message)) << run.standard_output;
+  EXPECT_EQ(work.InputChanges(data.inputs), "");
+  EXPECT_EQ(ReadTree(work.Path(""), "reply").size(), data.inputs.size() - 1) << "nothing new";
+  PrintRow(data.mode, "ReplyDir locked by another run", "exit 1", work.Shown(message), "intact");
+}
+
+// Replies of a reply directory, wherever they are: QWK packets (.MSG and kept .MSG.N) and
+// reply information files (.UPI, .UPI.N).
+int RepliesIn(const Workspace& work) {
+  int replies = 0;
+  for (const auto& [name, bytes] : ReadTree(work.Path(""), "reply")) {
+    if (name.find(".MSG") != std::string::npos) {
+      for (std::size_t at = 128; at + 128 <= bytes.size();) {
+        const int blocks = std::atoi(bytes.substr(at + 116, 6).c_str());
+        if (blocks < 1) break;
+        ++replies;
+        at += static_cast<std::size_t>(blocks) * 128;
+      }
+    } else if (name.find(".UPI") != std::string::npos) {
+      replies += static_cast<int>((bytes.size() - 55) / 184);
+    }
+  }
+  return replies;
+}
+
+TEST(FaultInjection, TwoRunsAtOnceLoseNoReply) {
+  // REP-BW beside REP-BW (one packet, converted once) and REP-BW beside BW-REP (a packet and
+  // a reply set in one directory: each converts the other's result or the earlier set is
+  // kept), started together; either order, or a refusal, must keep every reply.
+  struct Pair {
+    std::string first, second;
+  };
+  for (const Pair& pair : {Pair{"REP-BW", "REP-BW"}, Pair{"REP-BW", "BW-REP"}}) {
+    SCOPED_TRACE(pair.first + " + " + pair.second);
+    Tree inputs = RepData().inputs;
+    if (pair.second == "BW-REP")
+      for (const auto& [name, bytes] : UpiData().inputs) inputs.emplace(name, bytes);
+    Workspace work(inputs);
+    const int before = RepliesIn(work);
+    testing::WatchedRun runs[2];
+    std::thread other([&] { runs[1] = work.Run(pair.second); });
+    runs[0] = work.Run(pair.first);
+    other.join();
+    for (const testing::WatchedRun& run : runs) {
+      EXPECT_FALSE(run.hung);
+      EXPECT_TRUE(run.exit_code == 0 || run.exit_code == 1) << run.standard_output;
+    }
+    EXPECT_EQ(RepliesIn(work), before) << runs[0].standard_output << runs[1].standard_output;
+    EXPECT_EQ(work.Leftovers(), "");
+    // Every .UPI record names its own text, and the text is there.
+    std::set<std::string> named;
+    for (const auto& [name, bytes] : ReadTree(work.Path(""), "reply")) {
+      if (name.find(".UPI") == std::string::npos) continue;
+      for (std::size_t at = 55; at + 184 <= bytes.size(); at += 184) {
+        const std::string text = bytes.substr(at + 148, 13).c_str();
+        EXPECT_TRUE(named.insert(text).second) << "two records name " << text;
+        EXPECT_TRUE(fs::exists(work.Path("reply/" + text))) << text;
+      }
+    }
+    PrintRow(pair.first + " + " + pair.second, "started together",
+             "exits " + std::to_string(runs[0].exit_code) + ", " + std::to_string(runs[1].exit_code),
+             "-", "every reply kept once");
+  }
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ WatchedRun RunWatched(const WatchedStart& start) {
   bool killed = false;
   auto kill_now = [&] {
     if (!killed && start.kill_when && start.kill_when()) {
-      kill(child, SIGKILL);
+      kill(child, start.signal);
       killed = true;
     }
   };
@@ -61,7 +61,7 @@ WatchedRun RunWatched(const WatchedStart& start) {
   run.standard_output = std::move(ended.standard_output);
   run.standard_error = std::move(ended.standard_error);
   // A child that ended on its own before the kill reached it was not killed.
-  run.killed = killed && run.signal == SIGKILL;
+  run.killed = killed && (start.signal != SIGKILL || run.signal == SIGKILL);
   return run;
 }
 
