@@ -89,7 +89,7 @@ TEST_F(BlueWaveToRepTest, UpiCutInsideARecordIsRefusedAndKept) {
   ExpectFailure("BlueWave mail reply information file is cut short!");
 }
 
-TEST_F(BlueWaveToRepTest, PacketOfAnEarlierRunStaysUntilThereAreReplies) {
+TEST_F(BlueWaveToRepTest, AnEarlierPacketIsNeverReplacedUnsent) {
   const std::string earlier = BlockOne() + std::string(256, 'R');
   reply.Write("BBS.MSG", earlier);
   ExpectFailure("Unable to read BlueWave mail reply information file!");
@@ -99,12 +99,42 @@ TEST_F(BlueWaveToRepTest, PacketOfAnEarlierRunStaysUntilThereAreReplies) {
   reply.Write("BBS.UPI", std::string(55, '\0'));
   EXPECT_EQ(Convert(), kExitSuccess);
   EXPECT_EQ(reply.Read("BBS.MSG"), earlier);
+
+  // With replies to send, the earlier packet is kept under the lowest free number.
   Reset();
   reply.Write("BBS.MSG", earlier);
+  reply.Write("BBS.MSG.1", "a kept packet");
+  reply.Write("bbs.msg.3", "another");
   testing::WriteUpiReplySet(reply, "BBS", {BlueWaveReply{}});
   EXPECT_EQ(Convert(), kExitSuccess);
+  EXPECT_EQ(run.console.output(),
+            "Earlier " + PacketPath() + " kept as " + PacketPath() + ".2\r\n");
+  EXPECT_EQ(reply.Read("BBS.MSG.2"), earlier);
+  EXPECT_EQ(reply.Read("BBS.MSG.1"), "a kept packet");
   EXPECT_EQ(testing::ReadQwkMessages(reply.Read("BBS.MSG")).size(), 1u);
-  EXPECT_EQ(reply.Read("BBS.MSG").size(), 3u * 128);
+  EXPECT_EQ(reply.List(), (std::vector<std::string>{"BBS.MSG", "BBS.MSG.1", "BBS.MSG.2", "bbs.msg.3"}));
+}
+
+TEST_F(BlueWaveToRepTest, AFailedDeletionIsAFailure) {
+  // Left in place, the reply would be converted again by the next run and posted twice.
+  BlueWaveReply second;
+  second.file_name = "1.002";
+  testing::WriteUpiReplySet(reply, "BBS", {BlueWaveReply{}, second});
+  testing::FaultRuntime faulty;
+  faulty.host.FailDelete("1.002", kDosAccessDenied);
+  EXPECT_EQ(Run(RunBlueWaveToRep, &faulty.rt), kExitFailure);
+  EXPECT_EQ(faulty.console.output(),
+            Reported("Unable to delete: " + reply.file("1.002") + " (ACCESS DENIED)"));
+  EXPECT_EQ(reply.List(), (std::vector<std::string>{"1.002", "BBS.MSG"}));
+  EXPECT_EQ(testing::ReadQwkMessages(reply.Read("BBS.MSG")).size(), 2u);
+}
+
+TEST_F(BlueWaveToRepTest, UploadFileCutInsideARecordIsRefusedAndKept) {
+  BlueWaveReply second;
+  second.file_name = "7.001";
+  testing::WriteUplOnlyReplySet(reply, "BBS", {BlueWaveReply{}, second});
+  reply.Write("BBS.UPL", testing::UplFile({BlueWaveReply{}, second}) + std::string(100, 'z'));
+  ExpectFailure("BlueWave mail upload information file is cut short!");
 }
 
 TEST_F(BlueWaveToRepTest, EveryHeaderByteOfAReply) {

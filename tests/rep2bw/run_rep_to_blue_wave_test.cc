@@ -277,3 +277,36 @@ TEST_F(RepToBlueWaveTest, AllNamesOfAConferenceTaken) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST_F(RepToBlueWaveTest, AnEarlierReplySetIsKeptWithItsTexts) {
+  WritePacket({QwkReply{}});
+  ASSERT_EQ(Convert(), kExitSuccess);
+  const std::string upi = reply.Read("BBS.UPI"), upl = reply.Read("BBS.UPL");
+  run.console.clear();
+  reply.Write("BBS.UPL.1", "taken");  // the number must be free for both files
+  WritePacket({QwkReply{}});
+  ASSERT_EQ(Convert(), kExitSuccess);
+  EXPECT_EQ(run.console.output(), "Earlier reply set kept as " + reply.file("BBS.UPI.2") +
+                                      " and " + reply.file("BBS.UPL.2") + "\r\n");
+  EXPECT_EQ(reply.Read("BBS.UPI.2"), upi);
+  EXPECT_EQ(reply.Read("BBS.UPL.2"), upl);
+  EXPECT_EQ(TextAt(UpiRecordAt(0), 148, 13), "1.002");  // the earlier set keeps 1.001
+  EXPECT_EQ(reply.List(), (std::vector<std::string>{"1.001", "1.002", "BBS.UPI", "BBS.UPI.2",
+                                                     "BBS.UPL", "BBS.UPL.1", "BBS.UPL.2"}));
+}
+
+TEST_F(RepToBlueWaveTest, AFailedDeletionOfThePacketIsAFailure) {
+  WritePacket({QwkReply{}});
+  run.host.FailDelete("BBS.MSG", kDosAccessDenied);
+  EXPECT_EQ(Convert(), kExitFailure);
+  EXPECT_EQ(run.console.output(),
+            testing::ReplyRunTest::Reported("Unable to delete: " + reply.file("BBS.MSG") +
+                                            " (ACCESS DENIED)"));
+  EXPECT_EQ(reply.List(), (std::vector<std::string>{"1.001", "BBS.MSG", "BBS.UPI", "BBS.UPL"}));
+}
+
+}  // namespace
+}  // namespace corvane

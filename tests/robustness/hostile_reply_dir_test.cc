@@ -155,6 +155,14 @@ std::function<void(const HostileWorkspace&)> Directory(std::string at) {
     fs::create_directory(work.Path(at));
   };
 }
+// Every file in dir read-only, as unzip restores a caller's modes: inputs are only read.
+std::function<void(const HostileWorkspace&)> ReadOnly(std::string dir) {
+  return [=](const HostileWorkspace& work) {
+    for (const auto& entry : fs::directory_iterator(work.Path(dir)))
+      fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  };
+}
+
 // A .UPI whose one record names the given reply text.
 std::function<void(const HostileWorkspace&)> UpiNaming(std::string dir, std::string text) {
   return [=](const HostileWorkspace& work) {
@@ -245,6 +253,7 @@ TEST(HostileReplyDirectory, BlueWaveToRep) {
       {".UPL a FIFO (a .UPL-only set)", "BW-REP", Fifo(upl), 1,
        "Unable to read BlueWave mail upload information file!", "is not a regular file",
        false, true},
+      {"every input read-only", "BW-REP", ReadOnly("reply"), 0, "", ""},
       {".MSG a link to authorized_keys", "BW-REP", Link("victims/authorized_keys", msg), 0, "",
        ""},
       {".msg (lower case) a link to authorized_keys", "BW-REP",
@@ -284,6 +293,7 @@ TEST(HostileReplyDirectory, RepToBlueWave) {
       {".MSG a FIFO", "REP-BW", Fifo(msg), 1, "No replies found!", "is not a regular file"},
       {".MSG a link to /dev/stdin", "REP-BW", Link("/dev/stdin", msg), 1, "No replies found!",
        "is a symbolic link"},
+      {"every input read-only", "REP-BW", ReadOnly("reply"), 0, "", ""},
       {".UPI a link to authorized_keys", "REP-BW", Link("victims/authorized_keys", upi), 0, "", ""},
       {".upl (lower case) a link to authorized_keys", "REP-BW",
        Link("victims/authorized_keys", "reply/robust.upl"), 0, "", ""},
