@@ -1,9 +1,9 @@
-#include "shell/screen_main.h"
+#include "console/main_screen.h"
 
-#include "shell/screen_cells.h"
-#include "shell/screen_console_init.h"
-#include "shell/screen_save.h"
-#include "shell/screen_stream.h"
+#include "console/screen_buffer.h"
+#include "console/screen_console_init.h"
+#include "console/screen_save.h"
+#include "console/screen_stream.h"
 
 namespace corvane {
 namespace {

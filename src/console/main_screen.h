@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/screen_state.h"
+#include "console/screen_state.h"
 
 namespace corvane {
 

@@ -1,7 +1,7 @@
 #include "host/terminal_display.h"
-#include "shell/plain_console.h"
-#include "shell/program_console.h"
-#include "shell/screen_console.h"
+#include "console/plain_console.h"
+#include "console/program_console.h"
+#include "console/screen_console.h"
 
 namespace corvane {
 

@@ -1,6 +1,6 @@
-#include "shell/plain_console.h"
+#include "console/plain_console.h"
 
-#include "shell/console_break.h"
+#include "console/console_break.h"
 
 namespace corvane {
 

@@ -4,8 +4,8 @@
 
 #include "host/host.h"
 #include "host/signals.h"
-#include "shell/plain_lines.h"
-#include "shell/program_console.h"
+#include "console/plain_lines.h"
+#include "console/program_console.h"
 
 namespace corvane {
 

@@ -1,6 +1,6 @@
-#include "shell/plain_lines.h"
+#include "console/plain_lines.h"
 
-#include "shell/code_page_437.h"
+#include "console/code_page_437.h"
 
 namespace corvane {
 

@@ -1,4 +1,4 @@
-#include "shell/screen_cells.h"
+#include "console/screen_buffer.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "shell/screen_state.h"
+#include "console/screen_state.h"
 
 namespace corvane {
 

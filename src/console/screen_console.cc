@@ -1,13 +1,13 @@
-#include "shell/screen_console.h"
+#include "console/screen_console.h"
 
 #include <string>
 
-#include "shell/code_page_437.h"
-#include "shell/console_break.h"
-#include "shell/screen_cells.h"
-#include "shell/screen_console_init.h"
-#include "shell/screen_main.h"
-#include "shell/screen_stream.h"
+#include "console/code_page_437.h"
+#include "console/console_break.h"
+#include "console/screen_buffer.h"
+#include "console/screen_console_init.h"
+#include "console/main_screen.h"
+#include "console/screen_stream.h"
 
 namespace corvane {
 

@@ -12,9 +12,9 @@
 #include "host/host.h"
 #include "host/signals.h"
 #include "host/terminal_display.h"
-#include "shell/plain_lines.h"
-#include "shell/program_console.h"
-#include "shell/screen_state.h"
+#include "console/plain_lines.h"
+#include "console/program_console.h"
+#include "console/screen_state.h"
 
 namespace corvane {
 

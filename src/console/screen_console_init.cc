@@ -1,4 +1,4 @@
-#include "shell/screen_console_init.h"
+#include "console/screen_console_init.h"
 
 namespace corvane {
 

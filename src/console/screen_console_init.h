@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "shell/screen_state.h"
+#include "console/screen_state.h"
 
 namespace corvane {
 

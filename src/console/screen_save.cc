@@ -1,4 +1,4 @@
-#include "shell/screen_save.h"
+#include "console/screen_save.h"
 
 #include <new>
 

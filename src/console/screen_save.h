@@ -1,7 +1,7 @@
 // Copies of screen rectangles, for putting the user's screen back.
 #pragma once
 
-#include "shell/screen_state.h"
+#include "console/screen_state.h"
 
 namespace corvane {
 

@@ -1,4 +1,4 @@
-#include "shell/screen_stream.h"
+#include "console/screen_stream.h"
 
 #include <algorithm>
 

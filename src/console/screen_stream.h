@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "shell/screen_state.h"
+#include "console/screen_state.h"
 
 namespace corvane {
 

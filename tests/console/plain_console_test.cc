@@ -5,7 +5,7 @@
 #include <csignal>
 
 #include "console_test_support.h"
-#include "shell/plain_console.h"
+#include "console/plain_console.h"
 #include "support/program_end.h"
 
 namespace corvane {

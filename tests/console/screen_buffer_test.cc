@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "shell/code_page_437.h"
-#include "shell/screen_cells.h"
-#include "shell/screen_console_init.h"
-#include "shell/screen_main.h"
-#include "shell/screen_save.h"
-#include "shell/screen_stream.h"
-#include "shell/screen_state.h"
+#include "console/code_page_437.h"
+#include "console/screen_buffer.h"
+#include "console/screen_console_init.h"
+#include "console/main_screen.h"
+#include "console/screen_save.h"
+#include "console/screen_stream.h"
+#include "console/screen_state.h"
 
 namespace corvane {
 namespace {

@@ -8,9 +8,9 @@
 
 #include "console_test_support.h"
 #include "host/terminal_display.h"
-#include "shell/code_page_437.h"
-#include "shell/screen_console.h"
-#include "shell/screen_main.h"
+#include "console/code_page_437.h"
+#include "console/screen_console.h"
+#include "console/main_screen.h"
 #include "support/program_end.h"
 
 namespace corvane {
