@@ -16,7 +16,7 @@ ScreenConsole::ScreenConsole(Host& host, std::unique_ptr<TerminalDisplay> displa
   // NO_COLOR makes the display a monochrome one.
   auto no_colour = host_.GetEnvironment("NO_COLOR");
   const bool mono = no_colour && !no_colour->empty();
-  ConsoleInit(screen_, mono ? kMonoTextMode : kColourTextMode);
+  ConsoleInit(screen_, !mono);
 }
 
 ScreenConsole::~ScreenConsole() {
@@ -90,7 +90,7 @@ void ScreenConsole::Flush() {
 
 void ScreenConsole::DrawMainScreen() {
   if (framed_) return;
-  if (!display_->Start(screen_.console.video_segment == kColourVideoSegment)) return;
+  if (!display_->Start(screen_.console.colour)) return;
   plain_.Finish();
   framed_ = true;
   corvane::DrawMainScreen(screen_);

@@ -2,20 +2,9 @@
 
 namespace corvane {
 
-bool DetectDesqview() { return false; }
-
-std::uint16_t DesqviewVideoSegment(int video_mode) {
-  return video_mode == kMonoTextMode ? kMonoVideoSegment : kColourVideoSegment;
-}
-
-void ConsoleInit(Screen& screen, int video_mode) {
-  ConsoleState& state = screen.console;
-  state.desqview_present = DetectDesqview();
-  state.saved_cursor_shape = ReadCursorShape(screen);
-  state.video_segment =
-      video_mode == kMonoTextMode ? kMonoVideoSegment : kColourVideoSegment;
-  if (state.desqview_present) state.video_segment = DesqviewVideoSegment(video_mode);
-  state.bios_output = state.desqview_present;
+void ConsoleInit(Screen& screen, bool colour) {
+  screen.console.colour = colour;
+  screen.console.saved_cursor_shape = ReadCursorShape(screen);
   screen.text_attribute =
       CellAttribute(screen.cell(screen.cursor_x, screen.cursor_y)) & ~kBlinkBit;
 }

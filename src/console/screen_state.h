@@ -20,9 +20,6 @@ inline constexpr std::uint8_t kWindowAttribute = 0x30;  // black on cyan
 inline constexpr std::uint8_t kShadowAttribute = 0x08;  // dark grey on black
 inline constexpr std::uint8_t kBlinkBit = 0x80;
 
-inline constexpr std::uint16_t kColourVideoSegment = 0xB800;
-inline constexpr std::uint16_t kMonoVideoSegment = 0xB000;
-
 // A cell: character in the low byte, attribute in the high byte.
 constexpr std::uint16_t MakeCell(std::uint8_t character, std::uint8_t attribute) {
   return static_cast<std::uint16_t>(character | (attribute << 8));
@@ -47,12 +44,8 @@ struct ScreenSave {
 
 // Fixed after ConsoleInit.
 struct ConsoleState {
-  bool desqview_present = false;
-  // Which display buffer the direct writes go to: colour (B800h) or monochrome (B000h).
-  // The terminal shows colour only from the colour buffer.
-  std::uint16_t video_segment = kColourVideoSegment;
+  bool colour = true;  // false: a monochrome display (NO_COLOR)
   std::uint16_t saved_cursor_shape = 0;
-  bool bios_output = false;  // console streams through the BIOS (never here)
 };
 
 struct Screen {

@@ -37,7 +37,7 @@ bool InRect(int x, int y, int x1, int y1, int x2, int y2) {
 TEST(MainScreen, PaintsTitleFrameShadowAndLeavesEveryOtherCell) {
   const Screen user = UserScreen();
   Screen screen = user;
-  ConsoleInit(screen, kColourTextMode);
+  ConsoleInit(screen, true);
   ASSERT_EQ(screen.text_attribute, 0x1E);
   DrawMainScreen(screen);
 
@@ -86,7 +86,7 @@ TEST(MainScreen, PaintsTitleFrameShadowAndLeavesEveryOtherCell) {
 TEST(MainScreen, RestoreGivesBackEveryCellAndTheCursor) {
   const Screen user = UserScreen();
   Screen screen = user;
-  ConsoleInit(screen, kColourTextMode);
+  ConsoleInit(screen, true);
   const std::uint16_t shape = screen.cursor_shape;
   DrawMainScreen(screen);
   for (int i = 0; i < 40; ++i) StreamWrite(screen, "a listing line that is long enough to wrap\r\n");
@@ -180,7 +180,7 @@ TEST(ShadeRect, ChangesOnlyAttributes) {
 class ListingWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ConsoleInit(screen_, kColourTextMode);
+    ConsoleInit(screen_, true);
     DrawMainScreen(screen_);
     WriteAt(screen_, 7, kHeadingRow, "Conference  From");
   }
@@ -254,20 +254,6 @@ TEST(ScreenSave, RestoresEveryCellOfTheRectangle) {
   EXPECT_EQ(screen.cell(80, 25), save.cells[1 * 10 + 2]);
   FreeScreenSave(save);
   EXPECT_TRUE(save.cells.empty());
-}
-
-TEST(ConsoleInit, NoMultitaskerAndTheBufferFollowsTheVideoMode) {
-  EXPECT_FALSE(DetectDesqview());
-  EXPECT_EQ(DesqviewVideoSegment(kMonoTextMode), kMonoVideoSegment);
-  EXPECT_EQ(DesqviewVideoSegment(kColourTextMode), kColourVideoSegment);
-  Screen mono;
-  ConsoleInit(mono, kMonoTextMode);
-  EXPECT_EQ(mono.console.video_segment, kMonoVideoSegment);
-  EXPECT_FALSE(mono.console.desqview_present);
-  EXPECT_FALSE(mono.console.bios_output);
-  Screen colour;
-  ConsoleInit(colour, kColourTextMode);
-  EXPECT_EQ(colour.console.video_segment, kColourVideoSegment);
 }
 
 TEST(CodePage437, EveryByteHasAPrintableGlyph) {

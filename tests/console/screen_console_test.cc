@@ -144,7 +144,7 @@ TEST_F(ScreenConsoleTest, NoColorMakesAMonochromeScreen) {
   auto console = Make();
   console->DrawMainScreen();
   EXPECT_FALSE(log_.colour);
-  EXPECT_EQ(console->screen().console.video_segment, kMonoVideoSegment);
+  EXPECT_FALSE(console->screen().console.colour);
 }
 
 TEST_F(ScreenConsoleTest, KeysComeFromTheHostWhenInputIsNotTheTerminal) {
