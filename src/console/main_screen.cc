@@ -1,9 +1,6 @@
 #include "console/main_screen.h"
 
 #include "console/screen_buffer.h"
-#include "console/screen_console_init.h"
-#include "console/screen_save.h"
-#include "console/screen_stream.h"
 
 namespace corvane {
 namespace {

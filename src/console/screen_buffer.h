@@ -1,5 +1,7 @@
-// Direct writes into screen cells, bypassing the console streams: the cursor never moves.
-// Cells off the 80 x 25 screen are left alone.
+// The in-memory screen and everything that writes into it: direct writes into cells (the
+// cursor never moves), saved copies of rectangles for putting the user's screen back, the
+// console streams (text at the cursor inside the text window, as the PC console's teletype
+// output does) and the cursor shape. Cells off the 80 x 25 screen are left alone.
 #pragma once
 
 #include <array>
@@ -9,6 +11,8 @@
 #include "console/screen_state.h"
 
 namespace corvane {
+
+// Direct writes.
 
 // Top-left, horizontal, top-right, vertical, bottom-right, bottom-left.
 using BoxStyle = std::array<std::uint8_t, 6>;
@@ -30,5 +34,33 @@ void WriteAt(Screen& screen, int column, int row, std::string_view text);
 // corners.
 void DrawBox(Screen& screen, int x1, int y1, int x2, int y2, int style);
 void ShadeRect(Screen& screen, int x1, int y1, int x2, int y2, std::uint8_t attribute);
+
+// Saved rectangles.
+
+// x1 <= x2, y1 <= y2. An exhausted heap is run-time failure 203.
+ScreenSave SaveScreenRect(const Screen& screen, int x1, int y1, int x2, int y2);
+// The saved cells back with their top-left at (column, row); cells off the screen are lost.
+void RestoreScreenRect(Screen& screen, int column, int row, const ScreenSave& save);
+void FreeScreenSave(ScreenSave& save);
+
+// Console streams.
+
+// The cursor goes to the window's top-left cell.
+void SetTextWindow(Screen& screen, int left, int top, int right, int bottom);
+// Blanks in the current text attribute; the cursor goes to the top-left cell.
+void ClearTextWindow(Screen& screen);
+// Characters advance the cursor and wrap after the window's last column; CR goes to the
+// first column, LF one row down, BS one column left (not past the first), BEL counts a
+// bell. Below the last row the window scrolls up one row and the new row is blank.
+void StreamWrite(Screen& screen, std::string_view text);
+
+// At start-up: fills screen.console; the text attribute becomes the one under the cursor
+// without its blink bit.
+void ConsoleInit(Screen& screen, bool colour);
+
+void HideCursor(Screen& screen);
+std::uint16_t ReadCursorShape(const Screen& screen);
+// Start scan line = shape mod 16, end scan line = shape div 16; the cursor shows again.
+void SetCursorShape(Screen& screen, std::uint16_t shape);
 
 }  // namespace corvane

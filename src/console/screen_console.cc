@@ -4,10 +4,8 @@
 
 #include "console/code_page_437.h"
 #include "console/console_break.h"
-#include "console/screen_buffer.h"
-#include "console/screen_console_init.h"
 #include "console/main_screen.h"
-#include "console/screen_stream.h"
+#include "console/screen_buffer.h"
 
 namespace corvane {
 
@@ -128,6 +126,15 @@ void ScreenConsole::Show(bool now) {
   shown_generation_ = screen_.generation;
   shown_once_ = true;
   last_shown_ = time;
+}
+
+std::unique_ptr<ProgramConsole> MakeProgramConsole(Host& host) {
+  if (host.StandardOutputIsTerminal()) {
+    if (auto display = OpenTerminalDisplay()) {
+      return std::make_unique<ScreenConsole>(host, std::move(display));
+    }
+  }
+  return std::make_unique<PlainConsole>(host);
 }
 
 }  // namespace corvane

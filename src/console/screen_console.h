@@ -9,12 +9,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "console/plain_console.h"
+#include "console/program_console.h"
+#include "console/screen_state.h"
 #include "host/host.h"
 #include "host/signals.h"
 #include "host/terminal_display.h"
-#include "console/plain_lines.h"
-#include "console/program_console.h"
-#include "console/screen_state.h"
 
 namespace corvane {
 

@@ -5,11 +5,8 @@
 #include <string>
 
 #include "console/code_page_437.h"
-#include "console/screen_buffer.h"
-#include "console/screen_console_init.h"
 #include "console/main_screen.h"
-#include "console/screen_save.h"
-#include "console/screen_stream.h"
+#include "console/screen_buffer.h"
 #include "console/screen_state.h"
 
 namespace corvane {

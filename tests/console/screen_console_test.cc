@@ -7,10 +7,10 @@
 #include <deque>
 
 #include "console_test_support.h"
-#include "host/terminal_display.h"
 #include "console/code_page_437.h"
-#include "console/screen_console.h"
 #include "console/main_screen.h"
+#include "console/screen_console.h"
+#include "host/terminal_display.h"
 #include "support/program_end.h"
 
 namespace corvane {
