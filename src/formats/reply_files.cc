@@ -38,12 +38,6 @@ std::optional<std::uint32_t> BlankPaddedNumber(std::string_view field) {
   return static_cast<std::uint32_t>(value);
 }
 
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return fold(x) == fold(y); });
-}
-
 }  // namespace
 
 template <std::size_t Size>

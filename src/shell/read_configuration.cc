@@ -89,7 +89,7 @@ class ConfigurationText {
 
 void FinishDirectory(Runtime& rt, std::string& directory, bool overlong) {
   RTrim(directory);
-  EnsureTrailingBackslash(directory);
+  EnsureTrailingSeparator(directory);
   if (overlong) RefuseLongPath(rt, directory);
   CheckPathLength(rt, directory, kLongestFileName);
 }
