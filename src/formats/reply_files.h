@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "formats/qwk_message.h"
+#include "support/little_endian.h"
 #include "support/runtime.h"
 
 namespace corvane {
