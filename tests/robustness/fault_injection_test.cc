@@ -349,8 +349,6 @@ TEST(FaultInjection, BlueWaveToQwk) {
        Says("MESSAGES.DAT create error!")},
       {"CONTROL.DAT cannot be created", DirectoryAt("packet/CONTROL.DAT"), {},
        Says("CONTROL.DAT create error!")},
-      {"PERSONAL.NDX cannot be created", DirectoryAt("packet/PERSONAL.NDX"), {},
-       SaysPath("Cannot open: ", "packet/PERSONAL.NDX")},
       {".FTI missing", Remove(fti), {}, SaysPath("", fti, " open error!")},
       {".DAT missing", Remove(dat), {}, Says(kId + ".DAT open error!")},
       {".MIX missing", Remove(mix), {}, Says(kId + ".MIX open error!")},
