@@ -76,7 +76,6 @@ class Workspace {
     start.arguments = {start.path, kBbsId, mode};
     start.directory = root_.path().string();
     start.file_size_limit = file_size_limit;
-    start.watched = {Dir("packet"), Dir("reply")};
     start.kill_when = std::move(kill_when);
     return testing::RunWatched(start);
   }
@@ -289,8 +288,9 @@ void RunKillPoints(const ModeData& data, const std::vector<KillPoint>& points) {
     PrintRow(data.mode, "SIGKILL when " + p.point, outcome, "-",
              changes.empty() ? "intact" : "consumed: outputs complete");
   }
-  // Most points lie inside the run; a packet that converts too fast proves nothing.
-  EXPECT_GE(killed, static_cast<int>(points.size()) - 1);
+  // The kill lands at the system call where the point is reached, so every point lies
+  // inside the run on any machine.
+  EXPECT_EQ(killed, static_cast<int>(points.size()));
 }
 
 // The reply text files of a reply set, sorted.

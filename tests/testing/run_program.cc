@@ -3,8 +3,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/syscall.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 extern char** environ;
 
@@ -39,50 +41,11 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   return pointers;
 }
 
-}  // namespace
-
-ProgramRun RunProgram(const ProgramStart& start) {
-  int out_pipe[2];
-  int err_pipe[2];
-  if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0)
-    throw std::runtime_error("pipe failed");
-  std::vector<std::string> arguments = start.arguments;
-  std::vector<std::string> environment = MergedEnvironment(start.environment);
-  std::vector<char*> argv = Pointers(arguments);
-  std::vector<char*> envp = Pointers(environment);
-  const rlim_t size_limit = start.file_size_limit ? static_cast<rlim_t>(*start.file_size_limit)
-                                                  : RLIM_INFINITY;
-  const rlimit limit{size_limit, size_limit};
-
-  const pid_t child = fork();
-  if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) {
-    // Only async-signal-safe calls from here on.
-    const int null_input = open("/dev/null", O_RDONLY);
-    if (null_input < 0 || dup2(null_input, 0) < 0 || dup2(out_pipe[1], 1) < 0 ||
-        dup2(start.error_into_output ? out_pipe[1] : err_pipe[1], 2) < 0)
-      _exit(126);
-    if (!start.directory.empty() && chdir(start.directory.c_str()) != 0) _exit(126);
-    if (start.file_size_limit && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-    execvpe(start.path.c_str(), argv.data(), envp.data());
-    _exit(127);
-  }
-  close(out_pipe[1]);
-  close(err_pipe[1]);
-
-  // Readable once the child has ended.
-  const int child_ended = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
-  if (child_ended < 0) throw std::runtime_error("pidfd_open failed");
-
-  ProgramRun run;
-  if (start.on_started) start.on_started(child);
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(start.watchdog_seconds);
-  pollfd fds[4] = {{out_pipe[0], POLLIN, 0},
-                   {err_pipe[0], POLLIN, 0},
-                   {child_ended, POLLIN, 0},
-                   {start.watch_fd, POLLIN, 0}};
-  const nfds_t watched = start.watch_fd >= 0 ? 4 : 3;
+// Reads both output pipes until the child has ended (child_ended readable) and what it
+// wrote is taken; kills it at the deadline.
+void CollectOutput(int out_fd, int err_fd, int child_ended, pid_t child,
+                   std::chrono::steady_clock::time_point deadline, ProgramRun& run) {
+  pollfd fds[3] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}, {child_ended, POLLIN, 0}};
   std::string* sinks[2] = {&run.standard_output, &run.standard_error};
   bool ended = false;
   while (!ended) {
@@ -93,11 +56,11 @@ ProgramRun RunProgram(const ProgramStart& start) {
       kill(child, SIGKILL);
       break;
     }
-    const int ready = poll(fds, watched, static_cast<int>(left.count()));
+    const int ready = poll(fds, 3, static_cast<int>(left.count()));
     if (ready < 0 && errno != EINTR) break;
-    if (watched == 4 && (fds[3].revents & POLLIN) && start.on_watch_ready) start.on_watch_ready();
     if (fds[2].revents & POLLIN) {
-      // Everything the child wrote is in the pipes now: take what is there, wait for no more.
+      // Everything the child wrote is in the pipes now: take what is there, wait for no
+      // more (a process it left behind may hold the pipes open).
       ended = true;
       for (int i = 0; i < 2; ++i)
         if (fds[i].fd >= 0) fcntl(fds[i].fd, F_SETFL, fcntl(fds[i].fd, F_GETFL) | O_NONBLOCK);
@@ -119,11 +82,89 @@ ProgramRun RunProgram(const ProgramStart& start) {
   }
   for (int i = 0; i < 2; ++i)
     if (fds[i].fd >= 0) close(fds[i].fd);
-  close(child_ended);
+}
 
+// Runs the traced child from its stop at exec to its end, calling on_system_call at every
+// system-call stop; signals other than the tracing traps go on to the child. Returns the
+// child's wait status; the child is reaped.
+int TraceUntilEnd(pid_t child, const std::function<void(pid_t)>& on_system_call) {
   int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  bool at_exec = true;
+  for (;;) {
+    if (waitpid(child, &status, 0) < 0) {
+      if (errno == EINTR) continue;
+      return status;
+    }
+    if (WIFEXITED(status) || WIFSIGNALED(status)) return status;
+    if (!WIFSTOPPED(status)) continue;
+    int pass_on = 0;
+    if (at_exec) {
+      at_exec = false;  // the SIGTRAP of the exec itself
+      ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    } else if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
+      on_system_call(child);
+    } else {
+      pass_on = WSTOPSIG(status);
+    }
+    ptrace(PTRACE_SYSCALL, child, nullptr, pass_on);  // fails once a kill has landed
   }
+}
+
+}  // namespace
+
+ProgramRun RunProgram(const ProgramStart& start) {
+  int out_pipe[2];
+  int err_pipe[2];
+  if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0)
+    throw std::runtime_error("pipe failed");
+  std::vector<std::string> arguments = start.arguments;
+  std::vector<std::string> environment = MergedEnvironment(start.environment);
+  std::vector<char*> argv = Pointers(arguments);
+  std::vector<char*> envp = Pointers(environment);
+  const rlim_t size_limit = start.file_size_limit ? static_cast<rlim_t>(*start.file_size_limit)
+                                                  : RLIM_INFINITY;
+  const rlimit limit{size_limit, size_limit};
+  const bool traced = static_cast<bool>(start.on_system_call);
+
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    // Only async-signal-safe calls from here on.
+    const int null_input = open("/dev/null", O_RDONLY);
+    if (null_input < 0 || dup2(null_input, 0) < 0 || dup2(out_pipe[1], 1) < 0 ||
+        dup2(start.error_into_output ? out_pipe[1] : err_pipe[1], 2) < 0)
+      _exit(126);
+    if (!start.directory.empty() && chdir(start.directory.c_str()) != 0) _exit(126);
+    if (start.file_size_limit && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    if (traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
+    execvpe(start.path.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+
+  // Readable once the child has ended.
+  const int child_ended = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+  if (child_ended < 0) throw std::runtime_error("pidfd_open failed");
+
+  ProgramRun run;
+  if (start.on_started) start.on_started(child);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(start.watchdog_seconds);
+  int status = 0;
+  if (traced) {
+    // The tracing must stay on this thread (the one that forked); the output is taken on
+    // another, so a child writing into a full pipe never waits for the tracer.
+    std::thread collector(CollectOutput, out_pipe[0], err_pipe[0], child_ended, child, deadline,
+                          std::ref(run));
+    status = TraceUntilEnd(child, start.on_system_call);
+    collector.join();
+  } else {
+    CollectOutput(out_pipe[0], err_pipe[0], child_ended, child, deadline, run);
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  close(child_ended);
   if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   return run;

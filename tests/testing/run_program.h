@@ -33,11 +33,12 @@ struct ProgramStart {
   bool error_into_output = false;
   // RLIMIT_FSIZE of the child, set before exec.
   std::optional<unsigned long long> file_size_limit;
-  // Called once with the child's id as soon as it runs, and again whenever watch_fd turns
-  // readable (it is not read here).
+  // Called once with the child's id as soon as it runs.
   std::function<void(pid_t)> on_started;
-  int watch_fd = -1;
-  std::function<void()> on_watch_ready;
+  // When set, the child is traced and this is called at each entry to and exit from a
+  // system call, the child stopped there: its files are exactly what its calls so far
+  // made them, whatever the speed of the machine.
+  std::function<void(pid_t)> on_system_call;
 };
 
 ProgramRun RunProgram(const ProgramStart& start);
