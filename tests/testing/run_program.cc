@@ -1,8 +1,12 @@
 #include "testing/run_program.h"
 
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -11,6 +15,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -84,12 +89,45 @@ void CollectOutput(int out_fd, int err_fd, int child_ended, pid_t child,
     if (fds[i].fd >= 0) close(fds[i].fd);
 }
 
+#if defined(__x86_64__)
+// Stopping the child only at the calls that change a file or end it keeps a traced run
+// nearly as fast as a free one: a seccomp filter hands just these to the tracer. (Not
+// SYS_exit: should the exec fail, the child ends through it before the tracer is set up.)
+constexpr bool kFilteredTrace = true;
+constexpr int kStoppingCalls[] = {
+    SYS_write,     SYS_pwrite64,  SYS_writev,   SYS_pwritev, SYS_open,     SYS_openat,
+    SYS_creat,     SYS_close,     SYS_unlink,   SYS_unlinkat, SYS_rename,  SYS_renameat,
+    SYS_renameat2, SYS_truncate,  SYS_ftruncate, SYS_fsync,   SYS_fdatasync, SYS_syncfs,
+    SYS_sync,      SYS_mkdir,     SYS_mkdirat,  SYS_rmdir,   SYS_exit_group};
+
+std::vector<sock_filter> StoppingCallsFilter() {
+  std::vector<sock_filter> filter = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+  };
+  for (int call : kStoppingCalls) {
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(call), 0, 1));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE));
+  }
+  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  return filter;
+}
+#else
+// Elsewhere every system call stops the child (entry and exit), which is slower but the
+// same points.
+constexpr bool kFilteredTrace = false;
+std::vector<sock_filter> StoppingCallsFilter() { return {}; }
+#endif
+
 // Runs the traced child from its stop at exec to its end, calling on_system_call at every
 // system-call stop; signals other than the tracing traps go on to the child. Returns the
 // child's wait status; the child is reaped.
 int TraceUntilEnd(pid_t child, const std::function<void(pid_t)>& on_system_call) {
   int status = 0;
   bool at_exec = true;
+  const int resume = kFilteredTrace ? PTRACE_CONT : PTRACE_SYSCALL;
   for (;;) {
     if (waitpid(child, &status, 0) < 0) {
       if (errno == EINTR) continue;
@@ -100,13 +138,15 @@ int TraceUntilEnd(pid_t child, const std::function<void(pid_t)>& on_system_call)
     int pass_on = 0;
     if (at_exec) {
       at_exec = false;  // the SIGTRAP of the exec itself
-      ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
-    } else if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
+      ptrace(PTRACE_SETOPTIONS, child, nullptr,
+             PTRACE_O_EXITKILL | (kFilteredTrace ? PTRACE_O_TRACESECCOMP : PTRACE_O_TRACESYSGOOD));
+    } else if (kFilteredTrace ? status >> 8 == (SIGTRAP | (PTRACE_EVENT_SECCOMP << 8))
+                              : WSTOPSIG(status) == (SIGTRAP | 0x80)) {
       on_system_call(child);
     } else {
       pass_on = WSTOPSIG(status);
     }
-    ptrace(PTRACE_SYSCALL, child, nullptr, pass_on);  // fails once a kill has landed
+    ptrace(static_cast<__ptrace_request>(resume), child, nullptr, pass_on);  // fails once killed
   }
 }
 
@@ -125,6 +165,8 @@ ProgramRun RunProgram(const ProgramStart& start) {
                                                   : RLIM_INFINITY;
   const rlimit limit{size_limit, size_limit};
   const bool traced = static_cast<bool>(start.on_system_call);
+  std::vector<sock_filter> filter = traced ? StoppingCallsFilter() : std::vector<sock_filter>();
+  const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
 
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
@@ -137,6 +179,9 @@ ProgramRun RunProgram(const ProgramStart& start) {
     if (!start.directory.empty() && chdir(start.directory.c_str()) != 0) _exit(126);
     if (start.file_size_limit && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     if (traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
+    if (!filter.empty() && (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+                            syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) != 0))
+      _exit(126);
     execvpe(start.path.c_str(), argv.data(), envp.data());
     _exit(127);
   }

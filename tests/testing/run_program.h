@@ -35,9 +35,9 @@ struct ProgramStart {
   std::optional<unsigned long long> file_size_limit;
   // Called once with the child's id as soon as it runs.
   std::function<void(pid_t)> on_started;
-  // When set, the child is traced and this is called at each entry to and exit from a
-  // system call, the child stopped there: its files are exactly what its calls so far
-  // made them, whatever the speed of the machine.
+  // When set, the child is traced and this is called before each of its system calls that
+  // changes a file or ends it, the child stopped there: its files are exactly what its
+  // calls so far made them, whatever the speed of the machine.
   std::function<void(pid_t)> on_system_call;
 };
 
