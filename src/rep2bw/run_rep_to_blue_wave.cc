@@ -21,8 +21,7 @@ std::string WriteFailure(const RepConversion& conversion, const std::string& fai
 }  // namespace
 
 void FailRepToBlueWave(RepConversion& conversion, std::string_view message) {
-  conversion.rt.console.WriteLine(message);
-  ExitWithPrompt(conversion.rt.console, kExitFailure);
+  EndWithLineAndPrompt(conversion.rt.console, message);
 }
 
 void RunRepToBlueWave(Runtime& rt, const Locations& locations) {

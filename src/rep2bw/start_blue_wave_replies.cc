@@ -12,8 +12,7 @@ void StartBlueWaveReplies(RepConversion& conversion) {
   if (int error = conversion.packet.Open(conversion.PacketPath(), OpenMode::CallerInput());
       error != kDosOk) {
     ReportRefusal(rt, conversion.PacketPath(), error);
-    rt.console.WriteLine("No replies found!");
-    EndProgram(kExitFailure);
+    EndWithLine(rt.console, "No replies found!");
   }
   std::size_t got = conversion.packet.Read(conversion.header_area.bytes.data(), kQwkBlockSize);
   if (got > 0 && got < kQwkBlockSize) FailRepToBlueWave(conversion, "Error reading reply file header!");
