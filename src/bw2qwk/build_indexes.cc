@@ -36,20 +36,22 @@ std::string IndexFileName(Runtime& rt, std::int32_t conference) {
 }
 
 void BuildIndexes(Runtime& rt, std::string_view messages_path, std::string_view alias,
-                  std::string_view login_name) {
+                  std::string_view login_name, OutputSet* outputs) {
   const std::string alias_code = NameCode(alias);
   const std::string login_code = NameCode(login_name);
   const std::string index_dir = DirectoryPrefixOf(messages_path);
   const std::string path(messages_path);
 
+  const std::string* temporary = outputs ? outputs->TemporaryOf(path) : nullptr;
   MessagesFile messages(rt);
-  rec_open(rt, messages.file, path, kMessageRecordsPerBuffer, kQwkBlockSize, 2);
+  rec_open(rt, messages.file, temporary ? *temporary : path, kMessageRecordsPerBuffer,
+           kQwkBlockSize, 2);
   if (rt.dos.rec_failed) IndexFailure(rt, "Cannot open: " + path);
   QwkHeader header;
   rec_read(rt, messages.file, header.bytes.data());
   if (rt.dos.rec_failed) IndexFailure(rt, path + " packet header Read error!");
 
-  IndexFilesOfRun run;
+  IndexFilesOfRun run(outputs);
   std::int32_t current_conference = 0;
   std::uint8_t conference_byte = 0;
   std::int32_t current_block = 1;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/output_set.h"
 #include "support/runtime.h"
 
 namespace corvane {
@@ -16,10 +17,11 @@ inline constexpr std::size_t kNdxRecordSize = 5;
 // 123.NDX, 1234.NDX.
 std::string IndexFileName(Runtime& rt, std::int32_t conference);
 
-// Writes the index files beside MESSAGES.DAT and flushes them to disk. Index files this
-// run writes hold this run's records only. Its failures end the program with exit code 1
-// without the key prompt.
+// Writes the index files beside MESSAGES.DAT. Index files this run writes hold this run's
+// records only. With an output set, MESSAGES.DAT is read from its temporary there and the
+// index files are written as temporaries of the set. Its failures end the program with
+// exit code 1 without the key prompt.
 void BuildIndexes(Runtime& rt, std::string_view messages_path, std::string_view alias,
-                  std::string_view login_name);
+                  std::string_view login_name, OutputSet* outputs = nullptr);
 
 }  // namespace corvane

@@ -9,7 +9,9 @@
 
 #include "formats/blue_wave_mail.h"
 #include "formats/qwk_message.h"
+#include "host/file.h"
 #include "support/memory_blocks.h"
+#include "support/output_set.h"
 #include "support/runtime.h"
 #include "support/stream_file.h"
 
@@ -24,10 +26,13 @@ inline constexpr int kRuntimeDiskReadError = 100;
 
 struct BwQwkState {
   BwQwkState(Runtime& runtime, const Locations& where)
-      : rt(runtime), locations(where), fti(runtime), dat(runtime), messages(runtime) {}
+      : rt(runtime), locations(where), outputs(runtime), fti(runtime), dat(runtime),
+        messages(runtime) {}
 
   Runtime& rt;
   const Locations& locations;
+  File lock;          // PacketDir's, for the whole run
+  OutputSet outputs;  // MESSAGES.DAT, CONTROL.DAT and the index files, put in place together
   StreamFile fti;       // 186-byte records
   StreamFile dat;       // the message texts
   StreamFile messages;  // MESSAGES.DAT, written as runs of bytes

@@ -29,8 +29,16 @@ void IndexFile::SetPath(std::string path) { path_ = std::move(path); }
 void IndexFile::Open() {
   // An index left by an earlier run points into a MESSAGES.DAT that is gone: the first
   // open of a run empties it. A conference that comes again is appended to.
-  if (run_.FirstOpen(path_) || !dos_exists(rt_, path_)) rec_create_empty(rt_, path_);
-  rec_open(rt_, file_, path_, kNdxRecordsPerBuffer, kNdxRecordSize, 2);
+  const bool first = run_.FirstOpen(path_);
+  written_ = path_;
+  if (OutputSet* outputs = run_.outputs()) {
+    if (first && outputs->CreateEmpty(path_, &written_) != kDosOk)
+      IndexFailure(rt_, "Cannot open: " + path_);
+    if (const std::string* temporary = outputs->TemporaryOf(path_)) written_ = *temporary;
+  } else if (first || !dos_exists(rt_, path_)) {
+    rec_create_empty(rt_, path_);
+  }
+  rec_open(rt_, file_, written_, kNdxRecordsPerBuffer, kNdxRecordSize, 2);
   if (rt_.dos.rec_failed) IndexFailure(rt_, "Cannot open: " + path_);
   open_ = true;
   rec_seek_end(rt_, file_);
@@ -49,7 +57,13 @@ void IndexFile::CloseAndDeleteIfEmpty() {
   rec_close(rt_, file_);
   open_ = false;
   if (!written) IndexFailure(rt_, path_ + " write error!");
-  if (dos_filesize(rt_, path_) == 0) dos_unlink(rt_, path_);
+  if (dos_filesize(rt_, written_) != 0) return;
+  if (OutputSet* outputs = run_.outputs()) {
+    outputs->Drop(path_);
+    outputs->DeleteWhenInPlace(path_);
+  } else {
+    dos_unlink(rt_, path_);
+  }
 }
 
 }  // namespace corvane

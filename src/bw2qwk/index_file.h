@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "support/output_set.h"
 #include "support/record_file.h"
 #include "support/runtime.h"
 
@@ -15,13 +16,17 @@ namespace corvane {
 [[noreturn]] void IndexFailure(Runtime& rt, std::string_view line);
 
 // Which index files this run has opened, so each is emptied the first time and appended
-// to when its conference comes again.
+// to when its conference comes again. With an output set, each index is written as its
+// temporary and put in place with the rest of the packet.
 class IndexFilesOfRun {
  public:
+  explicit IndexFilesOfRun(OutputSet* outputs = nullptr) : outputs_(outputs) {}
   // Returns true the first time path is seen.
   bool FirstOpen(const std::string& path);
+  OutputSet* outputs() const { return outputs_; }
 
  private:
+  OutputSet* outputs_;
   std::unordered_set<std::string> paths_;
 };
 
@@ -43,6 +48,7 @@ class IndexFile {
   Runtime& rt_;
   IndexFilesOfRun& run_;
   std::string path_;
+  std::string written_;  // the file written: path_, or its temporary
   BufferedRecordFile file_;
   bool open_ = false;
 };

@@ -19,7 +19,7 @@ void OpenConversionFiles(BwQwkState& state) {
   dos_getmem(state.rt, state.output_buffer, kOutputBufferSize);
 
   state.messages_path = state.locations.packet_dir + "MESSAGES.DAT";
-  if (state.messages.Create(state.messages_path) != kDosOk)
+  if (state.outputs.Create(state.messages, state.messages_path) != kDosOk)
     ReportFailure(state.rt, "MESSAGES.DAT create error!");
   QwkBlock block = MessagesPacketBlock();
   if (!state.messages.Write(block.data(), block.size())) MessagesWriteFailure(state);

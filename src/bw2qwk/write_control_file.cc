@@ -23,10 +23,12 @@ std::string Text(const std::uint8_t* record, std::size_t offset, std::size_t wid
 
 class ControlFile {
  public:
-  ControlFile(Runtime& rt, std::string path) : rt_(rt), file_(rt), path_(std::move(path)) {}
+  ControlFile(Runtime& rt, std::string path, OutputSet* outputs)
+      : rt_(rt), file_(rt), path_(std::move(path)), outputs_(outputs) {}
 
   void Create() {
-    if (file_.Create(path_) != kDosOk) ReportFailure(rt_, "CONTROL.DAT create error!");
+    int error = outputs_ ? outputs_->Create(file_, path_) : file_.Create(path_);
+    if (error != kDosOk) ReportFailure(rt_, "CONTROL.DAT create error!");
   }
   void Line(std::string_view text) {
     if (!file_.Write(text) || !file_.Write(kLineEnd)) Failed();
@@ -40,6 +42,7 @@ class ControlFile {
   Runtime& rt_;
   StreamFile file_;
   std::string path_;
+  OutputSet* outputs_;
 };
 
 }  // namespace
@@ -56,7 +59,8 @@ UserNames UserNamesOf(const std::uint8_t* inf_header) {
   return names;
 }
 
-void WriteControlFile(Runtime& rt, std::string_view inf_path, std::int32_t message_total) {
+void WriteControlFile(Runtime& rt, std::string_view inf_path, std::int32_t message_total,
+                      OutputSet* outputs) {
   const std::string packet_id = NameOf(inf_path);
   const std::string packet_dir = DirectoryPrefixOf(inf_path);
 
@@ -72,7 +76,7 @@ void WriteControlFile(Runtime& rt, std::string_view inf_path, std::int32_t messa
   const std::int64_t area_count =
       (inf_size - static_cast<std::int64_t>(inf::kHeaderSize)) / inf::kAreaRecordSize;
 
-  ControlFile control(rt, packet_dir + "CONTROL.DAT");
+  ControlFile control(rt, packet_dir + "CONTROL.DAT", outputs);
   control.Create();
   std::string bbs_name = Text(header.data(), inf::kBbsName, inf::kBbsNameWidth);
   RTrim(bbs_name);
@@ -114,7 +118,7 @@ void WriteControlFile(Runtime& rt, std::string_view inf_path, std::int32_t messa
   inf_file.Close();
   control.Close();
 
-  BuildIndexes(rt, packet_dir + "MESSAGES.DAT", names.alias_text, names.login_text);
+  BuildIndexes(rt, packet_dir + "MESSAGES.DAT", names.alias_text, names.login_text, outputs);
 }
 
 }  // namespace corvane

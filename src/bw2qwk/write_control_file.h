@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/output_set.h"
 #include "support/runtime.h"
 
 namespace corvane {
@@ -17,8 +18,10 @@ struct UserNames {
 };
 UserNames UserNamesOf(const std::uint8_t* inf_header);
 
-// Writes CONTROL.DAT beside inf_path and calls BuildIndexes. A missing or short .INF and
-// a CONTROL.DAT that cannot be created or written end with a line and exit code 1.
-void WriteControlFile(Runtime& rt, std::string_view inf_path, std::int32_t message_total);
+// Writes CONTROL.DAT beside inf_path and calls BuildIndexes, both into the output set when
+// one is given. A missing or short .INF and a CONTROL.DAT that cannot be created or
+// written end with a line and exit code 1.
+void WriteControlFile(Runtime& rt, std::string_view inf_path, std::int32_t message_total,
+                      OutputSet* outputs = nullptr);
 
 }  // namespace corvane

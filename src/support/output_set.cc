@@ -21,11 +21,28 @@ OutputSet::~OutputSet() {
     if (!output.placed) rt_.host.DeleteFile(output.temporary);
 }
 
+int OutputSet::Refusal(const std::string& final_name) {
+  std::optional<EntryInfo> existing = rt_.host.FindEntry(final_name);
+  if (!existing || existing->is_link || existing->is_regular) return kDosOk;
+  return existing->is_directory ? kDosAccessDenied : kRefusedNotRegular;
+}
+
+int OutputSet::CreateEmpty(const std::string& final_name, std::string* temporary) {
+  if (int refusal = Refusal(final_name); refusal != kDosOk) return refusal;
+  File file;
+  int result = File::CreateTemporary(rt_.host, final_name, &file, temporary);
+  if (result == kDosOk) outputs_.push_back(Output{final_name, *temporary, false});
+  return result;
+}
+
+const std::string* OutputSet::TemporaryOf(const std::string& final_name) const {
+  for (const Output& output : outputs_)
+    if (output.final_name == final_name) return &output.temporary;
+  return nullptr;
+}
+
 int OutputSet::Create(StreamFile& file, const std::string& final_name) {
-  if (std::optional<EntryInfo> existing = rt_.host.FindEntry(final_name);
-      existing && !existing->is_link && !existing->is_regular) {
-    return existing->is_directory ? kDosAccessDenied : kRefusedNotRegular;
-  }
+  if (int refusal = Refusal(final_name); refusal != kDosOk) return refusal;
   Output output{final_name, {}, false};
   int result = file.CreateTemporary(final_name, &output.temporary);
   if (result == kDosOk) outputs_.push_back(std::move(output));
@@ -70,6 +87,7 @@ int OutputSet::PutInPlace() {
     if (std::find(directories.begin(), directories.end(), directory) == directories.end())
       directories.push_back(std::move(directory));
   }
+  for (const std::string& name : to_delete_) rt_.host.DeleteFile(name);
   for (const std::string& directory : directories) {
     // Any name in the directory will do to find it.
     if (int result = rt_.host.SyncDirectoryOf(directory + "x"); result != kDosOk) {

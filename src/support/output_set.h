@@ -26,14 +26,22 @@ class OutputSet {
   // final_name that is a directory (kDosAccessDenied) or another kind of entry that is no
   // regular file and no link (kRefusedNotRegular) is refused before anything is written.
   int Create(StreamFile& file, const std::string& final_name);
+  // Creates an empty temporary for final_name for files written by name (a record file);
+  // *temporary receives its name. Same refusals as Create.
+  int CreateEmpty(const std::string& final_name, std::string* temporary);
+  // The temporary of final_name; nullptr when the set has none.
+  const std::string* TemporaryOf(const std::string& final_name) const;
   // Deletes the temporary of final_name now: the run decided not to give it.
   void Drop(const std::string& final_name);
+  // An earlier file of final_name goes once the set is in place (an output that ended up
+  // empty: no file rather than an empty one).
+  void DeleteWhenInPlace(const std::string& final_name) { to_delete_.push_back(final_name); }
   // Flushes every temporary to the disk; they must all be closed. kDosOk or the error,
   // with the final name of the file it concerns in failed_name().
   int Sync();
   // Renames the temporaries over their final names, the one created last first (the
   // file that announces a set appears after the files it names), then flushes their
-  // directory. kDosOk or the error.
+  // directory, then deletes what DeleteWhenInPlace named. kDosOk or the error.
   int PutInPlace();
   const std::string& failed_name() const { return failed_name_; }
 
@@ -45,7 +53,10 @@ class OutputSet {
   };
 
   Runtime& rt_;
+  int Refusal(const std::string& final_name);
+
   std::vector<Output> outputs_;
+  std::vector<std::string> to_delete_;
   std::string failed_name_;
 };
 

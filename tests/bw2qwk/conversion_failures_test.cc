@@ -43,6 +43,7 @@ TEST_P(ConversionFailureTest, LeavesEveryInputInPlace) {
   std::vector<std::string> inputs;
   for (const auto& name : dir.List())
     if (name.rfind("TESTBBS.", 0) == 0) inputs.push_back(name);
+  const std::vector<std::string> before = dir.List();
 
   EXPECT_EQ(ConvertOnly(), c.exit_code);
   std::string line = c.line;
@@ -55,6 +56,8 @@ TEST_P(ConversionFailureTest, LeavesEveryInputInPlace) {
   }
   EXPECT_EQ(Output().find("<Hit Any Key to Exit>") != std::string::npos, c.prompt) << Output();
   for (const auto& name : inputs) EXPECT_TRUE(dir.Exists(name)) << name;
+  // Nothing of the failed run stays: no QWK file, no temporary.
+  EXPECT_EQ(dir.List(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -74,9 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"DatShorterThanItsTexts", [](auto& d, auto&) { Truncate(d, "TESTBBS.DAT", 3); },
                     1, "BlueWave .DAT Read Error!", true},
         FailureCase{"MessagesOnAFullDisk",
-                    [](auto& d, auto&) {
-                      std::filesystem::create_symlink("/dev/full", d.file("MESSAGES.DAT"));
-                    },
+                    [](auto&, auto& h) { h.ShortWritesAfter("MESSAGES.DAT", 0); },
                     1, "$MESSAGES.DAT write error! (disk full?)", true},
         FailureCase{"MessagesShortAfterTheFirstBlocks",
                     [](auto&, auto& h) { h.ShortWritesAfter("MESSAGES.DAT", 300); }, 1,
@@ -169,25 +170,19 @@ TEST_F(ConversionTest, InterruptionBeforeTheEndLeavesEveryInput) {
 namespace corvane::testing {
 namespace {
 
-// The one flush to disk before the inputs are deleted fails.
-class SyncFailingHost final : public HostWrapper {
- public:
-  explicit SyncFailingHost(Host& target) : HostWrapper(target) {}
-  int SyncFileSystemOf(std::string_view) override { return kDosAccessDenied; }
-};
-
 TEST_F(ConversionTest, FailedFlushToDiskLeavesEveryInput) {
   TempDir case_dir;
   locations.packet_dir = case_dir.dir();
   WriteBlueWavePacket(Packet(), case_dir.path());
-  SyncFailingHost host(run.host);
+  // The flush to disk of MESSAGES.DAT before anything is put in place fails.
+  run.host.FailSync("MESSAGES.DAT", kDosAccessDenied);
   run.console.clear();
-  Runtime rt{host, run.console, {}};
-  EXPECT_EQ(ConvertWith(rt), 1) << run.console.output();
+  EXPECT_EQ(ConvertWith(run.rt), 1) << run.console.output();
   std::string expected = case_dir.dir() + "MESSAGES.DAT write error! (disk full?)";
   EXPECT_NE(run.console.output().find(expected + "\r\n"), std::string::npos)
       << run.console.output();
   EXPECT_TRUE(EveryInputIn(case_dir));
+  EXPECT_FALSE(case_dir.Exists("MESSAGES.DAT"));
 }
 
 }  // namespace

@@ -306,7 +306,7 @@ TEST_F(ConversionTest, EmptyPacketEndsWithUnexpectedEndAndKeepsItsInputs) {
   BlueWavePacket packet;
   packet.areas = {Area("1", {})};
   EXPECT_EQ(Convert(packet), 1);
-  EXPECT_EQ(dir.Read("MESSAGES.DAT").size(), 128u);
+  EXPECT_FALSE(dir.Exists("MESSAGES.DAT")) << "a failed run leaves no QWK file";
   EXPECT_NE(Output().find("\r\n\r\nVerifying conference # 0" + std::string(15, ' ') +
                           "\rUnexpected end of " + dir.dir() + "MESSAGES.DAT\r\n"),
             std::string::npos)

@@ -2,6 +2,7 @@
 // hundred messages into a complete QWK packet, and keeps the packet when a file of the
 // QWK packet cannot be written.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -165,12 +166,12 @@ TEST_F(BwQwkBinaryTest, UnwritableQwkFilesLeaveTheInputs) {
   };
   const std::string dir = root.file("packet");
   for (const Stage& stage : {
-           Stage{"MessagesOnAFullDisk",
-                 [&] { std::filesystem::create_symlink("/dev/full", dir + "/MESSAGES.DAT"); }},
+           // Outputs replace their names, never write through them: what cannot be
+           // replaced (a FIFO, a directory) is refused.
+           Stage{"MessagesIsAFifo", [&] { ASSERT_EQ(mkfifo((dir + "/MESSAGES.DAT").c_str(), 0600), 0); }},
            Stage{"ControlFileIsADirectory",
                  [&] { std::filesystem::create_directory(dir + "/CONTROL.DAT"); }},
-           Stage{"IndexOnAFullDisk",
-                 [&] { std::filesystem::create_symlink("/dev/full", dir + "/PERSONAL.NDX"); }},
+           Stage{"IndexIsAFifo", [&] { ASSERT_EQ(mkfifo((dir + "/PERSONAL.NDX").c_str(), 0600), 0); }},
        }) {
     SCOPED_TRACE(stage.name);
     for (const auto& entry : std::filesystem::directory_iterator(dir))

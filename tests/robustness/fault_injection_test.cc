@@ -1,7 +1,7 @@
 // The built program, run as a user would, on a generated packet of each run mode, made to
-// fail at each stage in turn: an output on a full disk (BW-QWK, which still writes in
-// place; the reply modes replace a link instead of writing through it, and their headers
-// on a full disk are tested in-process with the fault host), a file size limit that stops a
+// fail at each stage in turn (an output on a full disk is tested in-process with the fault
+// host: outputs now replace a link to /dev/full instead of writing through it), a file
+// size limit that stops a
 // write part way, an output that cannot be created (a directory in its place: CI runs as
 // root, so permissions prove nothing), a missing or cut input, and the process killed at
 // points spread over the run. A failed run exits non-zero with its message and leaves
@@ -139,8 +139,7 @@ struct ModeData {
   Tree inputs;
   Tree outputs;
   std::vector<std::string> dated;  // outputs that carry the time of the run: sizes compared
-  // A rerun after a kill gives the clean run's outputs (BW-QWK still writes its outputs in
-  // place, which a kill can leave half written beside the intact inputs).
+  // A rerun after a kill gives the clean run's outputs.
   bool rerun_reproduces = true;
 };
 
@@ -347,9 +346,6 @@ void Cut(const Workspace& work, const std::string& name, std::size_t size) {
   fs::resize_file(work.Path(name), size);
 }
 
-std::function<void(const Workspace&)> FullDisk(const std::string& name) {
-  return [name](const Workspace& work) { fs::create_symlink("/dev/full", work.Path(name)); };
-}
 std::function<void(const Workspace&)> DirectoryAt(const std::string& name) {
   return [name](const Workspace& work) { fs::create_directory(work.Path(name)); };
 }
@@ -374,15 +370,8 @@ TEST(FaultInjection, BlueWaveToQwk) {
   const std::string inf = "packet/" + kId + ".INF";
   const auto messages_write = SaysPath("", "packet/MESSAGES.DAT", " write error! (disk full?)");
   RunFaultCases(data, {
-      {"MESSAGES.DAT on a full disk", FullDisk("packet/MESSAGES.DAT"), {}, messages_write},
       {"file size limit 1 MB (MESSAGES.DAT cut)", {}, 1 << 20, messages_write},
-      {"CONTROL.DAT on a full disk", FullDisk("packet/CONTROL.DAT"), {},
-       Says("CONTROL.DAT write error!")},
-      // An index file is extended in place, and never through a link to a device.
-      {"PERSONAL.NDX a link to a full device", FullDisk("packet/PERSONAL.NDX"), {},
-       SaysPath("Cannot open: ", "packet/PERSONAL.NDX")},
-      {"001.NDX a link to a full device", FullDisk("packet/001.NDX"), {},
-       SaysPath("Cannot open: ", "packet/001.NDX")},
+      {"file size limit 2.5 MB (MESSAGES.DAT cut late)", {}, 5 << 19, messages_write},
       {"MESSAGES.DAT cannot be created", DirectoryAt("packet/MESSAGES.DAT"), {},
        Says("MESSAGES.DAT create error!")},
       {"CONTROL.DAT cannot be created", DirectoryAt("packet/CONTROL.DAT"), {},
@@ -424,20 +413,22 @@ TEST(FaultInjection, BlueWaveToQwkKilled) {
   const auto size = static_cast<std::int64_t>(data.outputs.at("packet/MESSAGES.DAT").size());
   auto messages_at = [size](int tenths) {
     return [size, tenths](const Workspace& work) {
-      return SizeOf(work.Path("packet/MESSAGES.DAT")) >= size * tenths / 10;
+      return TemporarySize(work.Path(""), "packet/MESSAGES.DAT") >= size * tenths / 10;
     };
   };
-  auto exists = [](std::string name) {
-    return [name](const Workspace& work) { return fs::exists(work.Path(name)); };
+  auto begun = [](std::string name) {
+    return [name](const Workspace& work) { return TemporarySize(work.Path(""), name) >= 0; };
   };
   RunKillPoints(data, {
-      {"MESSAGES.DAT is created", exists("packet/MESSAGES.DAT")},
+      {"MESSAGES.DAT is begun", begun("packet/MESSAGES.DAT")},
       {"MESSAGES.DAT holds a tenth", messages_at(1)},
       {"MESSAGES.DAT holds half", messages_at(5)},
       {"MESSAGES.DAT holds nine tenths", messages_at(9)},
-      {"CONTROL.DAT is created", exists("packet/CONTROL.DAT")},
-      {"the first index is created", exists("packet/001.NDX")},
-      {"PERSONAL.NDX is created", exists("packet/PERSONAL.NDX")},
+      {"CONTROL.DAT is begun", begun("packet/CONTROL.DAT")},
+      {"the first index is begun", begun("packet/001.NDX")},
+      {"PERSONAL.NDX is begun", begun("packet/PERSONAL.NDX")},
+      {"MESSAGES.DAT is in place",
+       [](const Workspace& work) { return fs::exists(work.Path("packet/MESSAGES.DAT")); }},
       {"the .FTI is deleted",
        [](const Workspace& work) { return !fs::exists(work.Path("packet/" + kId + ".FTI")); }},
   });
