@@ -263,6 +263,8 @@ TEST(HostileReplyDirectory, BlueWaveToRep) {
       {".MSG a directory", "BW-REP", Directory(msg), 1, "Unable to open file: " + msg, ""},
       {".MSG a FIFO", "BW-REP", Fifo(msg), 1, "Unable to open file: " + msg,
        "is not a regular file"},
+      {".INF copy a link to a secret (ReplyDir is the program's)", "BW-REP",
+       Link("victims/secret", "bin/" + kId + ".INF"), 0, "", "", true},
       {".UPI names corvane.CFG (ReplyDir is the program's)", "BW-REP",
        UpiNaming("bin", "CORVANE.cfg"), 1, "Unable to open file: bin/CORVANE.cfg", "", true},
       {".UPI names the .INF copy (ReplyDir is the program's)", "BW-REP",
