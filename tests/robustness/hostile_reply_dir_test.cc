@@ -45,7 +45,7 @@ Tree Snapshot(const fs::path& dir) {
   Tree tree;
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
     const auto status = fs::symlink_status(entry.path());
-    const std::string name = fs::relative(entry.path(), dir).string();
+    const std::string name = entry.path().lexically_relative(dir).string();
     if (fs::is_symlink(status)) tree[name] = "link to " + fs::read_symlink(entry.path()).string();
     else if (fs::is_regular_file(status)) tree[name] = ReadAll(entry.path());
     else if (fs::is_directory(status)) tree[name] = "directory";
