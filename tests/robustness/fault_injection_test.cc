@@ -262,6 +262,12 @@ void RunFaultCases(const ModeData& data, const std::vector<FaultCase>& cases) {
     for (const auto& [name, bytes] : data.inputs)
       if (fs::is_regular_file(fs::symlink_status(work.Path(name))))
         inputs[name] = testing::ReadWholeFile(work.Path(name));
+    // Earlier files of the outputs' names, which a failed run must leave as they are.
+    for (const auto& [name, bytes] : data.outputs) {
+      if (fs::exists(fs::symlink_status(work.Path(name)))) continue;
+      testing::WriteWholeFile(work.Path(name), "earlier " + name);
+      inputs[name] = "earlier " + name;
+    }
     const testing::WatchedRun run = work.Run(data.mode, c.file_size_limit);
     EXPECT_FALSE(run.hung);
     EXPECT_EQ(run.exit_code, c.exit_code) << run.standard_output << run.standard_error;
