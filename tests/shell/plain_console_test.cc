@@ -53,6 +53,7 @@ TEST(PlainConsole, PromptIsOutBeforeTheKeyWaitAndEndOfInputEndsIt) {
   testing::ConsoleHost console_host;
   testing::FaultHost& host = console_host.host;
   host.QueueKey('x');
+  host.SetTerminal(true, false);
   PlainConsole console(host);
   console.Write("Press a key: ");
   EXPECT_EQ(console.ReadKey(), 'x');
@@ -116,9 +117,8 @@ TEST(PlainConsole, CtrlCKeyIsABreakOnlyFromATerminal) {
   testing::ConsoleHost console_host;
   testing::FaultHost& host = console_host.host;
   host.QueueKey(3);
-  host.QueueKey(3);
   PlainConsole console(host);
-  EXPECT_EQ(console.ReadKey(), 3);  // a byte of piped input is just a byte
+  EXPECT_EQ(console.ReadKey(), -1);  // piped input is never read, so no Ctrl-C from it
   host.SetTerminal(true, false);
   try {
     console.ReadKey();

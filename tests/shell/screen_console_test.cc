@@ -147,14 +147,13 @@ TEST_F(ScreenConsoleTest, NoColorMakesAMonochromeScreen) {
   EXPECT_EQ(console->screen().console.video_segment, kMonoVideoSegment);
 }
 
-TEST_F(ScreenConsoleTest, KeysComeFromTheHostWhenInputIsNotTheTerminal) {
+TEST_F(ScreenConsoleTest, NoKeyIsWaitedForWhenInputIsNotTheTerminal) {
   log_.reads_keys = false;
   log_.keys = {'d'};
   host_.QueueKey(3);
   auto console = Make();
   console->DrawMainScreen();
-  EXPECT_EQ(console->ReadKey(), 3);  // a piped byte, not Ctrl-C
-  EXPECT_EQ(console->ReadKey(), -1);  // end of input ends the wait
+  EXPECT_EQ(console->ReadKey(), -1);  // neither the piped byte nor the terminal's key
   EXPECT_EQ(log_.keys.size(), 1u);
 }
 
