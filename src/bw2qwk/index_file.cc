@@ -14,6 +14,7 @@ constexpr std::uint16_t kNdxRecordsPerBuffer = 512;
 }  // namespace
 
 void IndexFailure(Runtime& rt, std::string_view line) {
+  rt.console.StartLine();  // not over the last progress line
   rt.console.WriteLine(line);
   EndProgram(kExitFailure);
 }

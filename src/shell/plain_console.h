@@ -19,6 +19,7 @@ class PlainConsole final : public ProgramConsole {
   int ReadKey() override;
   void WriteAt(int column, int row, std::string_view text) override;
   void Flush() override { lines_.Flush(); }
+  void StartLine() override { lines_.StartLine(); }
   void DrawMainScreen() override {}
   void RestoreMainScreen(bool failed) override;
 

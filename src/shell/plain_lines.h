@@ -19,6 +19,8 @@ class PlainLines {
   void WritePlaced(std::string_view text);
   // Writes the line begun without ending it (a prompt before a key read).
   void Flush();
+  // Ends the line begun, if any (collected, not yet written).
+  void StartLine();
   // Ends the line begun, if any, and writes everything collected.
   void Finish();
 
