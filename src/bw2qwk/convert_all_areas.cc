@@ -53,6 +53,7 @@ void ConvertArea(BwQwkState& state, const MixRecord& area) {
     if (!ReadRecord(state.fti, state.record.data(), fti::kRecordSize))
       RuntimeFailure(kRuntimeDiskReadError);
     ++state.message_counter;
+    if (i == 0) state.conferences.insert(state.conference_number);
     const std::uint8_t* r = state.record.data();
     ReadMessageText(state, GetLong(r + fti::kTextOffset),
                     static_cast<std::int32_t>(GetLong(r + fti::kTextLength)));
@@ -66,7 +67,7 @@ void ConvertArea(BwQwkState& state, const MixRecord& area) {
 
 void ConvertAllAreas(BwQwkState& state) {
   StreamFile mix_file(state.rt);
-  if (mix_file.Open(PacketFilePath(state, ".MIX")) != kDosOk)
+  if (mix_file.OpenForReading(PacketFilePath(state, ".MIX")) != kDosOk)
     ReportFailure(state.rt, state.locations.bbs_id + ".MIX open error!");
   MixRecord area;
   while (ReadRecord(mix_file, area.data(), area.size())) {

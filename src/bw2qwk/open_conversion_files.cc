@@ -12,7 +12,7 @@ void OpenConversionFiles(BwQwkState& state) {
     ReportFailure(state.rt, state.locations.bbs_id + ".DAT is also a QWK packet file!");
 
   state.fti_path = PacketFilePath(state, ".FTI");
-  if (state.fti.Open(state.fti_path) != kDosOk)
+  if (state.fti.OpenForReading(state.fti_path) != kDosOk)
     ReportFailure(state.rt, state.fti_path + " open error!");
 
   dos_getmem(state.rt, state.text_buffer, kTextBufferSize);
@@ -24,7 +24,7 @@ void OpenConversionFiles(BwQwkState& state) {
   QwkBlock block = MessagesPacketBlock();
   if (!state.messages.Write(block.data(), block.size())) MessagesWriteFailure(state);
 
-  if (state.dat.Open(PacketFilePath(state, ".DAT")) != kDosOk)
+  if (state.dat.OpenForReading(PacketFilePath(state, ".DAT")) != kDosOk)
     ReportFailure(state.rt, state.locations.bbs_id + ".DAT open error!");
   state.message_counter = 0;
 }

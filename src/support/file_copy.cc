@@ -30,7 +30,7 @@ void CopyFile(Runtime& rt, std::string_view source, std::string_view destination
   if (SameFile(rt, source, destination)) return;
   std::vector<std::uint8_t> buffer(kCopyBufferSize);
   StreamFile from(rt);
-  if (from.Open(source) != kDosOk) Fail(rt, "Unable to open " + std::string(source));
+  if (from.OpenForReading(source) != kDosOk) Fail(rt, "Unable to open " + std::string(source));
   StreamFile to(rt);
   if (to.Create(destination) != kDosOk) Fail(rt, "Unable to open " + std::string(destination));
   while (std::size_t got = from.Read(buffer.data(), buffer.size())) {

@@ -24,6 +24,8 @@ std::uint16_t DigitsToWord(std::string_view text);
 // Shortest decimal text (minus sign, no leading zeros), cut to its first capacity
 // characters (at most 255).
 std::string NumberToText(std::int64_t number, std::size_t capacity = 255);
+// Decimal digits in groups of three for people to read: 275,328.
+std::string GroupedNumber(std::int64_t number);
 void UpperCase(std::string& text);
 void LowerCase(std::string& text);
 // Lower case, then upper case for the first character and each one after a blank.
