@@ -53,6 +53,8 @@ class ShellEndToEnd : public ::testing::Test {
     start.path = Program();
     start.arguments = arguments;
     start.directory = root.path().string();
+    // Only the configuration beside the program, whatever the user running the tests has.
+    start.environment = {"CORVANE_CFG", "XDG_CONFIG_HOME", "HOME"};
     ProgramRun run = RunProgram(start);
     EXPECT_FALSE(run.hung);
     EXPECT_EQ(run.signal, 0);
@@ -106,14 +108,16 @@ TEST_F(ShellEndToEnd, MissingConfigurationIsReportedBeforeAnUnknownMode) {
                                      ".CFG\n\n               <Hit Any Key to Exit>\n");
 }
 
-TEST_F(ShellEndToEnd, NoInformationFileAnywhereEndsWithOneAndSaysNothing) {
+// The screen says nothing, as it always did; standard error says where it looked.
+TEST_F(ShellEndToEnd, NoInformationFileAnywhereEndsWithOneAndNamesBothPlaces) {
   SetUpMail();
   fs::remove(root.path() / "packets/BBS.INF");
   for (const char* mode : {"BW-QWK", "REP-BW", "BW-REP", "XYZ"}) {
     const ProgramRun run = Corvane({"BBS", mode});
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.standard_output, "");
-    EXPECT_EQ(run.standard_error, "");
+    EXPECT_EQ(run.standard_error, "corvane: no BBS.INF in " + root.file("packets") + "/ or " +
+                                      root.file("bin") + "/\n");
   }
 }
 
@@ -161,7 +165,8 @@ TEST_F(ShellEndToEnd, CompleteConversionEndsWithZeroAndNoKeyWait) {
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.standard_output.find("<Hit Any Key to Exit>"), std::string::npos)
       << run.standard_output;
-  EXPECT_EQ(run.standard_error, "");
+  EXPECT_EQ(run.standard_error,
+            "corvane: BW-REP: no reply to convert in " + root.file("replies") + "/\n");
 }
 
 TEST_F(ShellEndToEnd, UnreadableConfigurationIsARunTimeFailure) {
@@ -175,7 +180,8 @@ TEST_F(ShellEndToEnd, UnreadableConfigurationIsARunTimeFailure) {
   const ProgramRun run = Corvane({"BBS", "BW-QWK"});
   std::smatch match;
   ASSERT_TRUE(std::regex_match(run.standard_error, match,
-                               std::regex("Runtime error ([0-9]{3}) at [^\n]+\\.\n")))
+                               std::regex("Runtime error ([0-9]{3}) at [^\n]+\\.\n"
+                                          "corvane: [^\n]+corvane.CFG: [^\n]+\n")))
       << run.standard_error;
   EXPECT_EQ(run.exit_code, std::stoi(match[1].str()));
   EXPECT_NE(run.exit_code, 0);
