@@ -7,8 +7,11 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "formats/qwk_message.h"
 #include "testing/blue_wave_packet_writer.h"
@@ -156,6 +159,63 @@ TEST_F(BwQwkBinaryTest, ConvertsEveryMessageAndDeletesTheInputs) {
     EXPECT_FALSE(InPacket(packet.bbs_id + extension)) << extension;
   EXPECT_TRUE(InPacket(packet.bbs_id + ".INF"));
   EXPECT_TRUE(root.Exists("bin/" + packet.bbs_id + ".INF"));  // the program's copy
+
+  // What the run did, as the last line and on standard error only.
+  std::smatch summary;
+  ASSERT_TRUE(std::regex_match(
+      run.standard_error, summary,
+      std::regex("corvane: BW-QWK: 320 messages in " + std::to_string(conference_index.size()) +
+                 " conferences -> " + root.file("packet") +
+                 "/ \\(MESSAGES.DAT ([0-9]{1,3}(,[0-9]{3})*) bytes\\)\n")))
+      << run.standard_error;
+  std::string digits = summary[1].str();
+  std::erase(digits, ',');
+  EXPECT_EQ(std::stoull(digits), Packet("MESSAGES.DAT").size());
+  EXPECT_EQ(run.standard_output.find("corvane: BW-QWK"), std::string::npos);
+}
+
+// The listing line of the message before stays whole, the failure has its own line, and
+// the system's reason follows on standard error.
+TEST_F(BwQwkBinaryTest, FullDiskFailureStartsItsOwnLineAndGivesTheSystemsReason) {
+  std::filesystem::create_symlink("/dev/full", root.file("packet/MESSAGES.DAT"));
+  const testing::ProgramRun run = Corvane();
+  ASSERT_EQ(run.exit_code, 1) << run.standard_output;
+  const std::string failure = root.file("packet/MESSAGES.DAT") + " write error! (disk full?)";
+  const std::size_t at = run.standard_output.find(failure);
+  ASSERT_NE(at, std::string::npos) << run.standard_output;
+  ASSERT_GT(at, 0u);
+  EXPECT_EQ(run.standard_output[at - 1], '\n');
+  const std::size_t line_start = run.standard_output.rfind('\n', at - 2) + 1;
+  EXPECT_TRUE(std::regex_match(run.standard_output.substr(line_start, at - 1 - line_start),
+                               std::regex(" +[0-9]+  [0-9 ]{7} .{25} .{25}")))
+      << run.standard_output.substr(line_start, at - line_start);
+  EXPECT_EQ(run.standard_error,
+            "corvane: " + root.file("packet/MESSAGES.DAT") + ": No space left on device\n");
+}
+
+// Files that are only read may be read-only: a packet copied from a CD, or kept safe.
+TEST_F(BwQwkBinaryTest, ReadOnlyInputsAreConverted) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the program as nobody";
+  if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is not installed";
+  namespace fs = std::filesystem;
+  fs::permissions(root.path(), fs::perms::owner_all | fs::perms::group_read |
+                                   fs::perms::group_exec | fs::perms::others_read |
+                                   fs::perms::others_exec);
+  for (const char* dir : {"bin", "packet", "replies"})
+    fs::permissions(root.path() / dir, fs::perms::all);
+  for (const char* extension : {".INF", ".MIX", ".FTI", ".DAT"}) {
+    fs::permissions(root.path() / "packet" / (packet.bbs_id + extension),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  }
+  testing::ProgramStart start;
+  start.path = "/usr/bin/setpriv";
+  start.arguments = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                     program, packet.bbs_id, "BW-QWK"};
+  start.directory = root.path().string();
+  const testing::ProgramRun run = testing::RunProgram(start);
+  ASSERT_EQ(run.exit_code, 0) << run.standard_output << run.standard_error;
+  EXPECT_EQ(testing::ReadQwkMessages(Packet("MESSAGES.DAT")).size(), 320u);
+  EXPECT_EQ(root.Read("bin/" + packet.bbs_id + ".INF"), Packet(packet.bbs_id + ".INF"));
 }
 
 TEST_F(BwQwkBinaryTest, UnwritableQwkFilesLeaveTheInputs) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/text.h"
 #include "testing/qwk_packet_reader.h"
 #include "testing/reply_packet_writer.h"
 #include "testing/run_program.h"
@@ -113,6 +114,10 @@ TEST_F(ReplyRoundTripTest, EveryReplyComesBack) {
 
     testing::ProgramRun to_blue_wave = Corvane("REP-BW", tz);
     ASSERT_EQ(to_blue_wave.exit_code, 0) << to_blue_wave.standard_output;
+    const std::string replies_dir = root.file("replies") + "/";
+    EXPECT_EQ(to_blue_wave.standard_error, "corvane: REP-BW: 6 replies -> " + replies_dir +
+                                               "BBS.UPI, " + replies_dir +
+                                               "BBS.UPL and their texts\n");
     EXPECT_EQ(ReplyDirectory(), (std::vector<std::string>{"1.001", "12.001", "12.002", "300.001",
                                                           "7.001", "7.002", "BBS.UPI", "BBS.UPL"}));
     // Doors route by the echo tag of the area; an unknown area keeps its number.
@@ -130,6 +135,8 @@ TEST_F(ReplyRoundTripTest, EveryReplyComesBack) {
     ASSERT_EQ(to_qwk.exit_code, 0) << to_qwk.standard_output;
     EXPECT_EQ(ReplyDirectory(), std::vector<std::string>{"BBS.MSG"});
     std::string back = Replies("BBS.MSG");
+    EXPECT_EQ(to_qwk.standard_error, "corvane: BW-REP: 6 replies -> " + replies_dir +
+                                         "BBS.MSG (" + GroupedNumber(back.size()) + " bytes)\n");
     EXPECT_EQ(back.substr(0, 128), Padded("BBS", 128));
     std::vector<testing::QwkMessageRead> messages = testing::ReadQwkMessages(back);
     std::vector<testing::QwkMessageRead> sent = testing::ReadQwkMessages(packet);

@@ -169,6 +169,45 @@ TEST_F(ShellEndToEnd, CompleteConversionEndsWithZeroAndNoKeyWait) {
             "corvane: BW-REP: no reply to convert in " + root.file("replies") + "/\n");
 }
 
+// Answered before anything else: a configuration that would fail if read is not touched.
+TEST_F(ShellEndToEnd, HelpAndVersionGoToStandardOutputWithoutPromptOrConfiguration) {
+  fs::create_symlink("/proc/self/mem", root.path() / "bin/corvane.CFG");
+  for (const char* asked : {"--help", "-h", "--version"}) {
+    SCOPED_TRACE(asked);
+    const ProgramRun run = Corvane({asked});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.standard_error, "");
+    EXPECT_EQ(run.standard_output.find("Hit Any Key"), std::string::npos);
+    if (std::string(asked) == "--version") {
+      EXPECT_EQ(run.standard_output, "corvane 1.30\n");
+    } else {
+      EXPECT_TRUE(run.standard_output.starts_with(kUsage.substr(0, kUsage.find("\n\n   "))))
+          << run.standard_output;
+      EXPECT_NE(run.standard_output.find("CORVANE_CFG"), std::string::npos);
+    }
+  }
+  // Only as the one argument: otherwise it is a packet name.
+  const ProgramRun run = Corvane({"--help", "BW-QWK"});
+  EXPECT_NE(run.exit_code, 0);
+  EXPECT_NE(run.standard_error.find("Runtime error"), std::string::npos) << run.standard_error;
+}
+
+// Standard input a pipe whose writer never writes nor closes: the prompt must not wait.
+TEST_F(ShellEndToEnd, PromptDoesNotWaitOnAnOpenPipe) {
+  int never[2];
+  ASSERT_EQ(pipe(never), 0);
+  ProgramStart start;
+  start.path = "/bin/sh";
+  start.arguments = {"sh", "-c", "exec \"$0\" BBS <&" + std::to_string(never[0]), Program()};
+  start.watchdog_seconds = 20;
+  const ProgramRun run = RunProgram(start);
+  close(never[0]);
+  close(never[1]);
+  EXPECT_FALSE(run.hung);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.standard_output, kUsage);
+}
+
 TEST_F(ShellEndToEnd, UnreadableConfigurationIsARunTimeFailure) {
   // Reading the first bytes of /proc/self/mem fails (nothing is mapped at address 0).
   const int probe = open("/proc/self/mem", O_RDONLY);
