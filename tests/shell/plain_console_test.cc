@@ -66,10 +66,13 @@ TEST(PlainConsole, PromptIsOutBeforeTheKeyWaitAndEndOfInputEndsIt) {
 }
 
 struct SignalCase {
+  const char* name;
   int signal;
   int exit_code;
   const char* output;
 };
+
+void PrintTo(const SignalCase& signal, std::ostream* out) { *out << signal.name; }
 
 class PlainConsoleSignal : public ::testing::TestWithParam<SignalCase> {};
 
@@ -92,9 +95,10 @@ TEST_P(PlainConsoleSignal, EndsAtTheNextWrite) {
 
 INSTANTIATE_TEST_SUITE_P(
     Signals, PlainConsoleSignal,
-    ::testing::Values(SignalCase{SIGINT, 255, "half a line^C\n"},
-                      SignalCase{SIGTERM, 143, "half a line\n"},
-                      SignalCase{SIGHUP, 129, "half a line\n"}));
+    ::testing::Values(SignalCase{"Interrupt", SIGINT, 255, "half a line^C\n"},
+                      SignalCase{"Terminate", SIGTERM, 143, "half a line\n"},
+                      SignalCase{"HangUp", SIGHUP, 129, "half a line\n"}),
+    [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 TEST(PlainConsole, BreakDuringTheKeyWaitEndsWith255) {
   testing::DefaultSignalDispositions dispositions;
