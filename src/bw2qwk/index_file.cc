@@ -32,7 +32,7 @@ void IndexFile::Open() {
   // open of a run empties it. A conference that comes again is appended to.
   if (run_.FirstOpen(path_) || !dos_exists(rt_, path_)) rec_create_empty(rt_, path_);
   rec_open(rt_, file_, path_, kNdxRecordsPerBuffer, kNdxRecordSize, 2);
-  if (rt_.dos.rec_failed) IndexFailure(rt_, "Cannot open: " + path_);
+  if (rt_.dos.rec_failed) IndexFailure(rt_, "Cannot open: " + DiskName(rt_, path_));
   open_ = true;
   rec_seek_end(rt_, file_);
 }
@@ -40,7 +40,7 @@ void IndexFile::Open() {
 void IndexFile::Append(const std::uint8_t* record) {
   if (!open_) Open();
   rec_write(rt_, file_, record);
-  if (rt_.dos.rec_failed) IndexFailure(rt_, path_ + " write error!");
+  if (rt_.dos.rec_failed) IndexFailure(rt_, DiskName(rt_, path_) + " write error!");
 }
 
 void IndexFile::CloseAndDeleteIfEmpty() {
@@ -49,7 +49,7 @@ void IndexFile::CloseAndDeleteIfEmpty() {
   bool written = !rt_.dos.rec_failed;
   rec_close(rt_, file_);
   open_ = false;
-  if (!written) IndexFailure(rt_, path_ + " write error!");
+  if (!written) IndexFailure(rt_, DiskName(rt_, path_) + " write error!");
   if (dos_filesize(rt_, path_) == 0) dos_unlink(rt_, path_);
 }
 

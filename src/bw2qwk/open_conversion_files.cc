@@ -1,4 +1,5 @@
 #include "bw2qwk/bw_qwk_state.h"
+#include "support/dos_files.h"
 #include "support/text.h"
 
 namespace corvane {
@@ -13,7 +14,7 @@ void OpenConversionFiles(BwQwkState& state) {
 
   state.fti_path = PacketFilePath(state, ".FTI");
   if (state.fti.OpenForReading(state.fti_path) != kDosOk)
-    ReportFailure(state.rt, state.fti_path + " open error!");
+    ReportFailure(state.rt, DiskName(state.rt, state.fti_path) + " open error!");
 
   dos_getmem(state.rt, state.text_buffer, kTextBufferSize);
   dos_getmem(state.rt, state.output_buffer, kOutputBufferSize);
@@ -30,7 +31,7 @@ void OpenConversionFiles(BwQwkState& state) {
 }
 
 void MessagesWriteFailure(BwQwkState& state) {
-  ReportFailure(state.rt, state.messages_path + " write error! (disk full?)");
+  ReportFailure(state.rt, DiskName(state.rt, state.messages_path) + " write error! (disk full?)");
 }
 
 }  // namespace corvane

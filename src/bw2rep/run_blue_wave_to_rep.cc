@@ -23,7 +23,7 @@ void RunBlueWaveToRep(Runtime& rt, const Locations& locations) {
   // a failure at any point before leaves every reply where it was.
   if (!rep.packet.Sync() || !rep.packet.Close() ||
       rt.host.SyncDirectoryOf(rep.PacketPath()) != kDosOk) {
-    FailBlueWaveToRep(rep, "Unable to write reply to file: " + rep.PacketPath());
+    FailBlueWaveToRep(rep, "Unable to write reply to file: " + DiskName(rt, rep.PacketPath()));
   }
   for (const std::string& text_path : rep.consumed_texts) dos_unlink(rt, text_path);
   dos_unlink(rt, rep.UpiPath());

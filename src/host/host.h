@@ -83,7 +83,7 @@ class Host {
   // whole set of freshly written files durable, where a sync per file costs a disk flush each.
   virtual int SyncFileSystemOf(std::string_view name) { return SyncDirectoryOf(name); }
   // The name as it exists on disk: '/' separators and the letter case of the entry found;
-  // the name with '/' separators when there is no such entry.
+  // the name as given when there is no such entry.
   virtual std::string NameOnDisk(std::string_view name) { return std::string(name); }
   // The last open, create, read, write (a full disk included), seek, sync or close that
   // failed. A successful open forgets it, so a failure that was handled (a configuration

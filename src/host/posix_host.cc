@@ -176,7 +176,7 @@ class PosixHost final : public Host {
 
   std::string NameOnDisk(std::string_view name) override {
     ResolvedName resolved = names_.Resolve(name);
-    return resolved.error == kDosOk ? resolved.path : std::string(name);
+    return resolved.error == kDosOk && resolved.exists ? resolved.path : std::string(name);
   }
 
   SystemFailure LastFailure() override { return last_failure_; }

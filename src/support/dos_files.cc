@@ -170,4 +170,6 @@ std::int64_t dos_filesize(Runtime& rt, std::string_view name) {
   return static_cast<std::int64_t>(entry->size);
 }
 
+std::string DiskName(Runtime& rt, std::string_view name) { return rt.host.NameOnDisk(name); }
+
 }  // namespace corvane

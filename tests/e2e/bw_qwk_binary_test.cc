@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -193,29 +194,69 @@ TEST_F(BwQwkBinaryTest, FullDiskFailureStartsItsOwnLineAndGivesTheSystemsReason)
             "corvane: " + root.file("packet/MESSAGES.DAT") + ": No space left on device\n");
 }
 
-// Files that are only read may be read-only: a packet copied from a CD, or kept safe.
-TEST_F(BwQwkBinaryTest, ReadOnlyInputsAreConverted) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the program as nobody";
-  if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is not installed";
+// Permissions bite only for an unprivileged user; the directories are opened to it.
+bool CanRunAsNobody() { return geteuid() == 0 && access("/usr/bin/setpriv", X_OK) == 0; }
+
+testing::ProgramRun RunAsNobody(const testing::TempDir& root, std::vector<std::string> argv) {
   namespace fs = std::filesystem;
   fs::permissions(root.path(), fs::perms::owner_all | fs::perms::group_read |
                                    fs::perms::group_exec | fs::perms::others_read |
                                    fs::perms::others_exec);
   for (const char* dir : {"bin", "packet", "replies"})
     fs::permissions(root.path() / dir, fs::perms::all);
-  for (const char* extension : {".INF", ".MIX", ".FTI", ".DAT"}) {
-    fs::permissions(root.path() / "packet" / (packet.bbs_id + extension),
-                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  }
   testing::ProgramStart start;
   start.path = "/usr/bin/setpriv";
-  start.arguments = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                     program, packet.bbs_id, "BW-QWK"};
+  start.arguments = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+  start.arguments.insert(start.arguments.end(), argv.begin(), argv.end());
   start.directory = root.path().string();
-  const testing::ProgramRun run = testing::RunProgram(start);
+  return testing::RunProgram(start);
+}
+
+// Files that are only read may be read-only: a packet copied from a CD, or kept safe.
+TEST_F(BwQwkBinaryTest, ReadOnlyInputsAreConverted) {
+  if (!CanRunAsNobody()) GTEST_SKIP() << "needs root and setpriv to run the program as nobody";
+  for (const char* extension : {".INF", ".MIX", ".FTI", ".DAT"}) {
+    std::filesystem::permissions(
+        root.path() / "packet" / (packet.bbs_id + extension),
+        std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+            std::filesystem::perms::others_read);
+  }
+  const testing::ProgramRun run = RunAsNobody(root, {program, packet.bbs_id, "BW-QWK"});
   ASSERT_EQ(run.exit_code, 0) << run.standard_output << run.standard_error;
   EXPECT_EQ(testing::ReadQwkMessages(Packet("MESSAGES.DAT")).size(), 320u);
   EXPECT_EQ(root.Read("bin/" + packet.bbs_id + ".INF"), Packet(packet.bbs_id + ".INF"));
+}
+
+// A packet unzipped with lower-case names: failure lines name the files as they are.
+TEST_F(BwQwkBinaryTest, FailuresNameTheFilesAsTheyAreOnDisk) {
+  namespace fs = std::filesystem;
+  std::string lower = packet.bbs_id;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* extension : {".inf", ".mix", ".fti", ".dat"}) {
+    std::string upper_extension = extension;
+    for (char& c : upper_extension) c = static_cast<char>(std::toupper(c));
+    fs::rename(root.path() / "packet" / (packet.bbs_id + upper_extension),
+               root.path() / "packet" / (lower + extension));
+  }
+  const std::string fti = root.file("packet/" + lower + ".fti");
+  if (CanRunAsNobody()) {
+    fs::permissions(fti, fs::perms::none);
+    const testing::ProgramRun run = RunAsNobody(root, {program, packet.bbs_id, "BW-QWK"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.standard_output.find(fti + " open error!\n"), std::string::npos)
+        << run.standard_output;
+    EXPECT_EQ(run.standard_error, "corvane: " + fti + ": Permission denied\n");
+    fs::permissions(fti, fs::perms::owner_read | fs::perms::owner_write);
+  }
+  // Cut inside its header: a failure of the contents, with no system reason to add.
+  fs::resize_file(root.path() / "packet" / (lower + ".inf"), 100);
+  const testing::ProgramRun run = Corvane();
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.standard_output.find(root.file("packet/" + lower + ".inf") +
+                                     " header read error!\n"),
+            std::string::npos)
+      << run.standard_output;
+  EXPECT_EQ(run.standard_error, "");
 }
 
 TEST_F(BwQwkBinaryTest, UnwritableQwkFilesLeaveTheInputs) {
