@@ -76,6 +76,7 @@ void dos_report_error(Runtime& rt, int operation, int error) {
       operation >= 0 && operation < static_cast<int>(kOperationNames.size())
           ? kOperationNames[static_cast<std::size_t>(operation)]
           : "?";
+  rt.console.StartLine();  // not over a progress line
   rt.console.WriteLine(" DOS error [" + reason + "] on file [" + rt.dos.dos_file_name +
                        "] during [" + operation_name + "]");
   dos_delay(rt, kReportPauseMs);

@@ -65,6 +65,19 @@ TEST(PlainConsole, PromptIsOutBeforeTheKeyWaitAndEndOfInputEndsIt) {
   EXPECT_EQ(host.standard_output(), "Press a key: done\n");
 }
 
+TEST(PlainConsole, StartLineEndsTheLineBegunOnly) {
+  testing::ConsoleHost console_host;
+  testing::FaultHost& host = console_host.host;
+  PlainConsole console(host);
+  console.StartLine();
+  console.Write("\r\n  1  17 listing line left open");
+  console.StartLine();
+  console.StartLine();
+  console.WriteLine("failure");
+  console.Flush();
+  EXPECT_EQ(host.standard_output(), "\n  1  17 listing line left open\nfailure\n");
+}
+
 struct SignalCase {
   const char* name;
   int signal;
