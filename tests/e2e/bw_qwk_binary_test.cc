@@ -12,11 +12,10 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "formats/qwk_message.h"
 #include "testing/blue_wave_packet_writer.h"
 #include "testing/qwk_packet_reader.h"
+#include "testing/run_as_nobody.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 
@@ -194,34 +193,16 @@ TEST_F(BwQwkBinaryTest, FullDiskFailureStartsItsOwnLineAndGivesTheSystemsReason)
             "corvane: " + root.file("packet/MESSAGES.DAT") + ": No space left on device\n");
 }
 
-// Permissions bite only for an unprivileged user; the directories are opened to it.
-bool CanRunAsNobody() { return geteuid() == 0 && access("/usr/bin/setpriv", X_OK) == 0; }
-
-testing::ProgramRun RunAsNobody(const testing::TempDir& root, std::vector<std::string> argv) {
-  namespace fs = std::filesystem;
-  fs::permissions(root.path(), fs::perms::owner_all | fs::perms::group_read |
-                                   fs::perms::group_exec | fs::perms::others_read |
-                                   fs::perms::others_exec);
-  for (const char* dir : {"bin", "packet", "replies"})
-    fs::permissions(root.path() / dir, fs::perms::all);
-  testing::ProgramStart start;
-  start.path = "/usr/bin/setpriv";
-  start.arguments = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
-  start.arguments.insert(start.arguments.end(), argv.begin(), argv.end());
-  start.directory = root.path().string();
-  return testing::RunProgram(start);
-}
-
 // Files that are only read may be read-only: a packet copied from a CD, or kept safe.
 TEST_F(BwQwkBinaryTest, ReadOnlyInputsAreConverted) {
-  if (!CanRunAsNobody()) GTEST_SKIP() << "needs root and setpriv to run the program as nobody";
+  if (!testing::CanRunAsNobody()) GTEST_SKIP() << "needs root and setpriv to run the program as nobody";
   for (const char* extension : {".INF", ".MIX", ".FTI", ".DAT"}) {
     std::filesystem::permissions(
         root.path() / "packet" / (packet.bbs_id + extension),
         std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
             std::filesystem::perms::others_read);
   }
-  const testing::ProgramRun run = RunAsNobody(root, {program, packet.bbs_id, "BW-QWK"});
+  const testing::ProgramRun run = testing::RunAsNobody(root, {"bin", "packet", "replies"}, {program, packet.bbs_id, "BW-QWK"});
   ASSERT_EQ(run.exit_code, 0) << run.standard_output << run.standard_error;
   EXPECT_EQ(testing::ReadQwkMessages(Packet("MESSAGES.DAT")).size(), 320u);
   EXPECT_EQ(root.Read("bin/" + packet.bbs_id + ".INF"), Packet(packet.bbs_id + ".INF"));
@@ -239,9 +220,9 @@ TEST_F(BwQwkBinaryTest, FailuresNameTheFilesAsTheyAreOnDisk) {
                root.path() / "packet" / (lower + extension));
   }
   const std::string fti = root.file("packet/" + lower + ".fti");
-  if (CanRunAsNobody()) {
+  if (testing::CanRunAsNobody()) {
     fs::permissions(fti, fs::perms::none);
-    const testing::ProgramRun run = RunAsNobody(root, {program, packet.bbs_id, "BW-QWK"});
+    const testing::ProgramRun run = testing::RunAsNobody(root, {"bin", "packet", "replies"}, {program, packet.bbs_id, "BW-QWK"});
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_NE(run.standard_output.find(fti + " open error!\n"), std::string::npos)
         << run.standard_output;

@@ -10,6 +10,7 @@
 #include "support/text.h"
 #include "testing/qwk_packet_reader.h"
 #include "testing/reply_packet_writer.h"
+#include "testing/run_as_nobody.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 
@@ -162,6 +163,20 @@ TEST_F(ReplyRoundTripTest, EveryReplyComesBack) {
     }
     EXPECT_EQ(sent[1].Field(108, 8), "4711    ");  // the reference that is not kept
   }
+}
+
+// The packet has no .INF and the older copy is read-only: REP-BW only reads it.
+TEST_F(ReplyRoundTripTest, ReadOnlyInformationCopyIsRead) {
+  if (!testing::CanRunAsNobody()) GTEST_SKIP() << "needs root and setpriv to run as nobody";
+  root.Write("replies/BBS.MSG", testing::QwkReplyPacket("BBS", SeveralConferences()));
+  std::filesystem::permissions(root.path() / "replies/BBS.MSG", std::filesystem::perms::all);
+  std::filesystem::permissions(root.path() / "bin/BBS.INF", std::filesystem::perms::owner_read |
+                                                                std::filesystem::perms::others_read);
+  const testing::ProgramRun run =
+      testing::RunAsNobody(root, {"bin", "replies"}, {program, "bbs", "REP-BW"});
+  ASSERT_EQ(run.exit_code, 0) << run.standard_output << run.standard_error;
+  EXPECT_EQ(Replies("BBS.UPI").size(), 55u + 6 * 184);
+  EXPECT_FALSE(root.Exists("replies/BBS.MSG"));
 }
 
 }  // namespace
