@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "bw2qwk/bw_qwk_state.h"
+#include "support/dos_files.h"
 #include "support/program_end.h"
 #include "support/text.h"
 
@@ -68,7 +69,8 @@ void ConvertArea(BwQwkState& state, const MixRecord& area) {
 void ConvertAllAreas(BwQwkState& state) {
   StreamFile mix_file(state.rt);
   if (mix_file.OpenForReading(PacketFilePath(state, ".MIX")) != kDosOk)
-    ReportFailure(state.rt, state.locations.bbs_id + ".MIX open error!");
+    ReportFailure(state.rt,
+                  DiskEntryName(state.rt, PacketFilePath(state, ".MIX")) + " open error!");
   MixRecord area;
   while (ReadRecord(mix_file, area.data(), area.size())) {
     if (GetWord(area.data() + mix::kMessageCount) == 0) continue;

@@ -26,7 +26,8 @@ void OpenConversionFiles(BwQwkState& state) {
   if (!state.messages.Write(block.data(), block.size())) MessagesWriteFailure(state);
 
   if (state.dat.OpenForReading(PacketFilePath(state, ".DAT")) != kDosOk)
-    ReportFailure(state.rt, state.locations.bbs_id + ".DAT open error!");
+    ReportFailure(state.rt,
+                  DiskEntryName(state.rt, PacketFilePath(state, ".DAT")) + " open error!");
   state.message_counter = 0;
 }
 

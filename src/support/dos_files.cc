@@ -5,6 +5,8 @@
 #include <limits>
 #include <string>
 
+#include "support/text.h"
+
 namespace corvane {
 namespace {
 
@@ -172,5 +174,12 @@ std::int64_t dos_filesize(Runtime& rt, std::string_view name) {
 }
 
 std::string DiskName(Runtime& rt, std::string_view name) { return rt.host.NameOnDisk(name); }
+
+std::string DiskEntryName(Runtime& rt, std::string_view name) {
+  const std::string path = DiskName(rt, name);
+  std::size_t at = path.size();
+  while (at > 0 && !IsPathSeparator(path[at - 1])) --at;
+  return path.substr(at);
+}
 
 }  // namespace corvane

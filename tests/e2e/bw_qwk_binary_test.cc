@@ -219,15 +219,21 @@ TEST_F(BwQwkBinaryTest, FailuresNameTheFilesAsTheyAreOnDisk) {
     fs::rename(root.path() / "packet" / (packet.bbs_id + upper_extension),
                root.path() / "packet" / (lower + extension));
   }
-  const std::string fti = root.file("packet/" + lower + ".fti");
-  if (testing::CanRunAsNobody()) {
-    fs::permissions(fti, fs::perms::none);
-    const testing::ProgramRun run = testing::RunAsNobody(root, {"bin", "packet", "replies"}, {program, packet.bbs_id, "BW-QWK"});
+  // The .FTI line names the path, the .DAT line the file alone.
+  const std::pair<std::string, std::string> unreadable[] = {
+      {lower + ".fti", root.file("packet/" + lower + ".fti")}, {lower + ".dat", lower + ".dat"}};
+  for (const auto& [file, named] : unreadable) {
+    if (!testing::CanRunAsNobody()) break;
+    SCOPED_TRACE(file);
+    const std::string path = root.file("packet/" + file);
+    fs::permissions(path, fs::perms::none);
+    const testing::ProgramRun run = testing::RunAsNobody(root, {"bin", "packet", "replies"},
+                                                         {program, packet.bbs_id, "BW-QWK"});
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_NE(run.standard_output.find(fti + " open error!\n"), std::string::npos)
+    EXPECT_NE(run.standard_output.find(named + " open error!\n"), std::string::npos)
         << run.standard_output;
-    EXPECT_EQ(run.standard_error, "corvane: " + fti + ": Permission denied\n");
-    fs::permissions(fti, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(run.standard_error, "corvane: " + path + ": Permission denied\n");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::others_read);
   }
   // Cut inside its header: a failure of the contents, with no system reason to add.
   fs::resize_file(root.path() / "packet" / (lower + ".inf"), 100);
