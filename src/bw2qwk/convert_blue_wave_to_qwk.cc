@@ -21,7 +21,7 @@ void ConvertBlueWaveToQwk(Runtime& rt, const Locations& locations) {
   DeletePacketInputs(state);
   rt.summary = "BW-QWK: " + GroupedNumber(state.message_counter) + " messages in " +
                GroupedNumber(static_cast<std::int64_t>(state.conferences.size())) +
-               " conferences -> " + rt.host.NameOnDisk(locations.packet_dir) + " (MESSAGES.DAT " +
+               " conferences -> " + DiskName(rt, locations.packet_dir) + " (MESSAGES.DAT " +
                GroupedNumber(dos_filesize(rt, state.messages_path)) + " bytes)";
 }
 

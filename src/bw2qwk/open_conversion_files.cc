@@ -32,7 +32,8 @@ void OpenConversionFiles(BwQwkState& state) {
 }
 
 void MessagesWriteFailure(BwQwkState& state) {
-  ReportFailure(state.rt, DiskName(state.rt, state.messages_path) + " write error! (disk full?)");
+  ReportFailure(state.rt,
+                DiskName(state.rt, state.messages_path) + " write error! (disk full?)");
 }
 
 }  // namespace corvane

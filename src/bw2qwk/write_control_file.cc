@@ -62,7 +62,8 @@ void WriteControlFile(Runtime& rt, std::string_view inf_path, std::int32_t messa
   const std::string packet_dir = DirectoryPrefixOf(inf_path);
 
   StreamFile inf_file(rt);
-  if (inf_file.OpenForReading(inf_path) != kDosOk) ReportFailure(rt, DiskName(rt, inf_path) + " open error!");
+  if (inf_file.OpenForReading(inf_path) != kDosOk)
+    ReportFailure(rt, DiskName(rt, inf_path) + " open error!");
   const std::int64_t inf_size = inf_file.Size();
   std::array<std::uint8_t, inf::kHeaderSize> header{};
   if (inf_size < static_cast<std::int64_t>(inf::kHeaderSize) ||

@@ -15,7 +15,7 @@ void RunBlueWaveToRep(Runtime& rt, const Locations& locations) {
   if (replies < 1) {
     // Nothing to send: every reply file stays, and a new packet holds block 1 only.
     if (rep.packet.is_open()) rep.packet.Close();
-    rt.summary = "BW-REP: no reply to convert in " + rt.host.NameOnDisk(locations.reply_dir);
+    rt.summary = "BW-REP: no reply to convert in " + DiskName(rt, locations.reply_dir);
     EndProgram(kExitSuccess);
   }
 
@@ -30,7 +30,7 @@ void RunBlueWaveToRep(Runtime& rt, const Locations& locations) {
   dos_unlink(rt, rep.UplPath());
   rt.host.SyncDirectoryOf(rep.UpiPath());
   rt.summary = "BW-REP: " + GroupedNumber(replies) + " replies -> " +
-               rt.host.NameOnDisk(rep.PacketPath()) + " (" +
+               DiskName(rt, rep.PacketPath()) + " (" +
                GroupedNumber(dos_filesize(rt, rep.PacketPath())) + " bytes)";
 }
 

@@ -30,8 +30,8 @@ void RunRepToBlueWave(Runtime& rt, const Locations& locations) {
   dos_unlink(rt, conversion.PacketPath());
   rt.summary = "REP-BW: " +
                GroupedNumber(ReplyRecordCount(dos_filesize(rt, conversion.UpiPath()))) +
-               " replies -> " + rt.host.NameOnDisk(conversion.UpiPath()) + ", " +
-               rt.host.NameOnDisk(conversion.UplPath()) + " and their texts";
+               " replies -> " + DiskName(rt, conversion.UpiPath()) + ", " +
+               DiskName(rt, conversion.UplPath()) + " and their texts";
 }
 
 }  // namespace corvane

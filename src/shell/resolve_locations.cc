@@ -28,8 +28,8 @@ void ResolveLocations(Runtime& rt, std::string_view packet_name, Locations& loca
   // there is nothing to do. The screen says nothing, but a batch log must show why.
   if (!dos_exists(rt, locations.inf_copy_path)) {
     throw ProgramEnd{kExitFailure, "corvane: no " + locations.bbs_id + ".INF in " +
-                                       rt.host.NameOnDisk(locations.packet_dir) + " or " +
-                                       rt.host.NameOnDisk(locations.home_dir)};
+                                       DiskName(rt, locations.packet_dir) + " or " +
+                                       DiskName(rt, locations.home_dir)};
   }
 }
 

@@ -195,14 +195,15 @@ TEST_F(BwQwkBinaryTest, FullDiskFailureStartsItsOwnLineAndGivesTheSystemsReason)
 
 // Files that are only read may be read-only: a packet copied from a CD, or kept safe.
 TEST_F(BwQwkBinaryTest, ReadOnlyInputsAreConverted) {
-  if (!testing::CanRunAsNobody()) GTEST_SKIP() << "needs root and setpriv to run the program as nobody";
+  if (!testing::CanRunAsNobody()) GTEST_SKIP() << "needs root and setpriv to run as nobody";
   for (const char* extension : {".INF", ".MIX", ".FTI", ".DAT"}) {
     std::filesystem::permissions(
         root.path() / "packet" / (packet.bbs_id + extension),
         std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
             std::filesystem::perms::others_read);
   }
-  const testing::ProgramRun run = testing::RunAsNobody(root, {"bin", "packet", "replies"}, {program, packet.bbs_id, "BW-QWK"});
+  const testing::ProgramRun run = testing::RunAsNobody(root, {"bin", "packet", "replies"},
+                                                       {program, packet.bbs_id, "BW-QWK"});
   ASSERT_EQ(run.exit_code, 0) << run.standard_output << run.standard_error;
   EXPECT_EQ(testing::ReadQwkMessages(Packet("MESSAGES.DAT")).size(), 320u);
   EXPECT_EQ(root.Read("bin/" + packet.bbs_id + ".INF"), Packet(packet.bbs_id + ".INF"));

@@ -172,8 +172,9 @@ TEST_F(ReplyRoundTripTest, ReadOnlyInformationCopyIsRead) {
   if (!testing::CanRunAsNobody()) GTEST_SKIP() << "needs root and setpriv to run as nobody";
   root.Write("replies/BBS.MSG", testing::QwkReplyPacket("BBS", SeveralConferences()));
   std::filesystem::permissions(root.path() / "replies/BBS.MSG", std::filesystem::perms::all);
-  std::filesystem::permissions(root.path() / "bin/BBS.INF", std::filesystem::perms::owner_read |
-                                                                std::filesystem::perms::others_read);
+  std::filesystem::permissions(root.path() / "bin/BBS.INF",
+                               std::filesystem::perms::owner_read |
+                                   std::filesystem::perms::others_read);
   const testing::ProgramRun run =
       testing::RunAsNobody(root, {"bin", "replies"}, {program, "bbs", "REP-BW"});
   ASSERT_EQ(run.exit_code, 0) << run.standard_output << run.standard_error;

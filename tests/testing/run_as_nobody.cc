@@ -17,7 +17,8 @@ ProgramRun RunAsNobody(const TempDir& root, const std::vector<std::string>& open
   fs::permissions(root.path(), fs::perms::owner_all | fs::perms::group_read |
                                    fs::perms::group_exec | fs::perms::others_read |
                                    fs::perms::others_exec);
-  for (const std::string& dir : open_directories) fs::permissions(root.path() / dir, fs::perms::all);
+  for (const std::string& dir : open_directories)
+    fs::permissions(root.path() / dir, fs::perms::all);
   ProgramStart start;
   start.path = kSetpriv;
   start.arguments = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
