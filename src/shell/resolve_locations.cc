@@ -27,9 +27,9 @@ void ResolveLocations(Runtime& rt, std::string_view packet_name, Locations& loca
   // Every run mode reads the copy (REP-BW takes the user's names from it); without one
   // there is nothing to do. The screen says nothing, but a batch log must show why.
   if (!dos_exists(rt, locations.inf_copy_path)) {
-    throw ProgramEnd{kExitFailure, "corvane: no " + locations.bbs_id + ".INF in " +
-                                       DiskName(rt, locations.packet_dir) + " or " +
-                                       DiskName(rt, locations.home_dir)};
+    EndProgram(kExitFailure, "corvane: no " + locations.bbs_id + ".INF in " +
+                                 DiskName(rt, locations.packet_dir) + " or " +
+                                 DiskName(rt, locations.home_dir));
   }
 }
 

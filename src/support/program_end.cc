@@ -1,12 +1,17 @@
 #include "support/program_end.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "support/console.h"
 
 namespace corvane {
 
 void EndProgram(int exit_code) { throw ProgramEnd{exit_code, {}}; }
+
+void EndProgram(int exit_code, std::string closing_line) {
+  throw ProgramEnd{exit_code, std::move(closing_line)};
+}
 
 void RuntimeFailure(int failure_number, const char* file_name, int line) {
   char number[8];
