@@ -107,7 +107,11 @@ std::optional<std::string> Variable(Runtime& rt, const char* name) {
 
 std::vector<std::string> ConfigurationPlaces(Runtime& rt, std::string_view program_path) {
   std::vector<std::string> places{StripExtension(program_path) + ".CFG"};
-  if (std::optional<std::string> named = Variable(rt, "CORVANE_CFG")) places.push_back(*named);
+  if (std::optional<std::string> named = Variable(rt, "CORVANE_CFG")) {
+    // A name without a directory is in the working directory, which is then HomeDir (a
+    // directory part of "" would be the root).
+    places.push_back(DirOf(*named).empty() ? "./" + *named : *named);
+  }
   // A relative XDG_CONFIG_HOME is to be ignored, as the XDG rules say.
   std::optional<std::string> base = Variable(rt, "XDG_CONFIG_HOME");
   if (base && base->front() != '/') base.reset();

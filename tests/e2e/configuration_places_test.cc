@@ -31,11 +31,12 @@ class ConfigurationPlaces : public ::testing::Test {
 
   // An unknown mode: the usage text comes only once a configuration was read and the
   // copy made, and nothing is converted.
-  ProgramRun Corvane(std::vector<std::string> environment) {
+  ProgramRun Corvane(std::vector<std::string> environment, const std::string& directory = "") {
     ProgramStart start;
     start.path = root.file("bin/corvane");
     start.arguments = {start.path, "bbs", "xyz"};
     start.environment = std::move(environment);
+    start.directory = directory;
     ProgramRun run = RunProgram(start);
     EXPECT_FALSE(run.hung);
     return run;
@@ -84,6 +85,16 @@ TEST_F(ConfigurationPlaces, EachPlaceIsFoundInTurnAndTakesTheCopy) {
     EXPECT_EQ(Copies(), std::vector<std::string>{step.found});
     if (step.remove_after) fs::remove(root.path() / step.remove_after);
   }
+}
+
+// A bare file name is one in the working directory, which then keeps the copy.
+TEST_F(ConfigurationPlaces, BareNameInCorvaneCfgIsInTheWorkingDirectory) {
+  Configuration("named/my.conf");
+  const ProgramRun run =
+      Corvane({"CORVANE_CFG=my.conf", "XDG_CONFIG_HOME", "HOME"}, root.file("named"));
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_TRUE(run.standard_output.starts_with("Usage:")) << run.standard_output;
+  EXPECT_EQ(Copies(), std::vector<std::string>{"named"});
 }
 
 TEST_F(ConfigurationPlaces, NoneFoundNamesEveryPlaceLookedAt) {
