@@ -14,9 +14,7 @@ constexpr std::uint16_t kNdxRecordsPerBuffer = 512;
 }  // namespace
 
 void IndexFailure(Runtime& rt, std::string_view line) {
-  rt.console.StartLine();  // not over the last progress line
-  rt.console.WriteLine(line);
-  EndProgram(kExitFailure);
+  EndWithLine(rt.console, line);
 }
 
 bool IndexFilesOfRun::FirstOpen(const std::string& path) { return paths_.insert(path).second; }

@@ -4,9 +4,7 @@
 namespace corvane {
 
 void ReportFailure(Runtime& rt, std::string_view line) {
-  rt.console.StartLine();  // not on the end of the last listing line
-  rt.console.WriteLine(line);
-  ExitWithPrompt(rt.console, kExitFailure);
+  EndWithLineAndPrompt(rt.console, line);
 }
 
 }  // namespace corvane

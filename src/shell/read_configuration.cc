@@ -91,7 +91,7 @@ class ConfigurationText {
 
 void FinishDirectory(Runtime& rt, std::string& directory, bool overlong) {
   RTrim(directory);
-  EnsureTrailingBackslash(directory);
+  EnsureTrailingSeparator(directory);
   if (overlong) RefuseLongPath(rt, directory);
   CheckPathLength(rt, directory, kLongestFileName);
 }
@@ -119,7 +119,7 @@ std::vector<std::string> ConfigurationPlaces(Runtime& rt, std::string_view progr
     if (std::optional<std::string> user_home = Variable(rt, "HOME")) base = *user_home + "/.config";
   }
   if (base) {
-    EnsureTrailingBackslash(*base);
+    EnsureTrailingSeparator(*base);
     places.push_back(*base + "corvane/corvane.CFG");
   }
   return places;
@@ -140,8 +140,7 @@ void ReadConfiguration(Runtime& rt, std::string_view program_path, Locations& lo
     for (const std::string& place : places)
       looked_at += (looked_at.empty() ? "" : " or ") + place;
     locations.cfg_path = places.front();
-    rt.console.WriteLine("Unable to open Corvane configuration file: " + looked_at);
-    ExitWithPrompt(rt.console, kExitFailure);
+    EndWithLineAndPrompt(rt.console, "Unable to open Corvane configuration file: " + looked_at);
   }
   ConfigurationText text(rt, handle);
   bool packet_overlong = false;

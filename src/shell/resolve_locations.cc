@@ -14,7 +14,7 @@ void ResolveLocations(Runtime& rt, std::string_view packet_name, Locations& loca
   // The configuration's own directory: beside the program that is the program's directory;
   // for a per-user configuration, a directory the user can write the .INF copy into.
   locations.home_dir = DirOf(locations.cfg_path);
-  EnsureTrailingBackslash(locations.home_dir);
+  EnsureTrailingSeparator(locations.home_dir);
   CheckPathLength(rt, locations.home_dir, kLongestFileName);
 
   locations.bbs_id = NameOf(packet_name);

@@ -21,8 +21,7 @@ bool SameFile(Runtime& rt, std::string_view source, std::string_view destination
 }
 
 [[noreturn]] void Fail(Runtime& rt, std::string_view message) {
-  rt.console.WriteLine(message);
-  EndProgram(kExitFailure);
+  EndWithLine(rt.console, message);
 }
 
 }  // namespace

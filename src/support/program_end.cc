@@ -31,4 +31,16 @@ void ExitWithPrompt(Console& console, int exit_code) {
   EndProgram(exit_code);
 }
 
+void EndWithLine(Console& console, std::string_view line, int exit_code) {
+  console.StartLine();  // never on the end of a listing line or over a progress line
+  console.WriteLine(line);
+  EndProgram(exit_code);
+}
+
+void EndWithLineAndPrompt(Console& console, std::string_view line, int exit_code) {
+  console.StartLine();
+  console.WriteLine(line);
+  ExitWithPrompt(console, exit_code);
+}
+
 }  // namespace corvane
