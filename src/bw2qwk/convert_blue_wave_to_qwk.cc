@@ -3,6 +3,8 @@
 #include "bw2qwk/bw_qwk_state.h"
 #include "bw2qwk/index_file.h"
 #include "bw2qwk/write_control_file.h"
+#include "support/dos_files.h"
+#include "support/text.h"
 
 namespace corvane {
 
@@ -24,6 +26,10 @@ void ConvertBlueWaveToQwk(Runtime& rt, const Locations& locations) {
     IndexFailure(rt, failed + " write error!");
   }
   DeletePacketInputs(state);
+  rt.summary = "BW-QWK: " + GroupedNumber(state.message_counter) + " messages in " +
+               GroupedNumber(static_cast<std::int64_t>(state.conferences.size())) +
+               " conferences -> " + DiskName(rt, locations.packet_dir) + " (MESSAGES.DAT " +
+               GroupedNumber(dos_filesize(rt, state.messages_path)) + " bytes)";
 }
 
 }  // namespace corvane

@@ -14,8 +14,7 @@ constexpr std::uint16_t kNdxRecordsPerBuffer = 512;
 }  // namespace
 
 void IndexFailure(Runtime& rt, std::string_view line) {
-  rt.console.WriteLine(line);
-  EndProgram(kExitFailure);
+  EndWithLine(rt.console, line);
 }
 
 bool IndexFilesOfRun::FirstOpen(const std::string& path) { return paths_.insert(path).second; }
@@ -33,13 +32,13 @@ void IndexFile::Open() {
   written_ = path_;
   if (OutputSet* outputs = run_.outputs()) {
     if (first && outputs->CreateEmpty(path_, &written_) != kDosOk)
-      IndexFailure(rt_, "Cannot open: " + path_);
+      IndexFailure(rt_, "Cannot open: " + DiskName(rt_, path_));
     if (const std::string* temporary = outputs->TemporaryOf(path_)) written_ = *temporary;
   } else if (first || !dos_exists(rt_, path_)) {
     rec_create_empty(rt_, path_);
   }
   rec_open(rt_, file_, written_, kNdxRecordsPerBuffer, kNdxRecordSize, 2);
-  if (rt_.dos.rec_failed) IndexFailure(rt_, "Cannot open: " + path_);
+  if (rt_.dos.rec_failed) IndexFailure(rt_, "Cannot open: " + DiskName(rt_, path_));
   open_ = true;
   rec_seek_end(rt_, file_);
 }
@@ -47,7 +46,7 @@ void IndexFile::Open() {
 void IndexFile::Append(const std::uint8_t* record) {
   if (!open_) Open();
   rec_write(rt_, file_, record);
-  if (rt_.dos.rec_failed) IndexFailure(rt_, path_ + " write error!");
+  if (rt_.dos.rec_failed) IndexFailure(rt_, DiskName(rt_, path_) + " write error!");
 }
 
 void IndexFile::CloseAndDeleteIfEmpty() {
@@ -56,7 +55,7 @@ void IndexFile::CloseAndDeleteIfEmpty() {
   bool written = !rt_.dos.rec_failed;
   rec_close(rt_, file_);
   open_ = false;
-  if (!written) IndexFailure(rt_, path_ + " write error!");
+  if (!written) IndexFailure(rt_, DiskName(rt_, path_) + " write error!");
   if (dos_filesize(rt_, written_) != 0) return;
   if (OutputSet* outputs = run_.outputs()) {
     outputs->Drop(path_);

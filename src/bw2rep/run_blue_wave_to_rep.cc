@@ -4,6 +4,7 @@
 #include "support/dos_files.h"
 #include "support/output_set.h"
 #include "support/program_end.h"
+#include "support/text.h"
 
 namespace corvane {
 namespace {
@@ -12,14 +13,14 @@ namespace {
 // reader wrote, or an earlier run's not yet sent) is kept beside it, never replaced unsent.
 void PutPacketInPlace(RepPacket& rep) {
   Runtime& rt = rep.rt;
-  const std::string failure = "Unable to write reply to file: " + rep.PacketPath();
+  const std::string failure = "Unable to write reply to file: " + DiskName(rt, rep.PacketPath());
   if (!rep.packet.Close() || rep.outputs.Sync() != kDosOk) FailBlueWaveToRep(rep, failure);
   std::string failed;
   int kept = KeepEarlierFiles(rt, {rep.PacketPath()}, &failed);
-  if (kept < 0) FailBlueWaveToRep(rep, "Unable to keep the earlier file: " + failed);
+  if (kept < 0) FailBlueWaveToRep(rep, "Unable to keep the earlier file: " + DiskName(rt, failed));
   if (kept > 0) {
-    rt.console.WriteLine("Earlier " + rep.PacketPath() + " kept as " + rep.PacketPath() + "." +
-                         std::to_string(kept));
+    const std::string kept_name = DiskName(rt, rep.PacketPath() + "." + std::to_string(kept));
+    rt.console.WriteLine("Earlier " + rep.PacketPath() + " kept as " + kept_name);
   }
   if (rep.outputs.PutInPlace() != kDosOk) FailBlueWaveToRep(rep, failure);
 }
@@ -41,6 +42,7 @@ void RunBlueWaveToRep(Runtime& rt, const Locations& locations) {
     } else {
       PutPacketInPlace(rep);
     }
+    rt.summary = "BW-REP: no reply to convert in " + DiskName(rt, locations.reply_dir);
     EndProgram(kExitSuccess);
   }
 
@@ -52,6 +54,9 @@ void RunBlueWaveToRep(Runtime& rt, const Locations& locations) {
   DeleteInput(rt, rep.UplPath());
   for (const std::string& text_path : rep.consumed_texts) DeleteInput(rt, text_path);
   rt.host.SyncDirectoryOf(rep.UpiPath());
+  rt.summary = "BW-REP: " + GroupedNumber(replies) + " replies -> " +
+               DiskName(rt, rep.PacketPath()) + " (" +
+               GroupedNumber(dos_filesize(rt, rep.PacketPath())) + " bytes)";
 }
 
 }  // namespace corvane

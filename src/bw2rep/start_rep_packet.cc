@@ -1,6 +1,7 @@
 #include <optional>
 
 #include "bw2rep/rep_packet.h"
+#include "support/dos_files.h"
 #include "support/program_end.h"
 
 namespace corvane {
@@ -17,11 +18,11 @@ void StartRepPacket(RepPacket& rep) {
   rep.earlier_packet = earlier && earlier->is_regular && !earlier->is_link;
   if (int error = rep.outputs.Create(rep.packet, rep.PacketPath()); error != kDosOk) {
     ReportRefusal(rep.rt, rep.PacketPath(), error);
-    FailBlueWaveToRep(rep, "Unable to open file: " + rep.PacketPath());
+    FailBlueWaveToRep(rep, "Unable to open file: " + DiskName(rep.rt, rep.PacketPath()));
   }
   QwkBlock block = ReplyPacketBlock(rep.locations.bbs_id);
   if (!rep.packet.Write(block.data(), block.size()) || !rep.packet.Flush())
-    FailBlueWaveToRep(rep, "Unable to write to file: " + rep.PacketPath());
+    FailBlueWaveToRep(rep, "Unable to write to file: " + DiskName(rep.rt, rep.PacketPath()));
   dos_getmem(rep.rt, rep.text, kTextBufferSize);
 }
 

@@ -13,7 +13,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "host/dos_errors.h"
@@ -38,8 +40,8 @@ class PosixHost final : public Host {
   int OpenFile(std::string_view name, OpenMode mode, FileHandle* handle) override {
     *handle = kNoFile;
     ResolvedName resolved = names_.Resolve(name);
-    if (resolved.error != kDosOk) return resolved.error;
-    if (!resolved.exists) return kDosFileNotFound;
+    if (resolved.error != kDosOk) return UnusableName(resolved);
+    if (!resolved.exists) return Failed(ENOENT, resolved.path);
     // Non-blocking, so a FIFO cannot hang open(); the descriptor is checked before use.
     int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     if (mode.caller_supplied) flags |= O_NOFOLLOW;
@@ -52,18 +54,19 @@ class PosixHost final : public Host {
     do descriptor = open(resolved.path.c_str(), flags);
     while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0) {
-      if (errno == ELOOP && mode.caller_supplied) return kRefusedSymbolicLink;
-      return DosErrorFromErrno(errno);
+      if (errno == ELOOP && mode.caller_supplied) return Refused(kRefusedSymbolicLink, resolved.path);
+      return Failed(errno, resolved.path);
     }
     // Decided on what was opened, never on an earlier look at the name.
     struct stat info;
     int refusal = kDosOk;
     if (fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
+      Failed(EISDIR, resolved.path);
       refusal = kDosAccessDenied;
     } else if (!S_ISREG(info.st_mode)) {
-      refusal = kRefusedNotRegular;
+      refusal = Refused(kRefusedNotRegular, resolved.path);
     } else if (mode.caller_supplied && info.st_nlink != 1) {
-      refusal = kRefusedOtherNames;
+      refusal = Refused(kRefusedOtherNames, resolved.path);
     }
     if (refusal != kDosOk) {
       close(descriptor);
@@ -71,19 +74,22 @@ class PosixHost final : public Host {
     }
     fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
     *handle = descriptor;
+    last_failure_ = {};
+    handle_paths_[descriptor] = resolved.path;
     return kDosOk;
   }
 
   int CreateFile(std::string_view name, FileHandle* handle) override {
     *handle = kNoFile;
     ResolvedName resolved = names_.Resolve(name);
-    if (resolved.error != kDosOk) return resolved.error;
+    if (resolved.error != kDosOk) return UnusableName(resolved);
     int descriptor;
     do descriptor = open(resolved.path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     while (descriptor < 0 && errno == EINTR);
-    if (descriptor < 0) return DosErrorFromErrno(errno, errno == ENOENT);
+    if (descriptor < 0) return Failed(errno, resolved.path, errno == ENOENT);
     if (!resolved.exists) names_.NoteCreated(resolved);
     *handle = descriptor;
+    handle_paths_[descriptor] = resolved.path;
     return kDosOk;
   }
 
@@ -97,7 +103,7 @@ class PosixHost final : public Host {
       if (got < 0) {
         if (errno == EINTR) continue;
         *transferred = done;
-        return DosErrorFromErrno(errno);
+        return Failed(errno, PathOf(handle));
       }
       if (got == 0) break;
       done += static_cast<std::size_t>(got);
@@ -115,9 +121,10 @@ class PosixHost final : public Host {
       if (put < 0) {
         if (errno == EINTR) continue;
         *transferred = done;
+        const int error = Failed(errno, PathOf(handle));
         // A full disk or the file size limit: a short write, as DOS gives it.
         if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) return kDosOk;
-        return DosErrorFromErrno(errno);
+        return error;
       }
       if (put == 0) break;
       done += static_cast<std::size_t>(put);
@@ -131,7 +138,7 @@ class PosixHost final : public Host {
     int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
     if (whence < 0) return DosErrorFromErrno(EINVAL);
     off_t result = lseek(handle, static_cast<off_t>(offset), whence);
-    if (result < 0) return DosErrorFromErrno(errno);
+    if (result < 0) return Failed(errno, PathOf(handle));
     if (position != nullptr) *position = result;
     return kDosOk;
   }
@@ -140,7 +147,7 @@ class PosixHost final : public Host {
     if (fdatasync(handle) == 0) return kDosOk;
     // Devices and pipes have nothing to sync.
     if (errno == EINVAL || errno == EROFS) return kDosOk;
-    return DosErrorFromErrno(errno);
+    return Failed(errno, PathOf(handle));
   }
 
   int StartWriteBack(FileHandle handle) override {
@@ -165,6 +172,7 @@ class PosixHost final : public Host {
       names_.NoteCreated(names_.Resolve(path));
       *handle = descriptor;
       *temporary = path;
+      handle_paths_[descriptor] = path;
       return kDosOk;
     }
     return DosErrorFromErrno(EEXIST);
@@ -240,12 +248,15 @@ class PosixHost final : public Host {
       return error;
     }
     *handle = descriptor;
+    handle_paths_[descriptor] = resolved.directory;
     return kDosOk;
   }
 
   int CloseFile(FileHandle handle) override {
+    const std::string path = PathOf(handle);
+    handle_paths_.erase(handle);
     if (close(handle) == 0 || errno == EINTR) return kDosOk;
-    return DosErrorFromErrno(errno);
+    return Failed(errno, path);
   }
 
   int DeleteFile(std::string_view name) override {
@@ -297,6 +308,13 @@ class PosixHost final : public Host {
   int SyncFileSystemOf(std::string_view name) override {
     return SyncThroughDirectoryOf(name, [](int descriptor) { return syncfs(descriptor) == 0; });
   }
+
+  std::string NameOnDisk(std::string_view name) override {
+    ResolvedName resolved = names_.Resolve(name);
+    return resolved.error == kDosOk && resolved.exists ? resolved.path : std::string(name);
+  }
+
+  SystemFailure LastFailure() override { return last_failure_; }
 
   std::optional<std::string> GetEnvironment(const char* variable) override {
     const char* value = std::getenv(variable);
@@ -372,10 +390,42 @@ class PosixHost final : public Host {
     ResolvedName resolved = names_.Resolve(name);
     if (resolved.error != kDosOk) return resolved.error;
     int descriptor = open(resolved.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0) return DosErrorFromErrno(errno, errno == ENOENT);
-    int result = sync(descriptor) ? kDosOk : DosErrorFromErrno(errno);
+    if (descriptor < 0) return Failed(errno, resolved.directory, errno == ENOENT);
+    int result = sync(descriptor) ? kDosOk : Failed(errno, resolved.directory);
     close(descriptor);
     return result;
+  }
+
+  // Remembers the failure for LastFailure; returns its DOS code.
+  int Failed(int error_number, const std::string& path, bool parent_missing = false) {
+    last_failure_ = {FinalNameOf(path), std::strerror(error_number)};
+    return DosErrorFromErrno(error_number, parent_missing);
+  }
+
+  // The name the user knows for a path: a temporary of ours stands for its final name.
+  static std::string FinalNameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t mark = path.find(kTemporaryMark, start);
+    if (mark == std::string::npos || path.compare(start, 1, ".") != 0) return path;
+    return path.substr(0, start) + path.substr(start + 1, mark - start - 1);
+  }
+
+  // A file refused for what it is, remembered with the words for the user.
+  int Refused(int code, const std::string& path) {
+    last_failure_ = {path, std::string(RefusalReason(code))};
+    return code;
+  }
+
+  // A name that could not be resolved, remembered as the system would have refused it.
+  int UnusableName(const ResolvedName& resolved) {
+    Failed(resolved.error == kDosAccessDenied ? EACCES : ENOENT, resolved.path);
+    return resolved.error;
+  }
+
+  std::string PathOf(FileHandle handle) const {
+    auto found = handle_paths_.find(handle);
+    return found == handle_paths_.end() ? std::string() : found->second;
   }
 
   static void WriteAll(int descriptor, std::string_view bytes) {
@@ -394,6 +444,8 @@ class PosixHost final : public Host {
   std::string start_directory_;
   NameResolver names_;
   unsigned temporaries_made_ = 0;
+  std::unordered_map<FileHandle, std::string> handle_paths_;
+  SystemFailure last_failure_;
 };
 
 }  // namespace

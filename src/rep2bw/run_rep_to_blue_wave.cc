@@ -2,8 +2,10 @@
 
 #include "rep2bw/rep_conversion.h"
 #include "support/console.h"
+#include "support/dos_files.h"
 #include "support/output_set.h"
 #include "support/program_end.h"
+#include "support/text.h"
 
 namespace corvane {
 namespace {
@@ -52,6 +54,10 @@ void RunRepToBlueWave(Runtime& rt, const Locations& locations) {
   conversion.packet.Close();
   DeleteInput(rt, conversion.PacketPath());
   rt.host.SyncDirectoryOf(conversion.PacketPath());
+  rt.summary = "REP-BW: " +
+               GroupedNumber(ReplyRecordCount(dos_filesize(rt, conversion.UpiPath()))) +
+               " replies -> " + DiskName(rt, conversion.UpiPath()) + ", " +
+               DiskName(rt, conversion.UplPath()) + " and their texts";
 }
 
 }  // namespace corvane

@@ -23,6 +23,9 @@ class Console {
   // Ends the program as the console ends it for a signal noted since the last look (Ctrl-C
   // 255, SIGTERM 143, SIGHUP 129). Long work that writes nothing calls it now and then.
   virtual void CheckSignals() {}
+  // Ends the line begun (a listing line left open, a progress line that a CR returned to
+  // the start of), so the next text starts on a line of its own; nothing when none is.
+  virtual void StartLine() {}
 
   void WriteLine(std::string_view text) {
     Write(text);

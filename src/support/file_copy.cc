@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/dos_files.h"
 #include "support/output_set.h"
 #include "support/program_end.h"
 #include "support/stream_file.h"
@@ -21,8 +22,7 @@ bool SameFile(Runtime& rt, std::string_view source, std::string_view destination
 }
 
 [[noreturn]] void Fail(Runtime& rt, std::string_view message) {
-  rt.console.WriteLine(message);
-  EndProgram(kExitFailure);
+  EndWithLine(rt.console, message);
 }
 
 }  // namespace
@@ -31,13 +31,13 @@ void CopyFile(Runtime& rt, std::string_view source, std::string_view destination
   if (SameFile(rt, source, destination)) return;
   std::vector<std::uint8_t> buffer(kCopyBufferSize);
   StreamFile from(rt);
-  if (from.Open(source) != kDosOk) Fail(rt, "Unable to open " + std::string(source));
+  if (from.OpenForReading(source) != kDosOk) Fail(rt, "Unable to open " + DiskName(rt, source));
   // The copy replaces the destination's name rather than writing through it: a link
   // planted there (a reply directory that is also the program's) is never followed.
   OutputSet copy(rt);
   StreamFile to(rt);
   if (copy.Create(to, std::string(destination)) != kDosOk)
-    Fail(rt, "Unable to open " + std::string(destination));
+    Fail(rt, "Unable to open " + DiskName(rt, destination));
   while (std::size_t got = from.Read(buffer.data(), buffer.size())) {
     if (!to.Write(buffer.data(), got) || !to.Flush()) Fail(rt, "Damned!!  Copy Failed!!");
   }

@@ -29,6 +29,9 @@ struct Runtime {
   Host& host;
   Console& console;
   DosState dos;
+  // What a conversion that returned did, in one line ("BW-QWK: 120 messages ..."); the
+  // shell shows it once the screen is back.
+  std::string summary = {};
 };
 
 // Ends the run at once for a signal that arrived (Ctrl-C, SIGTERM, SIGHUP); cheap enough for

@@ -299,7 +299,11 @@ TEST_F(BlueWaveToRepTest, ThePacketIsNoReplyText) {
         else
           reply.Write("BBS.UPI", testing::UpiFile({one}));
         if (earlier_packet) reply.Write("BBS.MSG", earlier);
-        ExpectFailure("Unable to open file: " + reply.dir() + name);
+        // Named as the file is on disk (no packet is there when none was before the run). A
+        // fresh host each time: its name cache may not see files changed within one tick.
+        testing::FaultRuntime fresh;
+        ExpectFailure("Unable to open file: " + reply.dir() + (earlier_packet ? "BBS.MSG" : name),
+                      &fresh);
         if (earlier_packet) EXPECT_EQ(reply.Read("BBS.MSG"), earlier);
         else EXPECT_FALSE(reply.Exists("BBS.MSG"));
       }

@@ -267,7 +267,7 @@ TEST(HostileReplyDirectory, BlueWaveToRep) {
       {".INF copy a link to a secret (ReplyDir is the program's)", "BW-REP",
        Link("victims/secret", "bin/" + kId + ".INF"), 0, "", "", true},
       {".UPI names corvane.CFG (ReplyDir is the program's)", "BW-REP",
-       UpiNaming("bin", "CORVANE.cfg"), 1, "Unable to open file: bin/CORVANE.cfg", "", true},
+       UpiNaming("bin", "CORVANE.cfg"), 1, "Unable to open file: bin/corvane.CFG", "", true},
       {".UPI names the .INF copy (ReplyDir is the program's)", "BW-REP",
        UpiNaming("bin", kId + ".INF"), 1, "Unable to open file: bin/" + kId + ".INF", "", true},
   });
