@@ -68,7 +68,6 @@ void AppendRepMessage(RepPacket& rep, std::string_view file_name, std::uint16_t 
     FailBlueWaveToRep(rep, "Unable to open file: " + DiskName(rt, path));
   StreamFile text_file(rt);
   if (int error = text_file.Open(path, OpenMode::CallerInput()); error != kDosOk) {
-    ReportRefusal(rt, path, error);
     FailBlueWaveToRep(rep, "Unable to open file: " + DiskName(rt, path));
   }
   // A .UPI that names one file twice must not send it twice; the first reading consumed it.

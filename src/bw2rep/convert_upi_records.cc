@@ -8,7 +8,6 @@ std::int32_t ConvertUpiRecords(RepPacket& rep) {
   Runtime& rt = rep.rt;
   StreamFile upi(rt);
   if (int error = upi.Open(rep.UpiPath(), OpenMode::CallerInput()); error != kDosOk) {
-    ReportRefusal(rt, rep.UpiPath(), error);
     FailBlueWaveToRep(rep, "Unable to read BlueWave mail reply information file!");
   }
   UpiHeader skipped;

@@ -27,7 +27,6 @@ std::int32_t ConvertUplRecords(RepPacket& rep) {
   Runtime& rt = rep.rt;
   StreamFile upl(rt);
   if (int error = upl.Open(rep.UplPath(), OpenMode::CallerInput()); error != kDosOk) {
-    ReportRefusal(rt, rep.UplPath(), error);
     FailBlueWaveToRep(rep, "Unable to read BlueWave mail upload information file!");
   }
   UplHeader header;

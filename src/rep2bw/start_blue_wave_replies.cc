@@ -11,7 +11,6 @@ void StartBlueWaveReplies(RepConversion& conversion) {
   Runtime& rt = conversion.rt;
   if (int error = conversion.packet.Open(conversion.PacketPath(), OpenMode::CallerInput());
       error != kDosOk) {
-    ReportRefusal(rt, conversion.PacketPath(), error);
     EndWithLine(rt.console, "No replies found!");
   }
   std::size_t got = conversion.packet.Read(conversion.header_area.bytes.data(), kQwkBlockSize);

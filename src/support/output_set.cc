@@ -144,7 +144,7 @@ void ClaimDirectoryOrEnd(Runtime& rt, const std::string& directory, File* lock) 
 
 void ReportRefusal(Runtime& rt, const std::string& path, int code) {
   std::string_view reason = RefusalReason(code);
-  if (!reason.empty()) rt.host.WriteStandardError(path + ": " + std::string(reason) + "\n");
+  if (!reason.empty()) rt.host.WriteStandardError("corvane: " + path + ": " + std::string(reason) + "\n");
 }
 
 void DeleteInput(Runtime& rt, const std::string& path) {

@@ -73,8 +73,9 @@ int ClaimDirectory(Runtime& rt, const std::string& directory, File* lock);
 // ClaimDirectory, or the end of the run with a message and exit code 1.
 void ClaimDirectoryOrEnd(Runtime& rt, const std::string& directory, File* lock);
 
-// For a file refused as unsafe (kRefused... codes), "<path>: <reason>" on standard error,
-// where it reaches the BBS's log even when the screen is framed.
+// For an output name refused (kRefused... codes: a FIFO or device in its place),
+// "corvane: <path>: <reason>" on standard error, where it reaches the BBS's log even when
+// the screen is framed. (Inputs refused by the host get that line from the shell.)
 void ReportRefusal(Runtime& rt, const std::string& path, int code);
 
 // Deletes a consumed input; one already gone is no failure. A failure ends the run:
