@@ -21,7 +21,9 @@ class Console {
   // until then.
   virtual void Flush() {}
 
-  void WriteLine(std::string_view text) {
+  // A whole line: the conversions write their messages and warnings this way, their
+  // listing with Write, so a console may tell the two apart.
+  virtual void WriteLine(std::string_view text) {
     Write(text);
     Write(kLineEnd);
   }
