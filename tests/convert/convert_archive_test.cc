@@ -395,6 +395,21 @@ TEST_F(ConvertArchiveTest, UnreadableAndPacketlessArchivesAreNamed) {
   EXPECT_EQ(missing.standard_error, "corvane: NOSUCH.SU1: no such file (or not a regular file)\n");
 }
 
+TEST_F(ConvertArchiveTest, AFailedConversionWritesNothingAndGivesItsMessage) {
+  std::vector<TestEntry> files = KindCases()[0].files;
+  for (TestEntry& file : files)
+    if (file.name.ends_with(".DAT")) file.data.resize(file.data.size() / 2);
+  Pack("zip", "CUT.SU1", files, 1);
+  ProgramRun run = Convert("CUT.SU1");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.standard_error.find("corvane: BlueWave .DAT Read Error!\n"), std::string::npos) << run.standard_error;
+  EXPECT_NE(run.standard_error.find("corvane: nothing written; CUT.SU1 is unchanged\n"), std::string::npos);
+  EXPECT_EQ(run.standard_error.find("Hit Any Key"), std::string::npos);
+  EXPECT_EQ(WorkFiles(), std::vector<std::string>{"CUT.SU1"});
+  EXPECT_TRUE(ScratchGone());
+  EXPECT_FALSE(fs::exists(root.path() / "xdg/corvane"));
+}
+
 TEST_F(ConvertArchiveTest, ABoardNamedConvertStillRunsTheClassicForm) {
   // The classic form reads its configuration first; the archive form has none.
   fs::remove(root.path() / "bin/corvane.CFG");
