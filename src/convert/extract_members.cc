@@ -50,7 +50,7 @@ ExtractedMembers ExtractMembers(ArchiveReader& reader, const std::string& archiv
 
     const std::uint64_t room = expansion_limit - extracted.bytes;
     const std::uint64_t limit = std::min(kMemberSizeLimit, room);
-    const MemberCopy copy = reader.CopyDataTo(directory + "/" + decision.name, limit);
+    const MemberCopy copy = reader.CopyDataTo(directory + "/" + decision.name, limit, check_signals);
     extracted.bytes += copy.bytes;
     switch (copy.result) {
       case CopyResult::kDone:

@@ -21,12 +21,12 @@ std::string KeepEarlierFile(const std::string& path) {
 }
 
 WrittenArchive WriteOutputArchive(const std::string& directory, const std::vector<std::string>& names,
-                                  const std::string& final_path) {
+                                  const std::string& final_path, const std::function<void()>& check_signals) {
   std::string error;
   std::unique_ptr<ZipWriter> zip = ZipWriter::Create(final_path, &error);
   if (!zip) FailConvert("cannot write into the directory of " + final_path + ": " + error);
   for (const std::string& name : names)
-    if (!zip->Add(directory + "/" + name, name, &error)) FailConvert("cannot write " + final_path + ": " + error);
+    if (!zip->Add(directory + "/" + name, name, &error, check_signals)) FailConvert("cannot write " + final_path + ": " + error);
   WrittenArchive written;
   bool taken = false;
   // A rename that finds the name taken moves the file there aside and tries again, so an

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,9 @@ struct WrittenArchive {
 
 // Ends with FailConvert when the archive cannot be written; nothing is left behind then
 // but the earlier file, under its own name or under the one it was kept as.
+// check_signals runs between blocks and may end the run (the temporary file goes then).
 WrittenArchive WriteOutputArchive(const std::string& directory, const std::vector<std::string>& names,
-                                  const std::string& final_path);
+                                  const std::string& final_path, const std::function<void()>& check_signals);
 
 // NAME.1, NAME.2, ...: the first name not taken gets the file at path.
 std::string KeepEarlierFile(const std::string& path);

@@ -69,7 +69,9 @@ std::optional<DetectedPacket> DetectPacketKind(const std::vector<std::string>& n
   if (auto replies = only({"MSG"}, PacketKind::kQwkReplies)) return replies;
   if (!why->empty()) return std::nullopt;
 
-  if (bases.count("DAT") && bases["DAT"].count("MESSAGES"))
+  if (names.empty())
+    *why = "the archive holds no files";
+  else if (bases.count("DAT") && bases["DAT"].count("MESSAGES"))
     *why = "a QWK mail packet (MESSAGES.DAT), which is read by a QWK reader as it is: " + Listed(names);
   else
     *why = "no Blue Wave or QWK packet files (.MIX/.FTI, .UPI/.UPL, .MSG) among " + Listed(names);

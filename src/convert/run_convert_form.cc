@@ -218,7 +218,7 @@ int Convert(Host& host, const ConvertOptions& options, Report& report) {
   const std::string final_path = output_dir == "." ? output_name : output_dir + "/" + output_name;
   Runtime count_rt{host, console, {}};
   const OutputFigures figures = CountOutput(count_rt, packet->kind, packet_dir, outputs, packet->bbs_id);
-  const WrittenArchive written = WriteOutputArchive(packet_dir, outputs, final_path);
+  const WrittenArchive written = WriteOutputArchive(packet_dir, outputs, final_path, EndOnSignal);
   if (!written.earlier_kept_as.empty())
     report.Line("Kept the earlier " + final_path + " as " + written.earlier_kept_as);
   report.Line("Wrote " + final_path + " (zip, " + FilesText(outputs.size()) + ")");

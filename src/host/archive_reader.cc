@@ -100,9 +100,11 @@ std::optional<ArchiveMember> ArchiveReader::Next(std::string* error) {
   return MemberOf(entry);
 }
 
-MemberCopy ArchiveReader::CopyDataTo(const std::string& path, std::uint64_t limit) {
+MemberCopy ArchiveReader::CopyDataTo(const std::string& path, std::uint64_t limit,
+                                     const std::function<void()>& between_blocks) {
   MemberCopy copy;
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  DescriptorGuard file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  const int fd = file.fd;
   if (fd < 0) {
     copy.result = CopyResult::kWriteError;
     copy.error = std::strerror(errno);
@@ -128,8 +130,9 @@ MemberCopy ArchiveReader::CopyDataTo(const std::string& path, std::uint64_t limi
       break;
     }
     copy.bytes += static_cast<std::uint64_t>(got);
+    between_blocks();
   }
-  if (::close(fd) != 0 && copy.result == CopyResult::kDone) {
+  if (file.Close() != 0 && copy.result == CopyResult::kDone) {
     copy.result = CopyResult::kWriteError;
     copy.error = std::strerror(errno);
   }

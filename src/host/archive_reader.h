@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,8 +44,10 @@ class ArchiveReader {
   std::optional<ArchiveMember> Next(std::string* error);
   // Writes the data of the member just returned by Next into a new file at path (which
   // must not exist: O_EXCL, O_NOFOLLOW, mode 0600). Stops with kTooLarge as soon as more
-  // than limit bytes come out, leaving the part written.
-  MemberCopy CopyDataTo(const std::string& path, std::uint64_t limit);
+  // than limit bytes come out, leaving the part written. between_blocks runs after each
+  // block and may end the run by throwing (a signal noticed); the file is closed then.
+  MemberCopy CopyDataTo(const std::string& path, std::uint64_t limit,
+                        const std::function<void()>& between_blocks);
 
  private:
   explicit ArchiveReader(void* archive) : archive_(archive) {}

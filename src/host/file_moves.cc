@@ -41,6 +41,13 @@ bool WriteAllBytes(int fd, const char* data, std::size_t size) {
   return true;
 }
 
+int DescriptorGuard::Close() {
+  if (fd < 0) return 0;
+  const int result = ::close(fd);
+  fd = -1;
+  return result;
+}
+
 RenameResult RenameWithoutReplacing(const std::string& from, const std::string& to,
                                     std::string* error) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {

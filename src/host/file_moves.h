@@ -24,6 +24,18 @@ std::vector<std::string> ListRegularFiles(const std::string& directory);
 long long RegularFileSize(const std::string& path);
 // Whether path names a directory (links followed).
 bool IsDirectory(const std::string& path);
+// For the host layer's own files: a descriptor closed when the guard goes, so a run
+// ended by an exception leaves none open.
+struct DescriptorGuard {
+  explicit DescriptorGuard(int descriptor) : fd(descriptor) {}
+  ~DescriptorGuard() { Close(); }
+  DescriptorGuard(const DescriptorGuard&) = delete;
+  DescriptorGuard& operator=(const DescriptorGuard&) = delete;
+  // The result of close(2); 0 when none was open.
+  int Close();
+  int fd;
+};
+
 // For the host layer's own files: writes all of data to the descriptor, retrying EINTR; a
 // write that makes no progress counts as a full disk (errno ENOSPC).
 bool WriteAllBytes(int fd, const char* data, std::size_t size);

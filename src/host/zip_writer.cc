@@ -68,16 +68,16 @@ std::unique_ptr<ZipWriter> ZipWriter::Create(const std::string& final_path, std:
   return writer;
 }
 
-bool ZipWriter::Add(const std::string& path, const std::string& name, std::string* error) {
-  int in = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (in < 0) {
+bool ZipWriter::Add(const std::string& path, const std::string& name, std::string* error,
+                    const std::function<void()>& between_blocks) {
+  DescriptorGuard in(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (in.fd < 0) {
     *error = path + ": " + std::strerror(errno);
     return false;
   }
   struct stat info {};
-  if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (::fstat(in.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     *error = path + ": not a regular file";
-    ::close(in);
     return false;
   }
   archive_entry* entry = archive_entry_new();
@@ -90,18 +90,17 @@ bool ZipWriter::Add(const std::string& path, const std::string& name, std::strin
   archive_entry_free(entry);
   std::vector<char> buffer(256 * 1024);
   while (ok) {
-    ssize_t got = ::read(in, buffer.data(), buffer.size());
+    ssize_t got = ::read(in.fd, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       *error = path + ": " + std::strerror(errno);
-      ::close(in);
       return false;
     }
     if (got == 0) break;
     if (archive_write_data(Handle(archive_), buffer.data(), static_cast<std::size_t>(got)) != got)
       ok = false;
+    between_blocks();
   }
-  ::close(in);
   if (!ok || archive_write_finish_entry(Handle(archive_)) != ARCHIVE_OK) {
     *error = temporary_path_ + ": " + archive_error_string(Handle(archive_));
     return false;

@@ -2,6 +2,8 @@
 // beside the final name (O_EXCL), which is flushed, then renamed into place.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,7 +21,9 @@ class ZipWriter {
 
   const std::string& temporary_path() const { return temporary_path_; }
   // Adds the regular file at path as member name. False with *error set on any failure.
-  bool Add(const std::string& path, const std::string& name, std::string* error);
+  // between_blocks runs after each block read and may end the run by throwing.
+  bool Add(const std::string& path, const std::string& name, std::string* error,
+           const std::function<void()>& between_blocks);
   // Finishes the archive, flushes it and renames it to the final name, which must not exist
   // by then (renameat2 RENAME_NOREPLACE: an output appearing meanwhile is never replaced);
   // *taken is set when it did, and the caller may move it aside and try again.

@@ -3,6 +3,9 @@
 // form; an earlier output is kept; hostile and unreadable archives are refused with nothing
 // written outside the private working directory, which is always gone afterwards.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -408,6 +411,59 @@ TEST_F(ConvertArchiveTest, AFailedConversionWritesNothingAndGivesItsMessage) {
   EXPECT_EQ(WorkFiles(), std::vector<std::string>{"CUT.SU1"});
   EXPECT_TRUE(ScratchGone());
   EXPECT_FALSE(fs::exists(root.path() / "xdg/corvane"));
+}
+
+// A signal as soon as the working directory appears, or the temporary output: the run ends
+// with the signal's code and leaves neither behind, or, had it passed its last check, ends
+// complete.
+TEST_F(ConvertArchiveTest, ASignalDuringTheRunLeavesNoWorkingDirectoryOrTemporaryOutput) {
+  const KindCase mail = KindCases()[0];
+  Pack("zip", "MAIL.SU1", mail.files, 0);
+  const std::string output = mail.bbs_id + ".QWK";
+  struct Case {
+    const char* watched;
+    int signal;
+    int exit_code;
+  };
+  for (const Case& c : {Case{"tmp", SIGTERM, 143}, Case{"work", SIGINT, 255}, Case{"tmp", SIGHUP, 129}}) {
+    SCOPED_TRACE(std::string(c.watched) + " " + std::to_string(c.signal));
+    fs::remove(root.path() / "work" / output);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    const fs::path watched = root.path() / c.watched;
+    ASSERT_GE(inotify_add_watch(watch, watched.c_str(), IN_CREATE), 0);
+    pid_t child = -1;
+    bool sent = false;
+    ProgramStart start;
+    start.path = root.file("bin/corvane");
+    start.arguments = {start.path, "convert", "MAIL.SU1"};
+    start.directory = root.file("work");
+    start.environment = {"TMPDIR=" + root.file("tmp"), "XDG_DATA_HOME=" + root.file("xdg")};
+    start.on_started = [&child](pid_t pid) { child = pid; };
+    start.watch_fd = watch;
+    start.on_watch_ready = [&] {
+      char events[4096];
+      while (read(watch, events, sizeof events) > 0) {
+      }
+      for (const auto& entry : fs::directory_iterator(watched)) {
+        const std::string name = entry.path().filename();
+        if (!sent && (name.rfind("corvane-", 0) == 0 || name[0] == '.')) {
+          kill(child, c.signal);
+          sent = true;
+        }
+      }
+    };
+    ProgramRun run = RunProgram(start);
+    close(watch);
+    EXPECT_TRUE(sent);
+    EXPECT_TRUE(run.exit_code == c.exit_code || run.exit_code == 0) << run.exit_code << run.standard_error;
+    if (run.exit_code != 0) {
+      EXPECT_EQ(WorkFiles(), std::vector<std::string>{"MAIL.SU1"});
+    } else {
+      EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"MAIL.SU1", output}));
+    }
+    EXPECT_TRUE(ScratchGone());
+  }
 }
 
 TEST_F(ConvertArchiveTest, ABoardNamedConvertStillRunsTheClassicForm) {
