@@ -413,6 +413,51 @@ TEST_F(ConvertArchiveTest, AFailedConversionWritesNothingAndGivesItsMessage) {
   EXPECT_FALSE(fs::exists(root.path() / "xdg/corvane"));
 }
 
+// Permissions bite only for another user than root: the run goes through setpriv as nobody.
+TEST_F(ConvertArchiveTest, UnwritablePlacesAsAnUnprivilegedUser) {
+  if (geteuid() != 0 || std::system("command -v setpriv >/dev/null") != 0)
+    GTEST_SKIP() << "needs root and setpriv to run as another user";
+  const KindCase mail = KindCases()[0];
+  Pack("zip", "MAIL.SU1", mail.files, 0);
+  for (const char* dir : {"out", "locked"}) fs::create_directory(root.path() / dir);
+  const auto open = fs::perms::all;
+  for (const char* dir : {"", "bin", "work", "tmp", "xdg", "out"}) fs::permissions(root.path() / dir, open);
+  fs::permissions(root.path() / "work/MAIL.SU1", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(root.path() / "locked", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                              fs::perms::others_read | fs::perms::others_exec);
+  struct Case {
+    const char* label;
+    std::string output_dir, tmpdir, xdg;
+    int exit_code;
+    std::string message;
+  };
+  const std::string locked = root.file("locked");
+  const std::vector<Case> cases = {
+      {"output directory", locked, root.file("tmp"), root.file("xdg"), 1,
+       "corvane: cannot write into the directory of " + locked + "/" + mail.bbs_id + ".QWK: Permission denied\n"},
+      {"temporary directory", root.file("out"), locked, root.file("xdg"), 1,
+       "corvane: cannot make a working directory in " + locked + ": " + locked + ": Permission denied\n"},
+      {"kept .INF", root.file("out"), root.file("tmp"), locked, 0,
+       "corvane: warning: could not keep " + mail.bbs_id + ".INF for its reply archives: " + locked +
+           "/corvane: Permission denied\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ProgramStart start;
+    start.path = "/usr/bin/setpriv";
+    start.arguments = {start.path, "--reuid=65534", "--regid=65534", "--clear-groups", root.file("bin/corvane"),
+                       "convert", "MAIL.SU1", "-o", c.output_dir};
+    start.directory = root.file("work");
+    start.environment = {"TMPDIR=" + c.tmpdir, "XDG_DATA_HOME=" + c.xdg};
+    ProgramRun run = RunProgram(start);
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.standard_error;
+    EXPECT_EQ(run.standard_error, c.message);
+    EXPECT_TRUE(ScratchGone());
+    EXPECT_TRUE(fs::is_empty(root.path() / "locked"));
+    EXPECT_EQ(fs::exists(root.path() / "out" / (mail.bbs_id + ".QWK")), c.exit_code == 0);
+  }
+}
+
 // A signal as soon as the working directory appears, or the temporary output: the run ends
 // with the signal's code and leaves neither behind, or, had it passed its last check, ends
 // complete.
