@@ -118,6 +118,18 @@ struct ConversionEnd {
   std::string trailer;
 };
 
+// Runtime error of an exception nothing else handles, as the language runtime numbers it.
+constexpr int kRuntimeUnhandledException = 217;
+
+// The run-time failure end for a failure that arrives as a C++ exception, located here.
+ConversionEnd FailureEnd(int failure_number) {
+  try {
+    RuntimeFailure(failure_number);
+  } catch (const ProgramEnd& end) {
+    return {end.exit_code, end.trailer};
+  }
+}
+
 ConversionEnd RunConversion(Host& host, PacketKind kind, const Locations& locations,
                             ConvertConsole& console) {
   Runtime rt{host, console, {}};
@@ -132,7 +144,9 @@ ConversionEnd RunConversion(Host& host, PacketKind kind, const Locations& locati
   } catch (const ProgramEnd& end) {
     return {end.exit_code, end.trailer};
   } catch (const std::bad_alloc&) {
-    return {kRuntimeHeapExhausted, "Runtime error 203 at convert/run_convert_form.cc."};
+    return FailureEnd(kRuntimeHeapExhausted);
+  } catch (...) {
+    return FailureEnd(kRuntimeUnhandledException);
   }
 }
 
@@ -140,7 +154,8 @@ int Convert(Host& host, const ConvertOptions& options, Report& report) {
   const std::string& archive = options.archive;
   const long long archive_size = RegularFileSize(archive);
   if (archive_size < 0) FailConvert(archive + ": no such file (or not a regular file)");
-  const std::string output_dir = options.output_dir.empty() ? DirectoryOfPath(archive) : options.output_dir;
+  std::string output_dir = options.output_dir.empty() ? DirectoryOfPath(archive) : options.output_dir;
+  while (output_dir.size() > 1 && output_dir.back() == '/') output_dir.pop_back();
   if (!IsDirectory(output_dir)) FailConvert("-o " + output_dir + ": not a directory");
 
   std::unique_ptr<ArchiveReader> reader = OpenArchive(host, archive);
@@ -190,7 +205,10 @@ int Convert(Host& host, const ConvertOptions& options, Report& report) {
 
   ConvertConsole console;
   const ConversionEnd end = RunConversion(host, packet->kind, locations, console);
-  for (const std::string& notice : console.notices()) {
+  for (std::string notice : console.notices()) {
+    // The working directory is gone by the time anyone reads this: name the files alone.
+    for (std::size_t at; (at = notice.find(locations.packet_dir)) != std::string::npos;)
+      notice.erase(at, locations.packet_dir.size());
     if (end.exit_code == kExitSuccess)
       report.Warn(notice);
     else
@@ -264,6 +282,10 @@ int RunConvertForm(Host& host, std::span<const std::string> args) {
   } catch (const std::bad_alloc&) {
     report.Fail("out of memory");
     return kRuntimeHeapExhausted;
+  } catch (...) {
+    const ConversionEnd end = FailureEnd(kRuntimeUnhandledException);
+    report.Fail(end.trailer);
+    return end.exit_code;
   }
 }
 
