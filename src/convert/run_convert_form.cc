@@ -9,6 +9,7 @@
 #include "convert/convert_console.h"
 #include "convert/convert_failure.h"
 #include "convert/convert_options.h"
+#include "convert/convert_report.h"
 #include "convert/extract_members.h"
 #include "convert/inf_store.h"
 #include "convert/output_archive.h"
@@ -26,22 +27,6 @@
 
 namespace corvane {
 namespace {
-
-// What the user reads: report lines on standard output (none with --quiet), warnings and
-// failures on standard error.
-class Report {
- public:
-  Report(Host& host, bool quiet) : host_(host), quiet_(quiet) {}
-  void Line(const std::string& text) {
-    if (!quiet_) host_.WriteStandardOutput(text + "\n");
-  }
-  void Warn(const std::string& text) { host_.WriteStandardError("corvane: warning: " + text + "\n"); }
-  void Fail(const std::string& text) { host_.WriteStandardError("corvane: " + text + "\n"); }
-
- private:
-  Host& host_;
-  bool quiet_;
-};
 
 std::string DirectoryOfPath(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -150,7 +135,7 @@ ConversionEnd RunConversion(Host& host, PacketKind kind, const Locations& locati
   }
 }
 
-int Convert(Host& host, const ConvertOptions& options, Report& report) {
+int Convert(Host& host, const ConvertOptions& options, ConvertReport& report) {
   const std::string& archive = options.archive;
   const long long archive_size = RegularFileSize(archive);
   if (archive_size < 0) FailConvert(archive + ": no such file (or not a regular file)");
@@ -169,6 +154,7 @@ int Convert(Host& host, const ConvertOptions& options, Report& report) {
   if (!MakePrivateDirectories(packet_dir, &error) || !MakePrivateDirectories(home_dir, &error))
     FailConvert("cannot make a working directory in " + tmp + ": " + error);
 
+  report.Progress("Unpacking " + archive + "...");
   const ExtractedMembers members = ExtractMembers(
       *reader, archive, static_cast<std::uint64_t>(archive_size), packet_dir,
       [&report](const std::string& text) { report.Warn(text); }, EndOnSignal);
@@ -203,6 +189,7 @@ int Convert(Host& host, const ConvertOptions& options, Report& report) {
     }
   }
 
+  report.Progress("Converting " + DescribePacketKind(packet->kind) + " of " + packet->bbs_id + "...");
   ConvertConsole console;
   const ConversionEnd end = RunConversion(host, packet->kind, locations, console);
   for (std::string notice : console.notices()) {
@@ -236,6 +223,7 @@ int Convert(Host& host, const ConvertOptions& options, Report& report) {
   const std::string final_path = output_dir == "." ? output_name : output_dir + "/" + output_name;
   Runtime count_rt{host, console, {}};
   const OutputFigures figures = CountOutput(count_rt, packet->kind, packet_dir, outputs, packet->bbs_id);
+  report.Progress("Packing " + final_path + "...");
   const WrittenArchive written = WriteOutputArchive(packet_dir, outputs, final_path, EndOnSignal);
   if (!written.earlier_kept_as.empty())
     report.Line("Kept the earlier " + final_path + " as " + written.earlier_kept_as);
@@ -268,7 +256,7 @@ int RunConvertForm(Host& host, std::span<const std::string> args) {
     host.WriteStandardOutput(std::string(kConvertUsage));
     return kExitSuccess;
   }
-  Report report(host, options->quiet);
+  ConvertReport report(host, options->quiet);
   SignalGuard signals;
   try {
     return Convert(host, *options, report);
