@@ -49,9 +49,11 @@ class ConvertReportTest : public ::testing::Test {
   TempDir dir;
 };
 
-// Output without the kept-earlier line, which a repeated run adds.
+// Output without the kept-earlier line, which a repeated run adds, and without the size of
+// the new archive, which moves with the time of day in CONTROL.DAT.
 std::string WithoutKeptLine(const std::string& out) {
-  return std::regex_replace(out, std::regex("Kept the earlier [^\n]*\n"), "");
+  const std::string kept = std::regex_replace(out, std::regex("Kept the earlier [^\n]*\n"), "");
+  return std::regex_replace(kept, std::regex(", [0-9]+ bytes\n"), ", (size) bytes\n");
 }
 
 TEST_F(ConvertReportTest, ProgressOnATerminalIsErasedBeforeEveryLineAndShownNowhereElse) {

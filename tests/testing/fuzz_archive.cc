@@ -12,6 +12,7 @@
 #include "convert/run_convert_form.h"
 #include "testing/fault_host.h"
 #include "testing/fuzz_targets.h"
+#include "testing/scoped_time_zone.h"
 
 namespace corvane::testing {
 namespace {
@@ -50,10 +51,10 @@ std::string FuzzArchive(FuzzBytes data) {
                                                                     static_cast<std::streamsize>(archive.size()));
   std::ofstream(scratch / "CANARY", std::ios::binary) << "must outlive every run";
 
+  ScopedTimeZone zone(kFiveHoursWest);
   FaultRuntime run;
   run.host.SetEnvironment("TMPDIR", (scratch / "tmp").string());
   run.host.SetEnvironment("XDG_DATA_HOME", (scratch / "xdg").string());
-  run.host.SetEnvironment("TZ", std::nullopt);
   const std::vector<std::string> args = {"corvane", "convert", (scratch / "in/PACKET.ARC").string(),
                                          "-o", (scratch / "out").string()};
   const int descriptors = OpenDescriptors();
