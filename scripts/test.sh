@@ -22,7 +22,7 @@ run_suite() {
 }
 
 # The normal build is optimised, as users build it, so optimiser-only warnings show here too.
-run_suite normal build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite normal build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_WERROR=ON
 
 # The install rules: the program and its man page.
 echo "=== install check"
@@ -37,7 +37,7 @@ fi
 rm -rf "$prefix"
 ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" \
 UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
-  run_suite sanitizer build-asan -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON
+  run_suite sanitizer build-asan -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON -DCORVANE_WERROR=ON
 
 if [ "$status" = 0 ]; then
   echo "=== all tests passed (normal and sanitizer builds)"

@@ -10,8 +10,7 @@ constexpr std::size_t kTextBufferSize = 65520;
 }  // namespace
 
 void FailBlueWaveToRep(RepPacket& rep, std::string_view message) {
-  rep.rt.console.WriteLine(message);
-  ExitWithPrompt(rep.rt.console, kExitFailure);
+  EndWithLineAndPrompt(rep.rt.console, message);
 }
 
 void CreateRepPacket(RepPacket& rep) {

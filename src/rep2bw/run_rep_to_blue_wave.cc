@@ -8,8 +8,7 @@
 namespace corvane {
 
 void FailRepToBlueWave(RepConversion& conversion, std::string_view message) {
-  conversion.rt.console.WriteLine(message);
-  ExitWithPrompt(conversion.rt.console, kExitFailure);
+  EndWithLineAndPrompt(conversion.rt.console, message);
 }
 
 void RunRepToBlueWave(Runtime& rt, const Locations& locations) {

@@ -10,8 +10,7 @@ namespace corvane {
 void StartBlueWaveReplies(RepConversion& conversion) {
   Runtime& rt = conversion.rt;
   if (conversion.packet.Open(conversion.PacketPath()) != kDosOk) {
-    rt.console.WriteLine("No replies found!");
-    EndProgram(kExitFailure);
+    EndWithLine(rt.console, "No replies found!");
   }
   std::size_t got = conversion.packet.Read(conversion.header_area.bytes.data(), kQwkBlockSize);
   if (got > 0 && got < kQwkBlockSize) FailRepToBlueWave(conversion, "Error reading reply file header!");

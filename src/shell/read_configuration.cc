@@ -89,7 +89,7 @@ class ConfigurationText {
 
 void FinishDirectory(Runtime& rt, std::string& directory, bool overlong) {
   RTrim(directory);
-  EnsureTrailingBackslash(directory);
+  EnsureTrailingSeparator(directory);
   if (overlong) RefuseLongPath(rt, directory);
   CheckPathLength(rt, directory, kLongestFileName);
 }
@@ -102,8 +102,8 @@ void ReadConfiguration(Runtime& rt, std::string_view program_path, Locations& lo
 
   FileHandle handle = kNoFile;
   if (rt.host.OpenFile(locations.cfg_path, Access::kRead, &handle) != kDosOk) {
-    rt.console.WriteLine("Unable to open Corvane configuration file: " + locations.cfg_path);
-    ExitWithPrompt(rt.console, kExitFailure);
+    EndWithLineAndPrompt(rt.console,
+                         "Unable to open Corvane configuration file: " + locations.cfg_path);
   }
   ConfigurationText text(rt, handle);
   bool packet_overlong = false;

@@ -13,7 +13,7 @@ namespace corvane {
 void ResolveLocations(Runtime& rt, std::string_view program_path, std::string_view packet_name,
                       Locations& locations) {
   locations.home_dir = DirOf(program_path);
-  EnsureTrailingBackslash(locations.home_dir);
+  EnsureTrailingSeparator(locations.home_dir);
   CheckPathLength(rt, locations.home_dir, kLongestFileName);
 
   locations.bbs_id = NameOf(packet_name);

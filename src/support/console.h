@@ -1,5 +1,5 @@
 // The console streams as the conversions see them: a text stream into the listing window
-// and one-key input. The shell provides the framed screen or plain output behind it.
+// and one-key input. src/console provides the framed screen or plain output behind it.
 #pragma once
 
 #include <string_view>

@@ -26,4 +26,14 @@ void ExitWithPrompt(Console& console, int exit_code) {
   EndProgram(exit_code);
 }
 
+void EndWithLine(Console& console, std::string_view line, int exit_code) {
+  console.WriteLine(line);
+  EndProgram(exit_code);
+}
+
+void EndWithLineAndPrompt(Console& console, std::string_view line, int exit_code) {
+  console.WriteLine(line);
+  ExitWithPrompt(console, exit_code);
+}
+
 }  // namespace corvane

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace corvane {
 
@@ -34,5 +35,11 @@ struct ProgramEnd {
 class Console;
 // Part of every reported failure: a line end, the key prompt, one key, then the end.
 [[noreturn]] void ExitWithPrompt(Console& console, int exit_code);
+
+// A reported failure: the line, then the end, without and with the key prompt.
+[[noreturn]] void EndWithLine(Console& console, std::string_view line,
+                              int exit_code = kExitFailure);
+[[noreturn]] void EndWithLineAndPrompt(Console& console, std::string_view line,
+                                       int exit_code = kExitFailure);
 
 }  // namespace corvane

@@ -6,6 +6,7 @@
 
 #include "bw2qwk/build_qwk_header.h"
 #include "bw2qwk/fido_date.h"
+#include "support/little_endian.h"
 
 namespace corvane {
 namespace {

@@ -4,13 +4,11 @@
 // written outside the private working directory, which is always gone afterwards.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 
 #include "testing/blue_wave_packet_writer.h"
@@ -18,6 +16,7 @@
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 #include "testing/test_archives.h"
+#include "testing/whole_file.h"
 
 namespace corvane::testing {
 namespace {
@@ -326,7 +325,7 @@ TEST_F(ConvertArchiveTest, HostileArchivesWriteNothingOutsideAndLeaveNoWorkingDi
       {"a zip bomb of a few KB",
        [&](const fs::path& a, const fs::path& r, const std::vector<TestEntry>&) {
          TempDir loose;
-         std::ofstream(loose.file("MYBBS.DAT")).close();
+         WriteWholeFile(loose.file("MYBBS.DAT"), "");
          fs::resize_file(loose.file("MYBBS.DAT"), 200u << 20);  // zeros, sparse
          std::string command = "cd '" + loose.dir() + "' && zip -q -Z bzip2 '" + a.string() + "' MYBBS.DAT";
          ASSERT_EQ(std::system(command.c_str()), 0);
@@ -473,33 +472,27 @@ TEST_F(ConvertArchiveTest, ASignalDuringTheRunLeavesNoWorkingDirectoryOrTemporar
   for (const Case& c : {Case{"tmp", SIGTERM, 143}, Case{"work", SIGINT, 255}, Case{"tmp", SIGHUP, 129}}) {
     SCOPED_TRACE(std::string(c.watched) + " " + std::to_string(c.signal));
     fs::remove(root.path() / "work" / output);
-    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
     const fs::path watched = root.path() / c.watched;
-    ASSERT_GE(inotify_add_watch(watch, watched.c_str(), IN_CREATE), 0);
-    pid_t child = -1;
     bool sent = false;
     ProgramStart start;
     start.path = root.file("bin/corvane");
     start.arguments = {start.path, "convert", "MAIL.SU1"};
     start.directory = root.file("work");
     start.environment = {"TMPDIR=" + root.file("tmp"), "XDG_DATA_HOME=" + root.file("xdg")};
-    start.on_started = [&child](pid_t pid) { child = pid; };
-    start.watch_fd = watch;
-    start.on_watch_ready = [&] {
-      char events[4096];
-      while (read(watch, events, sizeof events) > 0) {
-      }
+    // The child stops before each call that changes a file: the signal comes at the first
+    // one after the directory or the temporary output is there.
+    start.on_system_call = [&](pid_t child) {
+      if (sent) return;
       for (const auto& entry : fs::directory_iterator(watched)) {
         const std::string name = entry.path().filename();
-        if (!sent && (name.rfind("corvane-", 0) == 0 || name[0] == '.')) {
+        if (name.rfind("corvane-", 0) == 0 || name[0] == '.') {
           kill(child, c.signal);
           sent = true;
+          return;
         }
       }
     };
     ProgramRun run = RunProgram(start);
-    close(watch);
     EXPECT_TRUE(sent);
     EXPECT_TRUE(run.exit_code == c.exit_code || run.exit_code == 0) << run.exit_code << run.standard_error;
     if (run.exit_code != 0) {

@@ -2,11 +2,9 @@
 // framed screen while the usage prompt waits, and the user's screen back after a key or
 // Ctrl-C; plain lines without escape bytes elsewhere.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -15,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/run_program.h"
 #include "testing/temp_dir.h"
 
 namespace corvane {
@@ -26,15 +25,12 @@ constexpr const char* kBeforeLine = "corvane terminal test: before the run";
 
 // Runs a shell command; its standard output, and the exit status in *status.
 std::string RunShell(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-  const int result = pclose(pipe);
-  if (status != nullptr) *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-  return out;
+  testing::ProgramStart start;
+  start.path = "/bin/sh";
+  start.arguments = {"sh", "-c", command};
+  const testing::ProgramRun run = testing::RunProgram(start);
+  if (status != nullptr) *status = run.exit_code;
+  return run.standard_output;
 }
 
 std::vector<std::string> Lines(const std::string& text) {

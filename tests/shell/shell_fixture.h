@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/host.h"
-#include "shell/program_console.h"
+#include "console/program_console.h"
 #include "shell/run_corvane.h"
 #include "testing/fault_host.h"
 #include "testing/temp_dir.h"

@@ -171,7 +171,7 @@ TEST(PathTest, SplitsAtEitherSeparatorAndKeepsPathsWhole) {
   }
 }
 
-TEST(PathTest, EnsureTrailingBackslashAppendsSlash) {
+TEST(PathTest, EnsureTrailingSeparatorAppendsSlash) {
   struct Case {
     std::string directory;
     std::string expected;
@@ -185,12 +185,12 @@ TEST(PathTest, EnsureTrailingBackslashAppendsSlash) {
   };
   for (const Case& c : cases) {
     std::string directory = c.directory;
-    EnsureTrailingBackslash(directory);
+    EnsureTrailingSeparator(directory);
     EXPECT_EQ(directory, c.expected);
   }
   // The home directory of a program in the root comes back as the root.
   std::string home = DirOf("/corvane");
-  EnsureTrailingBackslash(home);
+  EnsureTrailingSeparator(home);
   EXPECT_EQ(home, "/");
 }
 

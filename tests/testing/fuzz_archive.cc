@@ -3,9 +3,7 @@
 // input and the canary alone, and keeps no descriptor open.
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,18 +11,12 @@
 #include "testing/fault_host.h"
 #include "testing/fuzz_targets.h"
 #include "testing/scoped_time_zone.h"
+#include "testing/whole_file.h"
 
 namespace corvane::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 int OpenDescriptors() {
   int count = 0;
@@ -47,9 +39,8 @@ std::string FuzzArchive(FuzzBytes data) {
   for (const auto& entry : fs::directory_iterator(scratch)) fs::remove_all(entry.path());
   for (const char* dir : {"in", "out", "tmp", "xdg"}) fs::create_directory(scratch / dir);
   const std::string archive(reinterpret_cast<const char*>(data.data()), data.size());
-  std::ofstream(scratch / "in/PACKET.ARC", std::ios::binary).write(archive.data(),
-                                                                    static_cast<std::streamsize>(archive.size()));
-  std::ofstream(scratch / "CANARY", std::ios::binary) << "must outlive every run";
+  WriteWholeFile(scratch / "in/PACKET.ARC", archive);
+  WriteWholeFile(scratch / "CANARY", "must outlive every run");
 
   ScopedTimeZone zone(kFiveHoursWest);
   FaultRuntime run;
@@ -66,8 +57,8 @@ std::string FuzzArchive(FuzzBytes data) {
   if (OpenDescriptors() != descriptors) problem("descriptors left open");
   if (run.host.open_handles() != 0) problem("file handles left open");
   if (!fs::is_empty(scratch / "tmp")) problem("working directory left behind");
-  if (ReadAll(scratch / "in/PACKET.ARC") != archive) problem("input archive changed");
-  if (ReadAll(scratch / "CANARY") != "must outlive every run") problem("canary changed");
+  if (ReadWholeFile(scratch / "in/PACKET.ARC") != archive) problem("input archive changed");
+  if (ReadWholeFile(scratch / "CANARY") != "must outlive every run") problem("canary changed");
   std::vector<std::string> expected = {"CANARY", "in", "in/PACKET.ARC", "out", "tmp", "xdg"};
   const std::vector<std::string> outputs = Below(scratch / "out");
   if (exit_code == 0) {

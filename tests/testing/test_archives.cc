@@ -1,10 +1,10 @@
 #include "testing/test_archives.h"
 
+#include "testing/whole_file.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace corvane::testing {
@@ -13,19 +13,6 @@ namespace {
 void Check(archive* a, int status, const char* what) {
   if (status < ARCHIVE_WARN)
     throw std::runtime_error(std::string(what) + ": " + (archive_error_string(a) ? archive_error_string(a) : "?"));
-}
-
-void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
-}
-
-std::string ReadBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 }  // namespace
@@ -84,7 +71,7 @@ void WriteTestArchive(const std::filesystem::path& path, const std::string& form
 std::vector<TestEntry> FilesOf(const std::filesystem::path& dir) {
   std::vector<TestEntry> entries;
   for (const auto& file : std::filesystem::directory_iterator(dir))
-    if (file.is_regular_file()) entries.push_back({file.path().filename().string(), ReadBytes(file.path())});
+    if (file.is_regular_file()) entries.push_back({file.path().filename().string(), ReadWholeFile(file.path())});
   return entries;
 }
 
@@ -110,7 +97,7 @@ void WriteTarClaimingSize(const std::filesystem::path& path, const std::string& 
   octal(148, 7, sum);
   header[155] = ' ';
   // A little data and no end blocks: the claim is what a reader must not trust.
-  WriteBytes(path, header + std::string(512, 'x'));
+  WriteWholeFile(path, header + std::string(512, 'x'));
 }
 
 void WriteStoredLha(const std::filesystem::path& path, const std::vector<TestEntry>& entries) {
@@ -143,7 +130,7 @@ void WriteStoredLha(const std::filesystem::path& path, const std::vector<TestEnt
     archive += body + e.data;
   }
   archive += '\0';
-  WriteBytes(path, archive);
+  WriteWholeFile(path, archive);
 }
 
 std::map<std::string, std::string> ReadTestArchive(const std::filesystem::path& path) {
