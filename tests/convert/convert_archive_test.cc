@@ -478,7 +478,11 @@ TEST_F(ConvertArchiveTest, ASignalDuringTheRunLeavesNoWorkingDirectoryOrTemporar
     start.path = root.file("bin/corvane");
     start.arguments = {start.path, "convert", "MAIL.SU1"};
     start.directory = root.file("work");
-    start.environment = {"TMPDIR=" + root.file("tmp"), "XDG_DATA_HOME=" + root.file("xdg")};
+    // A sanitizer build's leak check cannot attach to a traced process.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    start.environment = {"TMPDIR=" + root.file("tmp"), "XDG_DATA_HOME=" + root.file("xdg"),
+                         std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
+                             "detect_leaks=0"};
     // The child stops before each call that changes a file: the signal comes at the first
     // one after the directory or the temporary output is there.
     start.on_system_call = [&](pid_t child) {
