@@ -34,13 +34,17 @@ struct EntryInfo {
   std::uint64_t inode = 0;
 };
 
-struct LocalDateTime {
+// A date and time of day, field by field. Nothing checks the fields: damaged dates reach the
+// calendar arithmetic (support/calendar.h) as they are.
+struct CalendarFields {
   int year = 1970;
   int month = 1;
   int day = 1;
   int hour = 0;
   int minute = 0;
   int second = 0;
+
+  bool operator==(const CalendarFields&) const = default;
 };
 
 class Host {
@@ -78,10 +82,10 @@ class Host {
 
   // ---- Process.
   virtual std::optional<std::string> GetEnvironment(const char* variable) = 0;
-  virtual LocalDateTime Now() = 0;
+  virtual CalendarFields Now() = 0;
   // Seconds west of UTC by the zone rule of TZ (host/time_zone.h): in force at a local time,
   // and in force at a Unix time.
-  virtual int ZoneOffsetAtLocalTime(const LocalDateTime& local) = 0;
+  virtual int ZoneOffsetAtLocalTime(const CalendarFields& local) = 0;
   virtual int ZoneOffsetAtUnixTime(std::int64_t unix_time) = 0;
   virtual void Delay(int milliseconds) = 0;
   // The program's own path, as a DOS-style text with '/' separators.
@@ -117,8 +121,8 @@ class HostWrapper : public Host {
   int SyncDirectoryOf(std::string_view n) override { return target_.SyncDirectoryOf(n); }
   int SyncFileSystemOf(std::string_view n) override { return target_.SyncFileSystemOf(n); }
   std::optional<std::string> GetEnvironment(const char* v) override { return target_.GetEnvironment(v); }
-  LocalDateTime Now() override { return target_.Now(); }
-  int ZoneOffsetAtLocalTime(const LocalDateTime& l) override { return target_.ZoneOffsetAtLocalTime(l); }
+  CalendarFields Now() override { return target_.Now(); }
+  int ZoneOffsetAtLocalTime(const CalendarFields& l) override { return target_.ZoneOffsetAtLocalTime(l); }
   int ZoneOffsetAtUnixTime(std::int64_t t) override { return target_.ZoneOffsetAtUnixTime(t); }
   void Delay(int ms) override { target_.Delay(ms); }
   std::string ProgramPath() override { return target_.ProgramPath(); }

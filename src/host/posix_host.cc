@@ -172,7 +172,7 @@ class PosixHost final : public Host {
     return std::string(value);
   }
 
-  LocalDateTime Now() override {
+  CalendarFields Now() override {
     time_t now = time(nullptr);
     tm local{};
     localtime_r(&now, &local);
@@ -180,7 +180,7 @@ class PosixHost final : public Host {
             local.tm_hour,        local.tm_min,     local.tm_sec};
   }
 
-  int ZoneOffsetAtLocalTime(const LocalDateTime& local) override {
+  int ZoneOffsetAtLocalTime(const CalendarFields& local) override {
     return corvane::ZoneOffsetAtLocalTime(local);
   }
   int ZoneOffsetAtUnixTime(std::int64_t unix_time) override {

@@ -39,7 +39,7 @@ class FaultHost : public HostWrapper {
   // ---- Scripted process values.
   // nullopt makes the variable unset; variables not named here come from the real host.
   void SetEnvironment(const std::string& variable, std::optional<std::string> value);
-  void SetNow(LocalDateTime now) { now_ = now; }
+  void SetNow(CalendarFields now) { now_ = now; }
   void SetProgramPath(std::string path) { program_path_ = std::move(path); }
   void QueueKey(int key) { keys_.push_back(key); }
   void SetTerminal(bool input, bool output) {
@@ -68,7 +68,7 @@ class FaultHost : public HostWrapper {
   int CloseFile(FileHandle handle) override;
   int DeleteFile(std::string_view name) override;
   std::optional<std::string> GetEnvironment(const char* variable) override;
-  LocalDateTime Now() override { return now_ ? *now_ : target().Now(); }
+  CalendarFields Now() override { return now_ ? *now_ : target().Now(); }
   void Delay(int milliseconds) override { delays_.push_back(milliseconds); }
   std::string ProgramPath() override {
     return program_path_ ? *program_path_ : target().ProgramPath();
@@ -102,7 +102,7 @@ class FaultHost : public HostWrapper {
   std::optional<std::size_t> refuse_from_;
   std::size_t largest_ = 0;
   std::map<std::string, std::optional<std::string>> environment_;
-  std::optional<LocalDateTime> now_;
+  std::optional<CalendarFields> now_;
   std::optional<std::string> program_path_;
   std::deque<int> keys_;
   int keys_read_ = 0;
