@@ -1,5 +1,6 @@
 // The one interface through which Corvane reaches the operating system: files with DOS
-// semantics, clock, time zone, environment, memory, delay and the standard streams.
+// semantics, clock, time zone, environment, memory, delay, random bytes and the standard
+// streams.
 // PosixHost is the real implementation; tests wrap it (HostWrapper) to inject faults.
 #pragma once
 
@@ -88,6 +89,9 @@ class Host {
   virtual int ZoneOffsetAtLocalTime(const CalendarFields& local) = 0;
   virtual int ZoneOffsetAtUnixTime(std::int64_t unix_time) = 0;
   virtual void Delay(int milliseconds) = 0;
+  // Fills buffer with count bytes of the system's random source: different on every call
+  // and in every run, though nothing relies on their being secret.
+  virtual void RandomBytes(void* buffer, std::size_t count) = 0;
   // The program's own path, as a DOS-style text with '/' separators.
   virtual std::string ProgramPath() = 0;
 
@@ -125,6 +129,7 @@ class HostWrapper : public Host {
   int ZoneOffsetAtLocalTime(const CalendarFields& l) override { return target_.ZoneOffsetAtLocalTime(l); }
   int ZoneOffsetAtUnixTime(std::int64_t t) override { return target_.ZoneOffsetAtUnixTime(t); }
   void Delay(int ms) override { target_.Delay(ms); }
+  void RandomBytes(void* b, std::size_t c) override { target_.RandomBytes(b, c); }
   std::string ProgramPath() override { return target_.ProgramPath(); }
   void* AllocateBlock(std::size_t s) override { return target_.AllocateBlock(s); }
   void FreeBlock(void* b) override { target_.FreeBlock(b); }

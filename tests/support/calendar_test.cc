@@ -56,6 +56,7 @@ class ClockAndZoneHost final : public Host {
   std::optional<EntryInfo> FindEntry(std::string_view) override { Unused(); }
   int SyncDirectoryOf(std::string_view) override { Unused(); }
   void Delay(int) override { Unused(); }
+  void RandomBytes(void*, std::size_t) override { Unused(); }
   std::string ProgramPath() override { Unused(); }
   void* AllocateBlock(std::size_t) override { Unused(); }
   void FreeBlock(void*) override { Unused(); }

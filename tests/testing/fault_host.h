@@ -8,6 +8,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,11 @@ class FaultHost : public HostWrapper {
   void SetNow(CalendarFields now) { now_ = now; }
   void SetProgramPath(std::string path) { program_path_ = std::move(path); }
   void QueueKey(int key) { keys_.push_back(key); }
+  // Random bytes come from this queue first, then from a generator with a fixed seed, so
+  // every run draws the same bytes.
+  void QueueRandomBytes(std::string_view bytes) {
+    random_bytes_.insert(random_bytes_.end(), bytes.begin(), bytes.end());
+  }
   void SetTerminal(bool input, bool output) {
     input_is_terminal_ = input;
     output_is_terminal_ = output;
@@ -70,6 +76,7 @@ class FaultHost : public HostWrapper {
   std::optional<std::string> GetEnvironment(const char* variable) override;
   CalendarFields Now() override { return now_ ? *now_ : target().Now(); }
   void Delay(int milliseconds) override { delays_.push_back(milliseconds); }
+  void RandomBytes(void* buffer, std::size_t count) override;
   std::string ProgramPath() override {
     return program_path_ ? *program_path_ : target().ProgramPath();
   }
@@ -106,6 +113,8 @@ class FaultHost : public HostWrapper {
   std::optional<std::string> program_path_;
   std::deque<int> keys_;
   int keys_read_ = 0;
+  std::deque<char> random_bytes_;
+  std::mt19937 random_{1};
   bool input_is_terminal_ = false;
   bool output_is_terminal_ = false;
 
