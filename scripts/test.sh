@@ -24,11 +24,13 @@ run_suite() {
 # The normal build is optimised, as users build it, so optimiser-only warnings show here too.
 run_suite normal build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_WERROR=ON
 
-# The install rules: the program and its man page.
+# The install rules: the program, the packet generator and the man page.
 echo "=== install check"
 prefix="$(mktemp -d)"
 if cmake --install build --prefix "$prefix" >/dev/null &&
-   [ -x "$prefix/bin/corvane" ] && [ -f "$prefix/share/man/man1/corvane.1" ]; then
+   [ -x "$prefix/bin/corvane" ] && [ -x "$prefix/bin/corvane-packetgen" ] &&
+   [ -f "$prefix/share/man/man1/corvane.1" ] &&
+   "$prefix/bin/corvane" --version >/dev/null; then
   echo "=== install check passed"
 else
   echo "=== install check FAILED"

@@ -44,10 +44,10 @@ void BuildIndexes(Runtime& rt, std::string_view messages_path, std::string_view 
 
   MessagesFile messages(rt);
   rec_open(rt, messages.file, path, kMessageRecordsPerBuffer, kQwkBlockSize, 2);
-  if (rt.dos.rec_failed) IndexFailure(rt, "Cannot open: " + path);
+  if (rt.dos.rec_failed) IndexFailure(rt, "Cannot open: " + DiskName(rt, path));
   QwkHeader header;
   rec_read(rt, messages.file, header.bytes.data());
-  if (rt.dos.rec_failed) IndexFailure(rt, path + " packet header Read error!");
+  if (rt.dos.rec_failed) IndexFailure(rt, DiskName(rt, path) + " packet header Read error!");
 
   IndexFilesOfRun run;
   std::int32_t current_conference = 0;
@@ -57,7 +57,7 @@ void BuildIndexes(Runtime& rt, std::string_view messages_path, std::string_view 
   conference_index.SetPath(index_dir + IndexFileName(rt, 0));
 
   rec_read(rt, messages.file, header.bytes.data());
-  if (rt.dos.rec_failed) IndexFailure(rt, "Unexpected end of " + path);
+  if (rt.dos.rec_failed) IndexFailure(rt, "Unexpected end of " + DiskName(rt, path));
   // Opened (and so emptied) only once the packet has a message to index.
   IndexFile personal_index(rt, run);
   personal_index.SetPath(index_dir + "PERSONAL.NDX");

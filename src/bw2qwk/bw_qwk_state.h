@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,7 @@ struct BwQwkState {
   FtiRecord record{};
   std::int32_t conference_number = 0;
   std::int32_t message_counter = 0;
+  std::set<std::int32_t> conferences;  // that got messages, for the run's summary
   // The header of the message built last, for the listing line.
   QwkHeader header = QwkHeader::Blank();
 };

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "bw2qwk/bw_qwk_state.h"
+#include "support/dos_files.h"
 #include "support/program_end.h"
 #include "support/text.h"
 
@@ -53,6 +54,7 @@ void ConvertArea(BwQwkState& state, const MixRecord& area) {
     if (!ReadRecord(state.fti, state.record.data(), fti::kRecordSize))
       RuntimeFailure(kRuntimeDiskReadError);
     ++state.message_counter;
+    if (i == 0) state.conferences.insert(state.conference_number);
     const std::uint8_t* r = state.record.data();
     ReadMessageText(state, GetLong(r + fti::kTextOffset),
                     static_cast<std::int32_t>(GetLong(r + fti::kTextLength)));
@@ -66,8 +68,9 @@ void ConvertArea(BwQwkState& state, const MixRecord& area) {
 
 void ConvertAllAreas(BwQwkState& state) {
   StreamFile mix_file(state.rt);
-  if (mix_file.Open(PacketFilePath(state, ".MIX")) != kDosOk)
-    ReportFailure(state.rt, state.locations.bbs_id + ".MIX open error!");
+  if (mix_file.OpenForReading(PacketFilePath(state, ".MIX")) != kDosOk)
+    ReportFailure(state.rt,
+                  DiskEntryName(state.rt, PacketFilePath(state, ".MIX")) + " open error!");
   MixRecord area;
   while (ReadRecord(mix_file, area.data(), area.size())) {
     if (GetWord(area.data() + mix::kMessageCount) == 0) continue;

@@ -2,6 +2,8 @@
 
 #include "bw2qwk/bw_qwk_state.h"
 #include "bw2qwk/write_control_file.h"
+#include "support/dos_files.h"
+#include "support/text.h"
 
 namespace corvane {
 
@@ -17,6 +19,10 @@ void ConvertBlueWaveToQwk(Runtime& rt, const Locations& locations) {
   WriteControlFile(rt, PacketFilePath(state, ".INF"), state.message_counter);
   if (rt.host.SyncFileSystemOf(state.messages_path) != kDosOk) MessagesWriteFailure(state);
   DeletePacketInputs(state);
+  rt.summary = "BW-QWK: " + GroupedNumber(state.message_counter) + " messages in " +
+               GroupedNumber(static_cast<std::int64_t>(state.conferences.size())) +
+               " conferences -> " + DiskName(rt, locations.packet_dir) + " (MESSAGES.DAT " +
+               GroupedNumber(dos_filesize(rt, state.messages_path)) + " bytes)";
 }
 
 }  // namespace corvane

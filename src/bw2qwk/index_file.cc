@@ -14,8 +14,7 @@ constexpr std::uint16_t kNdxRecordsPerBuffer = 512;
 }  // namespace
 
 void IndexFailure(Runtime& rt, std::string_view line) {
-  rt.console.WriteLine(line);
-  EndProgram(kExitFailure);
+  EndWithLine(rt.console, line);
 }
 
 bool IndexFilesOfRun::FirstOpen(const std::string& path) { return paths_.insert(path).second; }
@@ -31,7 +30,7 @@ void IndexFile::Open() {
   // open of a run empties it. A conference that comes again is appended to.
   if (run_.FirstOpen(path_) || !dos_exists(rt_, path_)) rec_create_empty(rt_, path_);
   rec_open(rt_, file_, path_, kNdxRecordsPerBuffer, kNdxRecordSize, 2);
-  if (rt_.dos.rec_failed) IndexFailure(rt_, "Cannot open: " + path_);
+  if (rt_.dos.rec_failed) IndexFailure(rt_, "Cannot open: " + DiskName(rt_, path_));
   open_ = true;
   rec_seek_end(rt_, file_);
 }
@@ -39,7 +38,7 @@ void IndexFile::Open() {
 void IndexFile::Append(const std::uint8_t* record) {
   if (!open_) Open();
   rec_write(rt_, file_, record);
-  if (rt_.dos.rec_failed) IndexFailure(rt_, path_ + " write error!");
+  if (rt_.dos.rec_failed) IndexFailure(rt_, DiskName(rt_, path_) + " write error!");
 }
 
 void IndexFile::CloseAndDeleteIfEmpty() {
@@ -48,7 +47,7 @@ void IndexFile::CloseAndDeleteIfEmpty() {
   bool written = !rt_.dos.rec_failed;
   rec_close(rt_, file_);
   open_ = false;
-  if (!written) IndexFailure(rt_, path_ + " write error!");
+  if (!written) IndexFailure(rt_, DiskName(rt_, path_) + " write error!");
   if (dos_filesize(rt_, path_) == 0) dos_unlink(rt_, path_);
 }
 

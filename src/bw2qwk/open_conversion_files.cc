@@ -1,4 +1,5 @@
 #include "bw2qwk/bw_qwk_state.h"
+#include "support/dos_files.h"
 #include "support/text.h"
 
 namespace corvane {
@@ -12,8 +13,8 @@ void OpenConversionFiles(BwQwkState& state) {
     ReportFailure(state.rt, state.locations.bbs_id + ".DAT is also a QWK packet file!");
 
   state.fti_path = PacketFilePath(state, ".FTI");
-  if (state.fti.Open(state.fti_path) != kDosOk)
-    ReportFailure(state.rt, state.fti_path + " open error!");
+  if (state.fti.OpenForReading(state.fti_path) != kDosOk)
+    ReportFailure(state.rt, DiskName(state.rt, state.fti_path) + " open error!");
 
   dos_getmem(state.rt, state.text_buffer, kTextBufferSize);
   dos_getmem(state.rt, state.output_buffer, kOutputBufferSize);
@@ -24,13 +25,15 @@ void OpenConversionFiles(BwQwkState& state) {
   QwkBlock block = MessagesPacketBlock();
   if (!state.messages.Write(block.data(), block.size())) MessagesWriteFailure(state);
 
-  if (state.dat.Open(PacketFilePath(state, ".DAT")) != kDosOk)
-    ReportFailure(state.rt, state.locations.bbs_id + ".DAT open error!");
+  if (state.dat.OpenForReading(PacketFilePath(state, ".DAT")) != kDosOk)
+    ReportFailure(state.rt,
+                  DiskEntryName(state.rt, PacketFilePath(state, ".DAT")) + " open error!");
   state.message_counter = 0;
 }
 
 void MessagesWriteFailure(BwQwkState& state) {
-  ReportFailure(state.rt, state.messages_path + " write error! (disk full?)");
+  ReportFailure(state.rt,
+                DiskName(state.rt, state.messages_path) + " write error! (disk full?)");
 }
 
 }  // namespace corvane

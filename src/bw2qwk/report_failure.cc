@@ -4,8 +4,7 @@
 namespace corvane {
 
 void ReportFailure(Runtime& rt, std::string_view line) {
-  rt.console.WriteLine(line);
-  ExitWithPrompt(rt.console, kExitFailure);
+  EndWithLineAndPrompt(rt.console, line);
 }
 
 }  // namespace corvane

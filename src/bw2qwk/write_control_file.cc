@@ -8,6 +8,7 @@
 #include "formats/blue_wave_mail.h"
 #include "formats/inf_file.h"
 #include "support/calendar.h"
+#include "support/dos_files.h"
 #include "support/stream_file.h"
 #include "support/text.h"
 
@@ -61,12 +62,13 @@ void WriteControlFile(Runtime& rt, std::string_view inf_path, std::int32_t messa
   const std::string packet_dir = DirectoryPrefixOf(inf_path);
 
   StreamFile inf_file(rt);
-  if (inf_file.Open(inf_path) != kDosOk) ReportFailure(rt, std::string(inf_path) + " open error!");
+  if (inf_file.OpenForReading(inf_path) != kDosOk)
+    ReportFailure(rt, DiskName(rt, inf_path) + " open error!");
   const std::int64_t inf_size = inf_file.Size();
   std::array<std::uint8_t, inf::kHeaderSize> header{};
   if (inf_size < static_cast<std::int64_t>(inf::kHeaderSize) ||
       inf_file.Read(header.data(), header.size()) < header.size())
-    ReportFailure(rt, std::string(inf_path) + " header read error!");
+    ReportFailure(rt, DiskName(rt, inf_path) + " header read error!");
   // Only whole area records count, in the count of line 11 and in the list: a short last
   // record would give the list one area more than the count says.
   const std::int64_t area_count =
@@ -95,7 +97,7 @@ void WriteControlFile(Runtime& rt, std::string_view inf_path, std::int32_t messa
   std::array<std::uint8_t, inf::kAreaRecordSize> area{};
   for (std::int64_t i = 0; i < area_count; ++i) {
     if (inf_file.Read(area.data(), area.size()) < area.size())
-      ReportFailure(rt, std::string(inf_path) + " read error!");
+      ReportFailure(rt, DiskName(rt, inf_path) + " read error!");
     // The conference number the area's messages carry, so readers that read it as a
     // number find them: "A12" is conference 12, "007" is 7.
     control.Line(NumberToText(DigitsToWord(std::string_view(

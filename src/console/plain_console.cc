@@ -75,9 +75,13 @@ void PlainLines::Flush() {
   WriteCollected();
 }
 
-void PlainLines::Finish() {
+void PlainLines::StartLine() {
   pending_cr_ = false;
   if (!line_.empty() || line_started_) EndLine();
+}
+
+void PlainLines::Finish() {
+  StartLine();
   WriteCollected();
 }
 

@@ -23,6 +23,8 @@ class PlainLines {
   void WritePlaced(std::string_view text);
   // Writes the line begun without ending it (a prompt before a key read).
   void Flush();
+  // Ends the line begun, if any (collected, not yet written).
+  void StartLine();
   // Ends the line begun, if any, and writes everything collected.
   void Finish();
 
@@ -45,10 +47,12 @@ class PlainConsole final : public ProgramConsole {
   ~PlainConsole() override;
 
   void Write(std::string_view text) override;
-  // A key from the host: one key from a terminal, else one byte; -1 at end of input.
+  // A key from the host: one key from a terminal; -1 at once from anything else, and at
+  // the end of input.
   int ReadKey() override;
   void WriteAt(int column, int row, std::string_view text) override;
   void Flush() override { lines_.Flush(); }
+  void StartLine() override { lines_.StartLine(); }
   void DrawMainScreen() override {}
   void RestoreMainScreen(bool failed) override;
 

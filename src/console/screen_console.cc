@@ -86,6 +86,20 @@ void ScreenConsole::Flush() {
     plain_.Flush();
 }
 
+void ScreenConsole::StartLine() {
+  if (!framed_) {
+    plain_.StartLine();
+    return;
+  }
+  const TextWindow& window = screen_.window;
+  for (int x = window.left; x <= window.right; ++x) {
+    if (CellCharacter(screen_.cell(x, screen_.cursor_y)) != ' ') {
+      WriteText(kLineEnd);
+      return;
+    }
+  }
+}
+
 void ScreenConsole::DrawMainScreen() {
   if (framed_) return;
   if (!display_->Start(screen_.console.colour)) return;

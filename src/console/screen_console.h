@@ -29,6 +29,8 @@ class ScreenConsole final : public ProgramConsole {
   int ReadKey() override;
   void WriteAt(int column, int row, std::string_view text) override;
   void Flush() override;
+  // A line end when the cursor's row of the window holds any text.
+  void StartLine() override;
   // Falls back to plain lines when the terminal cannot be driven after all.
   void DrawMainScreen() override;
   // After a failed run the rows of the listing window go to standard error once the

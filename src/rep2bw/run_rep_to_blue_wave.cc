@@ -4,6 +4,7 @@
 #include "support/console.h"
 #include "support/dos_files.h"
 #include "support/program_end.h"
+#include "support/text.h"
 
 namespace corvane {
 
@@ -26,6 +27,10 @@ void RunRepToBlueWave(Runtime& rt, const Locations& locations) {
     FailRepToBlueWave(conversion, "BlueWave message .UPI header write error!");
   conversion.packet.Close();
   dos_unlink(rt, conversion.PacketPath());
+  rt.summary = "REP-BW: " +
+               GroupedNumber(ReplyRecordCount(dos_filesize(rt, conversion.UpiPath()))) +
+               " replies -> " + DiskName(rt, conversion.UpiPath()) + ", " +
+               DiskName(rt, conversion.UplPath()) + " and their texts";
 }
 
 }  // namespace corvane

@@ -23,7 +23,7 @@ void StartBlueWaveReplies(RepConversion& conversion) {
 
   // The user's names for the .UPL header, and the area records for the echo tags.
   StreamFile inf(rt);
-  if (inf.Open(conversion.locations.inf_copy_path) != kDosOk)
+  if (inf.OpenForReading(conversion.locations.inf_copy_path) != kDosOk)
     FailRepToBlueWave(conversion, "Unable to read BlueWave packet information file!");
   std::vector<std::uint8_t> inf_bytes(inf::kNamesPrefixSize);
   if (inf.Read(inf_bytes.data(), inf::kNamesPrefixSize) < inf::kNamesPrefixSize)

@@ -20,6 +20,9 @@ class Console {
   // Makes everything written so far visible (before a pause, say); output may be collected
   // until then.
   virtual void Flush() {}
+  // Ends the line begun (a listing line left open, a progress line that a CR returned to
+  // the start of), so the next text starts on a line of its own; nothing when none is.
+  virtual void StartLine() {}
 
   void WriteLine(std::string_view text) {
     Write(text);

@@ -28,6 +28,9 @@ struct Runtime {
   Host& host;
   Console& console;
   DosState dos;
+  // What a conversion that returned did, in one line ("BW-QWK: 120 messages ..."); the
+  // shell shows it once the screen is back.
+  std::string summary = {};
 };
 
 // The locations resolved at start-up. Directory texts end in the separator.

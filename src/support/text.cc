@@ -60,6 +60,17 @@ std::uint16_t DigitsToWord(std::string_view text) {
   return static_cast<std::uint16_t>(static_cast<std::uint32_t>(DigitsToLong(text)) & 0xFFFFu);
 }
 
+std::string GroupedNumber(std::int64_t number) {
+  const std::string digits = std::to_string(number);
+  const std::size_t sign = number < 0 ? 1 : 0;
+  std::string grouped = digits.substr(0, sign);
+  for (std::size_t at = sign; at < digits.size(); ++at) {
+    if (at > sign && (digits.size() - at) % 3 == 0) grouped += ',';
+    grouped += digits[at];
+  }
+  return grouped;
+}
+
 std::string NumberToText(std::int64_t number, std::size_t capacity) {
   std::string text = std::to_string(number);
   text.resize(std::min({text.size(), capacity, kMaxText}));

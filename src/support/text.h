@@ -24,6 +24,8 @@ std::uint16_t DigitsToWord(std::string_view text);
 // Shortest decimal text (minus sign, no leading zeros), cut to its first capacity
 // characters (at most 255).
 std::string NumberToText(std::int64_t number, std::size_t capacity = 255);
+// Decimal digits in groups of three for people to read: 275,328.
+std::string GroupedNumber(std::int64_t number);
 // a-z become A-Z; every other byte stays.
 constexpr char AsciiUpper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;

@@ -80,8 +80,10 @@ TEST_F(BuildIndexesTest, HeaderInTheLastBlockIsNotIndexed) {
 
 TEST_F(BuildIndexesTest, OnlyThePacketBlockEndsWithUnexpectedEnd) {
   EXPECT_EQ(Build(std::string(128, 'P')), 1);
+  // The failure goes on a line of its own, not over the progress line.
   EXPECT_EQ(run.console.output(), "Verifying conference # 0" + std::string(15, ' ') +
-                                      "\rUnexpected end of " + dir.file("MESSAGES.DAT") + "\r\n");
+                                      "\r\r\nUnexpected end of " + dir.file("MESSAGES.DAT") +
+                                      "\r\n");
   EXPECT_EQ(Build(""), 1);
   EXPECT_NE(run.console.output().find(dir.file("MESSAGES.DAT") + " packet header Read error!\r\n"),
             std::string::npos);

@@ -53,6 +53,7 @@ TEST(PlainConsole, PromptIsOutBeforeTheKeyWaitAndEndOfInputEndsIt) {
   testing::ConsoleHost console_host;
   testing::FaultHost& host = console_host.host;
   host.QueueKey('x');
+  host.SetTerminal(true, false);
   PlainConsole console(host);
   console.Write("Press a key: ");
   EXPECT_EQ(console.ReadKey(), 'x');
@@ -64,11 +65,27 @@ TEST(PlainConsole, PromptIsOutBeforeTheKeyWaitAndEndOfInputEndsIt) {
   EXPECT_EQ(host.standard_output(), "Press a key: done\n");
 }
 
+TEST(PlainConsole, StartLineEndsTheLineBegunOnly) {
+  testing::ConsoleHost console_host;
+  testing::FaultHost& host = console_host.host;
+  PlainConsole console(host);
+  console.StartLine();
+  console.Write("\r\n  1  17 listing line left open");
+  console.StartLine();
+  console.StartLine();
+  console.WriteLine("failure");
+  console.Flush();
+  EXPECT_EQ(host.standard_output(), "\n  1  17 listing line left open\nfailure\n");
+}
+
 struct SignalCase {
+  const char* name;
   int signal;
   int exit_code;
   const char* output;
 };
+
+void PrintTo(const SignalCase& signal, std::ostream* out) { *out << signal.name; }
 
 class PlainConsoleSignal : public ::testing::TestWithParam<SignalCase> {};
 
@@ -91,9 +108,10 @@ TEST_P(PlainConsoleSignal, EndsAtTheNextWrite) {
 
 INSTANTIATE_TEST_SUITE_P(
     Signals, PlainConsoleSignal,
-    ::testing::Values(SignalCase{SIGINT, 255, "half a line^C\n"},
-                      SignalCase{SIGTERM, 143, "half a line\n"},
-                      SignalCase{SIGHUP, 129, "half a line\n"}));
+    ::testing::Values(SignalCase{"Interrupt", SIGINT, 255, "half a line^C\n"},
+                      SignalCase{"Terminate", SIGTERM, 143, "half a line\n"},
+                      SignalCase{"HangUp", SIGHUP, 129, "half a line\n"}),
+    [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 TEST(PlainConsole, BreakDuringTheKeyWaitEndsWith255) {
   testing::DefaultSignalDispositions dispositions;
@@ -116,9 +134,8 @@ TEST(PlainConsole, CtrlCKeyIsABreakOnlyFromATerminal) {
   testing::ConsoleHost console_host;
   testing::FaultHost& host = console_host.host;
   host.QueueKey(3);
-  host.QueueKey(3);
   PlainConsole console(host);
-  EXPECT_EQ(console.ReadKey(), 3);  // a byte of piped input is just a byte
+  EXPECT_EQ(console.ReadKey(), -1);  // piped input is never read, so no Ctrl-C from it
   host.SetTerminal(true, false);
   try {
     console.ReadKey();

@@ -139,6 +139,25 @@ TEST_F(ScreenConsoleTest, SuccessfulRunLeavesNothingBehind) {
   EXPECT_EQ(console->screen().cells, blank.cells);
 }
 
+// A failure line must not run on from a listing line nor overwrite a progress line.
+TEST_F(ScreenConsoleTest, StartLineEndsOnlyARowThatHoldsText) {
+  auto console = Make();
+  console->DrawMainScreen();
+  console->StartLine();  // the window's first row is blank: stays there
+  console->Write("\r\n  1  17 listing line left open");
+  console->StartLine();
+  console->WriteLine("failure");
+  console->Write("Verifying conference # 1\r");
+  console->StartLine();
+  console->WriteLine("index failure");
+  console->Flush();
+  EXPECT_EQ(ShownRow(6, 7, 13), "       ");
+  EXPECT_EQ(ShownRow(7, 7, 36), "  1  17 listing line left open");
+  EXPECT_EQ(ShownRow(8, 7, 13), "failure");
+  EXPECT_EQ(ShownRow(9, 7, 30), "Verifying conference # 1");
+  EXPECT_EQ(ShownRow(10, 7, 19), "index failure");
+}
+
 TEST_F(ScreenConsoleTest, NoColorMakesAMonochromeScreen) {
   host_.SetEnvironment("NO_COLOR", "1");
   auto console = Make();
@@ -147,14 +166,13 @@ TEST_F(ScreenConsoleTest, NoColorMakesAMonochromeScreen) {
   EXPECT_FALSE(console->screen().console.colour);
 }
 
-TEST_F(ScreenConsoleTest, KeysComeFromTheHostWhenInputIsNotTheTerminal) {
+TEST_F(ScreenConsoleTest, NoKeyIsWaitedForWhenInputIsNotTheTerminal) {
   log_.reads_keys = false;
   log_.keys = {'d'};
   host_.QueueKey(3);
   auto console = Make();
   console->DrawMainScreen();
-  EXPECT_EQ(console->ReadKey(), 3);  // a piped byte, not Ctrl-C
-  EXPECT_EQ(console->ReadKey(), -1);  // end of input ends the wait
+  EXPECT_EQ(console->ReadKey(), -1);  // neither the piped byte nor the terminal's key
   EXPECT_EQ(log_.keys.size(), 1u);
 }
 

@@ -162,7 +162,8 @@ void FaultHost::RandomBytes(void* buffer, std::size_t count) {
 
 int FaultHost::ReadKey() {
   ++keys_read_;
-  if (keys_.empty()) return -1;
+  // As the real host: keys come only from a terminal.
+  if (!input_is_terminal_ || keys_.empty()) return -1;
   int key = keys_.front();
   keys_.pop_front();
   return key;
