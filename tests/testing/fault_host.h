@@ -1,6 +1,6 @@
 // A host for tests: forwards to a real host and breaks what a test asks for. It never
 // sleeps (delays are recorded), never reads the real keyboard (keys come from a script),
-// and keeps what would go to the standard streams.
+// draws the same random bytes in every run, and keeps what would go to the standard streams.
 #pragma once
 
 #include <cstddef>
