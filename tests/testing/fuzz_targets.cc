@@ -115,7 +115,7 @@ Outcome Run(const std::function<void(Runtime&, const Locations&)>& conversion,
             const Locations& locations) {
   FaultRuntime run;
   ScopedTimeZone zone(kFiveHoursWest);
-  run.host.SetNow(LocalDateTime{2026, 1, 15, 10, 30, 0});
+  run.host.SetNow(CalendarFields{2026, 1, 15, 10, 30, 0});
   Outcome outcome;
   try {
     conversion(run.rt, locations);
