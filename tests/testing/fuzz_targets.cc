@@ -472,12 +472,13 @@ std::string FuzzDates(FuzzBytes data) {
 }
 
 std::span<const FuzzTarget> FuzzTargets() {
-  static constexpr std::array<FuzzTarget, 5> kTargets{{
+  static constexpr std::array<FuzzTarget, 6> kTargets{{
       {"bw2qwk", FuzzBlueWaveToQwk},
       {"rep2bw", FuzzRepToBlueWave},
       {"bw2rep", FuzzBlueWaveToRep},
       {"configuration", FuzzConfiguration},
       {"dates", FuzzDates},
+      {"archive", FuzzArchive},
   }};
   return kTargets;
 }
