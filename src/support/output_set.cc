@@ -61,7 +61,7 @@ int OutputSet::Sync() {
   // Each file's data went on its way when it was closed, so these flushes mostly wait for
   // writes already under way; the file system's journal usually commits them all at the first.
   for (const Output& output : outputs_) {
-    EndOnSignal(rt_);
+    EndRunOnSignal(rt_);
     File file;
     int result = File::Open(rt_.host, output.temporary, OpenMode(Access::kRead), &file);
     if (result == kDosOk) result = file.Sync();
@@ -74,7 +74,7 @@ int OutputSet::Sync() {
 }
 
 int OutputSet::PutInPlace() {
-  EndOnSignal(rt_);
+  EndRunOnSignal(rt_);
   std::vector<std::string> directories;
   for (auto output = outputs_.rbegin(); output != outputs_.rend(); ++output) {
     if (int result = rt_.host.ReplaceFile(output->temporary, output->final_name);
@@ -123,9 +123,9 @@ int KeepEarlierFiles(Runtime& rt, const std::vector<std::string>& paths, std::st
 int ClaimDirectory(Runtime& rt, const std::string& directory, File* lock) {
   int result = File::TryLockDirectory(rt.host, directory, lock);
   for (int waited = 0; result == kDosLockViolation && waited < kLockWaitMs; waited += kLockStepMs) {
-    EndOnSignal(rt);
+    EndRunOnSignal(rt);
     rt.host.Delay(kLockStepMs);
-    EndOnSignal(rt);
+    EndRunOnSignal(rt);
     result = File::TryLockDirectory(rt.host, directory, lock);
   }
   if (result != kDosOk) return result;
@@ -148,7 +148,7 @@ void ReportRefusal(Runtime& rt, const std::string& path, int code) {
 }
 
 void DeleteInput(Runtime& rt, const std::string& path) {
-  EndOnSignal(rt);
+  EndRunOnSignal(rt);
   int result = rt.host.DeleteFile(path);
   if (result == kDosOk || result == kDosFileNotFound) return;
   rt.console.WriteLine("Unable to delete: " + path + " (" + DosErrorReason(result) + ")");

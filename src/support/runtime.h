@@ -36,7 +36,7 @@ struct Runtime {
 
 // Ends the run at once for a signal that arrived (Ctrl-C, SIGTERM, SIGHUP); cheap enough for
 // every read and write of a file.
-inline void EndOnSignal(Runtime& rt) {
+inline void EndRunOnSignal(Runtime& rt) {
   if (SignalPending()) rt.console.CheckSignals();
 }
 

@@ -54,7 +54,7 @@ std::string StreamFile::Identity() {
 
 void StreamFile::WriteBuffered() {
   if (write_used_ == 0) return;
-  EndOnSignal(rt_);
+  EndRunOnSignal(rt_);
   std::size_t written = 0;
   int error = file_.Write(write_buffer_.data(), write_used_, &written);
   if (error != kDosOk) RuntimeFailure(error);
@@ -74,7 +74,7 @@ void StreamFile::DropReadAhead() {
 }
 
 std::size_t StreamFile::ReadDirect(void* buffer, std::size_t count) {
-  EndOnSignal(rt_);
+  EndRunOnSignal(rt_);
   std::size_t transferred = 0;
   int error = file_.Read(buffer, count, &transferred);
   if (error != kDosOk) RuntimeFailure(error);
@@ -123,7 +123,7 @@ bool StreamFile::Write(const void* buffer, std::size_t count) {
     if (short_write_) return false;
   }
   if (count >= kBufferSize) {
-    EndOnSignal(rt_);
+    EndRunOnSignal(rt_);
     std::size_t written = 0;
     int error = file_.Write(buffer, count, &written);
     if (error != kDosOk) RuntimeFailure(error);
