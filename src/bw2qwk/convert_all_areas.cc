@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "bw2qwk/bw_qwk_state.h"
+#include "formats/area_number.h"
 #include "support/program_end.h"
 #include "support/text.h"
 
@@ -45,8 +46,7 @@ void WriteListingLine(BwQwkState& state) {
 void ConvertArea(BwQwkState& state, const MixRecord& area) {
   const std::uint8_t* m = area.data();
   std::uint16_t message_count = GetWord(m + mix::kMessageCount);
-  state.conference_number =
-      DigitsToLong(std::string_view(reinterpret_cast<const char*>(m), mix::kAreaNumberWidth));
+  state.conference_number = ConferenceOfAreaNumber(m + mix::kAreaNumber);
   std::uint32_t first_record = GetLong(m + mix::kHeaderOffset) / fti::kRecordSize;
   state.fti.Seek(static_cast<std::int64_t>(first_record) * fti::kRecordSize);
   for (std::uint32_t i = 0; i < message_count; ++i) {

@@ -5,6 +5,7 @@
 
 #include "bw2qwk/build_indexes.h"
 #include "bw2qwk/bw_qwk_state.h"
+#include "formats/area_number.h"
 #include "formats/blue_wave_mail.h"
 #include "formats/inf_file.h"
 #include "support/calendar.h"
@@ -98,8 +99,7 @@ void WriteControlFile(Runtime& rt, std::string_view inf_path, std::int32_t messa
       ReportFailure(rt, std::string(inf_path) + " read error!");
     // The conference number the area's messages carry, so readers that read it as a
     // number find them: "A12" is conference 12, "007" is 7.
-    control.Line(NumberToText(DigitsToWord(std::string_view(
-        reinterpret_cast<const char*>(area.data()) + inf::kAreaNumber, inf::kAreaNumberWidth))));
+    control.Line(NumberToText(ConferenceOfAreaNumber(area.data() + inf::kAreaNumber)));
     control.Line(Text(area.data(), inf::kAreaTitle, inf::kAreaTitleWidth));
   }
   for (int entry = 0; entry < 3; ++entry)

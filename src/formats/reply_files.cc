@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <random>
 
+#include "formats/area_number.h"
 #include "formats/inf_file.h"
 #include "support/calendar.h"
 #include "support/dos_files.h"
@@ -173,7 +174,8 @@ std::vector<InfArea> ParseInfAreas(std::span<const std::uint8_t> inf_file) {
        at += inf::kAreaRecordSize) {
     const char* record = reinterpret_cast<const char*>(inf_file.data()) + at;
     InfArea area;
-    area.conference = DigitsToWord(std::string_view(record + inf::kAreaNumber, inf::kAreaNumberWidth));
+    area.conference =
+        ConferenceOfAreaNumber(reinterpret_cast<const std::uint8_t*>(record) + inf::kAreaNumber);
     const char* tag = record + inf::kEchoTag;
     area.echo_tag.assign(tag, std::find(tag, tag + inf::kEchoTagWidth, '\0'));
     areas.push_back(std::move(area));

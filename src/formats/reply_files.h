@@ -144,7 +144,7 @@ std::int32_t ReplyRecordCount(std::int64_t upi_size);
 // accepted (not empty, no directory part, not "." or "..", no trailing blank or control byte).
 bool IsPlainReplyFileName(std::string_view name);
 
-// The echo tags of the .INF copy's areas, with the conference their area_number digits give.
+// The echo tags of the .INF copy's areas, with the conference their area_number names.
 struct InfArea {
   std::uint16_t conference = 0;
   std::string echo_tag;

@@ -134,6 +134,32 @@ TEST_F(ConversionTest, AreaNumbersGiveConferencesInHeadersIndexesAndControlFile)
                                       "Area 007"}));
 }
 
+// Doors that strcpy into an uninitialised record leave junk after the NUL; the .MIX and
+// the .INF copy of one area then differ there, and both must name the same conference.
+TEST_F(ConversionTest, JunkAfterTheNulOfAnAreaNumberNeverCounts) {
+  using namespace std::string_literals;
+  BlueWaveArea two = Area("2", {Message("a", "John Smith")});
+  two.inf_number = "2\0\xfd+Y4"s;  // clean in the .MIX
+  BlueWaveArea one = Area("1", {Message("b")});
+  one.number = "1\0~3,\xac"s;  // junk in the .MIX, clean in the .INF
+  one.inf_number = "1";
+  BlueWavePacket packet;
+  packet.areas = {two, one};
+  ASSERT_EQ(Convert(packet), 0) << Output();
+  auto messages = Messages();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0].header.Word(qwk::kConference), 2);
+  EXPECT_EQ(messages[1].header.Word(qwk::kConference), 1);
+  EXPECT_EQ(Ndx("002.NDX"), (std::vector<NdxEntry>{{2, 2}}));
+  EXPECT_EQ(Ndx("001.NDX"), (std::vector<NdxEntry>{{4, 1}}));
+  EXPECT_EQ(Ndx("PERSONAL.NDX"), (std::vector<NdxEntry>{{2, 2}}));
+  auto control = Control();
+  EXPECT_EQ(control[11], "2");
+  EXPECT_EQ(control[13], "1");
+  EXPECT_NE(Output().find(ListingLine(2, "1", "John Smith", "Test message")), std::string::npos);
+  EXPECT_NE(Output().find(ListingLine(1, "1", "All", "Test message")), std::string::npos);
+}
+
 TEST_F(ConversionTest, TextLengthsZeroOneAndTruncated) {
   BlueWaveMessage empty = Message("");
   empty.text_length = 0;
