@@ -1,6 +1,7 @@
 #include "bw2qwk/build_indexes.h"
 
 #include <array>
+#include <set>
 
 #include "bw2qwk/bw_qwk_state.h"
 #include "bw2qwk/index_file.h"
@@ -26,17 +27,22 @@ struct MessagesFile {
   BufferedRecordFile file;
 };
 
+// Each progress line overwrites the one before.
+void WriteProgressLine(Runtime& rt, std::int32_t conference) {
+  rt.console.Write("Verifying conference # " + NumberToText(conference, 8) + std::string(15, ' ') +
+                   "\r");
+}
+
 }  // namespace
 
-std::string IndexFileName(Runtime& rt, std::int32_t conference) {
+std::string IndexFileName(std::int32_t conference) {
   std::string name = NumberToText(conference, 8);
-  rt.console.Write("Verifying conference # " + name + std::string(15, ' ') + "\r");
   if (name.size() < 3) name.insert(0, 3 - name.size(), '0');
   return name + ".NDX";
 }
 
 void BuildIndexes(Runtime& rt, std::string_view messages_path, std::string_view alias,
-                  std::string_view login_name) {
+                  std::string_view login_name, const std::vector<std::uint16_t>& listed_conferences) {
   const std::string alias_code = NameCode(alias);
   const std::string login_code = NameCode(login_name);
   const std::string index_dir = DirectoryPrefixOf(messages_path);
@@ -50,14 +56,25 @@ void BuildIndexes(Runtime& rt, std::string_view messages_path, std::string_view 
   if (rt.dos.rec_failed) IndexFailure(rt, path + " packet header Read error!");
 
   IndexFilesOfRun run;
+  std::set<std::int32_t> conferences(listed_conferences.begin(), listed_conferences.end());
+  conferences.insert(0);
+  auto delete_leftovers = [&] {
+    for (std::int32_t conference : conferences)
+      DeleteLeftoverIndex(rt, run, index_dir + IndexFileName(conference));
+    DeleteLeftoverIndex(rt, run, index_dir + "PERSONAL.NDX");
+  };
   std::int32_t current_conference = 0;
   std::uint8_t conference_byte = 0;
   std::int32_t current_block = 1;
   IndexFile conference_index(rt, run);
-  conference_index.SetPath(index_dir + IndexFileName(rt, 0));
+  WriteProgressLine(rt, 0);
+  conference_index.SetPath(index_dir + IndexFileName(0));
 
   rec_read(rt, messages.file, header.bytes.data());
-  if (rt.dos.rec_failed) IndexFailure(rt, "Unexpected end of " + path);
+  if (rt.dos.rec_failed) {
+    delete_leftovers();
+    IndexFailure(rt, "Unexpected end of " + path);
+  }
   // Opened (and so emptied) only once the packet has a message to index.
   IndexFile personal_index(rt, run);
   personal_index.SetPath(index_dir + "PERSONAL.NDX");
@@ -70,7 +87,9 @@ void BuildIndexes(Runtime& rt, std::string_view messages_path, std::string_view 
     if (conference != current_conference) {
       conference_index.CloseAndDeleteIfEmpty();
       current_conference = conference;
-      conference_index.SetPath(index_dir + IndexFileName(rt, current_conference));
+      conferences.insert(conference);
+      WriteProgressLine(rt, current_conference);
+      conference_index.SetPath(index_dir + IndexFileName(current_conference));
       conference_byte =
           current_conference <= 255 ? static_cast<std::uint8_t>(current_conference) : 0;
     }
@@ -94,6 +113,7 @@ void BuildIndexes(Runtime& rt, std::string_view messages_path, std::string_view 
   rec_close(rt, messages.file);
   conference_index.CloseAndDeleteIfEmpty();
   personal_index.CloseAndDeleteIfEmpty();
+  delete_leftovers();
 }
 
 }  // namespace corvane

@@ -1,5 +1,7 @@
 #include "bw2qwk/index_file.h"
 
+#include <optional>
+
 #include "bw2qwk/build_indexes.h"
 #include "support/dos_files.h"
 #include "support/program_end.h"
@@ -24,7 +26,10 @@ IndexFile::~IndexFile() {
   if (open_) rec_close(rt_, file_);
 }
 
-void IndexFile::SetPath(std::string path) { path_ = std::move(path); }
+void IndexFile::SetPath(std::string path) {
+  path_ = std::move(path);
+  written_ = false;
+}
 
 void IndexFile::Open() {
   // An index left by an earlier run points into a MESSAGES.DAT that is gone: the first
@@ -38,6 +43,8 @@ void IndexFile::Open() {
 
 void IndexFile::Append(const std::uint8_t* record) {
   if (!open_) Open();
+  if (!written_) run_.Written(path_);
+  written_ = true;
   rec_write(rt_, file_, record);
   if (rt_.dos.rec_failed) IndexFailure(rt_, path_ + " write error!");
 }
@@ -50,6 +57,15 @@ void IndexFile::CloseAndDeleteIfEmpty() {
   open_ = false;
   if (!written) IndexFailure(rt_, path_ + " write error!");
   if (dos_filesize(rt_, path_) == 0) dos_unlink(rt_, path_);
+}
+
+void DeleteLeftoverIndex(Runtime& rt, const IndexFilesOfRun& run, const std::string& path) {
+  if (run.WasWritten(path)) return;
+  // One entry per spelling of the name; a directory or an entry that will not go stops it.
+  for (;;) {
+    std::optional<EntryInfo> entry = rt.host.FindEntry(path);
+    if (!entry || !entry->is_regular || rt.host.DeleteFile(path) != kDosOk) return;
+  }
 }
 
 }  // namespace corvane

@@ -15,15 +15,22 @@ namespace corvane {
 [[noreturn]] void IndexFailure(Runtime& rt, std::string_view line);
 
 // Which index files this run has opened, so each is emptied the first time and appended
-// to when its conference comes again.
+// to when its conference comes again, and which got records.
 class IndexFilesOfRun {
  public:
   // Returns true the first time path is seen.
   bool FirstOpen(const std::string& path);
+  void Written(const std::string& path) { written_.insert(path); }
+  bool WasWritten(const std::string& path) const { return written_.count(path) != 0; }
 
  private:
   std::unordered_set<std::string> paths_;
+  std::unordered_set<std::string> written_;
 };
+
+// Deletes the file at path, whatever the case of its name (every such entry), unless this
+// run wrote records into it: an index of an earlier run points into another MESSAGES.DAT.
+void DeleteLeftoverIndex(Runtime& rt, const IndexFilesOfRun& run, const std::string& path);
 
 class IndexFile {
  public:
@@ -45,6 +52,7 @@ class IndexFile {
   std::string path_;
   BufferedRecordFile file_;
   bool open_ = false;
+  bool written_ = false;  // a record went into path_ since SetPath
 };
 
 }  // namespace corvane

@@ -3,7 +3,6 @@
 #include <array>
 #include <string>
 
-#include "bw2qwk/build_indexes.h"
 #include "bw2qwk/bw_qwk_state.h"
 #include "formats/area_number.h"
 #include "formats/blue_wave_mail.h"
@@ -57,7 +56,8 @@ UserNames UserNamesOf(const std::uint8_t* inf_header) {
   return names;
 }
 
-void WriteControlFile(Runtime& rt, std::string_view inf_path, std::int32_t message_total) {
+ControlFileFacts WriteControlFile(Runtime& rt, std::string_view inf_path,
+                                  std::int32_t message_total) {
   const std::string packet_id = NameOf(inf_path);
   const std::string packet_dir = DirectoryPrefixOf(inf_path);
 
@@ -79,7 +79,8 @@ void WriteControlFile(Runtime& rt, std::string_view inf_path, std::int32_t messa
   RTrim(bbs_name);
   std::string sysop_name = Text(header.data(), inf::kSysopName, inf::kSysopNameWidth);
   RTrim(sysop_name);
-  const UserNames names = UserNamesOf(header.data());
+  ControlFileFacts facts{UserNamesOf(header.data()), {}};
+  const UserNames& names = facts.names;
 
   control.Line(bbs_name);
   control.Line("");
@@ -99,7 +100,8 @@ void WriteControlFile(Runtime& rt, std::string_view inf_path, std::int32_t messa
       ReportFailure(rt, std::string(inf_path) + " read error!");
     // The conference number the area's messages carry, so readers that read it as a
     // number find them: "A12" is conference 12, "007" is 7.
-    control.Line(NumberToText(ConferenceOfAreaNumber(area.data() + inf::kAreaNumber)));
+    facts.conferences.push_back(ConferenceOfAreaNumber(area.data() + inf::kAreaNumber));
+    control.Line(NumberToText(facts.conferences.back()));
     control.Line(Text(area.data(), inf::kAreaTitle, inf::kAreaTitleWidth));
   }
   for (int entry = 0; entry < 3; ++entry)
@@ -113,8 +115,7 @@ void WriteControlFile(Runtime& rt, std::string_view inf_path, std::int32_t messa
   }
   inf_file.Close();
   control.Close();
-
-  BuildIndexes(rt, packet_dir + "MESSAGES.DAT", names.alias_text, names.login_text);
+  return facts;
 }
 
 }  // namespace corvane

@@ -1,10 +1,11 @@
 // CONTROL.DAT of the QWK packet, from the packet information file: board, user, date and
-// the conference list. Then the index files are built.
+// the conference list.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/runtime.h"
 
@@ -17,8 +18,15 @@ struct UserNames {
 };
 UserNames UserNamesOf(const std::uint8_t* inf_header);
 
-// Writes CONTROL.DAT beside inf_path and calls BuildIndexes. A missing or short .INF and
-// a CONTROL.DAT that cannot be created or written end with a line and exit code 1.
-void WriteControlFile(Runtime& rt, std::string_view inf_path, std::int32_t message_total);
+// What the index step takes from the .INF: the user's names and the listed conferences.
+struct ControlFileFacts {
+  UserNames names;
+  std::vector<std::uint16_t> conferences;
+};
+
+// Writes CONTROL.DAT beside inf_path. A missing or short .INF and a CONTROL.DAT that
+// cannot be created or written end with a line and exit code 1.
+ControlFileFacts WriteControlFile(Runtime& rt, std::string_view inf_path,
+                                  std::int32_t message_total);
 
 }  // namespace corvane

@@ -48,7 +48,7 @@ class BuildIndexesTest : public ::testing::Test {
   }
   int BuildOnly() {
     try {
-      BuildIndexes(run.rt, dir.file("MESSAGES.DAT"), "", "John Smith");
+      BuildIndexes(run.rt, dir.file("MESSAGES.DAT"), "", "John Smith", {});
       return 0;
     } catch (const ProgramEnd& end) {
       return end.exit_code;

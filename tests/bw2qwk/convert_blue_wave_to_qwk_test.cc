@@ -240,6 +240,37 @@ TEST_F(ConversionTest, ConferencesThatComeAgainAreAppendedAndLeftoversEmptied) {
             Progress(0) + Progress(1) + Progress(2) + Progress(1));
 }
 
+// Leftovers of an earlier run point into another MESSAGES.DAT: a reader shows wrong
+// letters or drops every index. Only the index of a conference this packet does not know
+// stays.
+TEST_F(ConversionTest, LeftoverIndexesOfThePacketsConferencesAreDeleted) {
+  auto leave_leftovers = [&] {
+    dir.Write("000.ndx", std::string(5, 'L'));
+    dir.Write("Personal.Ndx", std::string(5, 'L'));
+    dir.Write("003.NDX", std::string(5, 'L'));  // listed, no message this time
+    dir.Write("003.ndx", std::string(5, 'L'));  // a second spelling of it
+    dir.Write("001.NDX", std::string(50, 'L'));  // written by this run
+    dir.Write("009.NDX", std::string(15, 'L'));  // no conference of this packet
+  };
+  leave_leftovers();
+  BlueWavePacket packet;
+  packet.areas = {Area("1", {Message("a"), Message("b")}), Area("3", {})};
+  ASSERT_EQ(Convert(packet), 0) << Output();
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"001.NDX", "009.NDX", "CONTROL.DAT",
+                                                  "MESSAGES.DAT", "TESTBBS.INF"}));
+  EXPECT_EQ(Ndx("001.NDX"), (std::vector<NdxEntry>{{2, 1}, {4, 1}}));
+  EXPECT_EQ(dir.Read("009.NDX"), std::string(15, 'L'));
+
+  // The run that finds no message deletes them too.
+  leave_leftovers();
+  packet.areas = {Area("1", {}), Area("3", {})};
+  EXPECT_EQ(Convert(packet), 1);
+  EXPECT_NE(Output().find("Unexpected end of "), std::string::npos);
+  for (const char* gone : {"000.ndx", "Personal.Ndx", "003.NDX", "003.ndx", "001.NDX"})
+    EXPECT_FALSE(dir.Exists(gone)) << gone;
+  EXPECT_EQ(dir.Read("009.NDX"), std::string(15, 'L'));
+}
+
 TEST_F(ConversionTest, ConferencesZeroZeroFive) {
   dir.Write("000.NDX", std::string(5, 'L'));
   BlueWavePacket packet;

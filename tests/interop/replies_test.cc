@@ -220,6 +220,17 @@ TEST_F(MultiMailTest, BlueWaveRepliesFromRepBwThroughBwRepShowBesideTheQwkPacket
   ASSERT_EQ(bw_rep.exit_code, 0) << bw_rep.output;
   ASSERT_EQ(CorvaneInstall::FilesIn(converted.corvane.reply_dir()),
             std::vector<std::string>{"SAMPLE.MSG"});
+  // The round trip keeps the thread: each reply refers to the message MultiMail answered
+  // (checked in the bytes of the packet MultiMail is then given).
+  std::vector<QwkMessage> back =
+      ReadQwkMessages(ReadWholeFile(converted.corvane.reply_dir() / "SAMPLE.MSG"));
+  ASSERT_EQ(back.size(), rep_bw.qwk_replies.size());
+  for (std::size_t k = 0; k < back.size(); ++k) {
+    SCOPED_TRACE("reply " + std::to_string(k + 1));
+    EXPECT_EQ(back[k].reference, rep_bw.qwk_replies[k].reference);
+    EXPECT_EQ(back[k].reference.find_first_not_of(' ') != std::string::npos,
+              Letters()[k].reply_to >= 0);
+  }
 
   RestartSession();
   session().PackReplyPacket(converted.corvane.reply_dir(), {"SAMPLE.MSG"}, "sample.rep");
