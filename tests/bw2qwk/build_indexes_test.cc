@@ -1,6 +1,6 @@
 // The index walk over MESSAGES.DAT files made block by block: where it stops, and files
 // beyond 65535 blocks.
-#include "bw2qwk/build_indexes.h"
+#include "bw2qwk/indexes.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bw2qwk/build_message_text.h"
+#include "bw2qwk/message_text.h"
 
 namespace corvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "bw2qwk/build_message_text.h"
+#include "bw2qwk/message_text.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "bw2qwk/write_control_file.h"
+#include "bw2qwk/control_file.h"
 
 #include <array>
 #include <string>

@@ -1,11 +1,11 @@
-#include "bw2qwk/build_qwk_header.h"
+#include "bw2qwk/qwk_header.h"
 
 #include <algorithm>
 #include <charconv>
 #include <span>
 #include <string_view>
 
-#include "bw2qwk/fido_date.h"
+#include "bw2qwk/dates.h"
 
 namespace corvane {
 
