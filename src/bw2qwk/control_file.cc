@@ -31,8 +31,9 @@ class ControlFile {
   void Line(std::string_view text) {
     if (!file_.Write(text) || !file_.Write(kLineEnd)) Failed();
   }
+  // Flushed to disk as it closes: the inputs are deleted once every output is durable.
   void Close() {
-    if (!file_.Close()) Failed();
+    if (!file_.Sync() || !file_.Close()) Failed();
   }
 
  private:
@@ -56,18 +57,38 @@ UserNames UserNamesOf(const std::uint8_t* inf_header) {
   return names;
 }
 
+namespace {
+
+using InfHeader = std::array<std::uint8_t, inf::kHeaderSize>;
+
+// Opens the .INF and reads its header; a missing or short one ends with a line and exit
+// code 1.
+InfHeader ReadInfHeader(Runtime& rt, StreamFile& inf_file, std::string_view inf_path) {
+  if (inf_file.Open(inf_path) != kDosOk) ReportFailure(rt, std::string(inf_path) + " open error!");
+  InfHeader header{};
+  if (inf_file.Size() < static_cast<std::int64_t>(inf::kHeaderSize) ||
+      inf_file.Read(header.data(), header.size()) < header.size())
+    ReportFailure(rt, std::string(inf_path) + " header read error!");
+  return header;
+}
+
+}  // namespace
+
+UserNames ReadUserNames(Runtime& rt, std::string_view inf_path) {
+  StreamFile inf_file(rt);
+  const InfHeader header = ReadInfHeader(rt, inf_file, inf_path);
+  inf_file.Close();
+  return UserNamesOf(header.data());
+}
+
 ControlFileFacts WriteControlFile(Runtime& rt, std::string_view inf_path,
                                   std::int32_t message_total) {
   const std::string packet_id = NameOf(inf_path);
   const std::string packet_dir = DirectoryPrefixOf(inf_path);
 
   StreamFile inf_file(rt);
-  if (inf_file.Open(inf_path) != kDosOk) ReportFailure(rt, std::string(inf_path) + " open error!");
+  const InfHeader header = ReadInfHeader(rt, inf_file, inf_path);
   const std::int64_t inf_size = inf_file.Size();
-  std::array<std::uint8_t, inf::kHeaderSize> header{};
-  if (inf_size < static_cast<std::int64_t>(inf::kHeaderSize) ||
-      inf_file.Read(header.data(), header.size()) < header.size())
-    ReportFailure(rt, std::string(inf_path) + " header read error!");
   // Only whole area records count, in the count of line 11 and in the list: a short last
   // record would give the list one area more than the count says.
   const std::int64_t area_count =
@@ -79,8 +100,8 @@ ControlFileFacts WriteControlFile(Runtime& rt, std::string_view inf_path,
   RTrim(bbs_name);
   std::string sysop_name = Text(header.data(), inf::kSysopName, inf::kSysopNameWidth);
   RTrim(sysop_name);
-  ControlFileFacts facts{UserNamesOf(header.data()), {}};
-  const UserNames& names = facts.names;
+  ControlFileFacts facts;
+  const UserNames names = UserNamesOf(header.data());
 
   control.Line(bbs_name);
   control.Line("");

@@ -17,10 +17,12 @@ struct UserNames {
   std::string alias_text;  // cut to 25, right-trimmed, capitalised; may be empty
 };
 UserNames UserNamesOf(const std::uint8_t* inf_header);
+// The names from the header of the .INF at inf_path; a missing or short .INF ends with a
+// line and exit code 1, as WriteControlFile does.
+UserNames ReadUserNames(Runtime& rt, std::string_view inf_path);
 
-// What the index step takes from the .INF: the user's names and the listed conferences.
+// What the index step takes from the .INF: the listed conferences.
 struct ControlFileFacts {
-  UserNames names;
   std::vector<std::uint16_t> conferences;
 };
 

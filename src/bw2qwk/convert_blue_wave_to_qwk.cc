@@ -25,14 +25,15 @@ void ConvertBlueWaveToQwk(Runtime& rt, const Locations& locations) {
   rt.console.WriteAt(7, 4, " Conf  Msg#    Message To                Subject");
   ConvertAllAreas(state);
   CloseConversionFiles(state);
-  // The inputs go only once the whole QWK packet is written and on disk: a failure or
-  // an interruption before that leaves every one of them in place. One flush of the file
-  // system makes MESSAGES.DAT, CONTROL.DAT, the index files and their names durable.
   ControlFileFacts facts =
       WriteControlFile(rt, PacketFilePath(state, ".INF"), state.message_counter);
-  BuildIndexes(rt, state.messages_path, facts.names.alias_text, facts.names.login_text,
-               facts.conferences);
-  if (rt.host.SyncFileSystemOf(state.messages_path) != kDosOk) MessagesWriteFailure(state);
+  state.indexes->Finish(state.messages_path, facts.conferences);
+  // The inputs go only once the whole QWK packet is written and on disk: a failure or an
+  // interruption before that leaves every one of them in place. Each output is flushed on
+  // its own (MESSAGES.DAT and CONTROL.DAT as they close), then the directory: a flush of
+  // the whole file system would also wait for every other writer on it.
+  state.indexes->SyncWritten();
+  if (rt.host.SyncDirectoryOf(state.messages_path) != kDosOk) MessagesWriteFailure(state);
   DeletePacketInputs(state);
 }
 
@@ -48,8 +49,11 @@ void OpenConversionFiles(BwQwkState& state) {
   if (state.fti.Open(state.fti_path) != kDosOk)
     ReportFailure(state.rt, state.fti_path + " open error!");
 
-  dos_getmem(state.rt, state.text_buffer, kTextBufferSize);
-  dos_getmem(state.rt, state.output_buffer, kOutputBufferSize);
+  // Room for a whole block read after the kept end of the window, and for a whole block
+  // of finished messages plus the largest message there can be.
+  dos_getmem(state.rt, state.input_buffer, kIoBlockSize + kTextBufferSize);
+  dos_getmem(state.rt, state.output_buffer,
+             kIoBlockSize + kQwkBlockSize + ReflowBound(kTextBufferSize));
 
   state.messages_path = state.locations.packet_dir + "MESSAGES.DAT";
   if (state.messages.Create(state.messages_path) != kDosOk)
@@ -60,6 +64,11 @@ void OpenConversionFiles(BwQwkState& state) {
   if (state.dat.Open(PacketFilePath(state, ".DAT")) != kDosOk)
     ReportFailure(state.rt, state.locations.bbs_id + ".DAT open error!");
   state.message_counter = 0;
+  // The index records are taken as the messages are written, so the user's names are
+  // needed before the first one.
+  const UserNames names = ReadUserNames(state.rt, PacketFilePath(state, ".INF"));
+  state.indexes.emplace(state.rt, DirectoryPrefixOf(state.messages_path), names.alias_text,
+                        names.login_text);
 }
 
 void MessagesWriteFailure(BwQwkState& state) {
@@ -90,7 +99,7 @@ void WriteListingLine(BwQwkState& state) {
   p = std::copy(digits, end, p);
   *p++ = ' ';
   *p++ = ' ';
-  const auto* h = reinterpret_cast<const char*>(state.header.bytes.data());
+  const auto* h = reinterpret_cast<const char*>(state.header);
   p = std::copy_n(h + qwk::kNumber, qwk::kNumberWidth, p);
   *p++ = ' ';
   p = std::copy_n(h + qwk::kTo, qwk::kNameWidth, p);
@@ -115,6 +124,7 @@ void ConvertArea(BwQwkState& state, const MixRecord& area) {
     BuildMessageText(state);
     FinishMessage(state);
     WriteListingLine(state);
+    if (state.output_used >= kIoBlockSize) WriteFinishedMessages(state);
   }
 }
 
@@ -133,10 +143,41 @@ void ConvertAllAreas(BwQwkState& state) {
   mix_file.Close();
 }
 
+namespace {
+
+// Makes .DAT bytes [offset, offset + length) lie in the read window, reading on in whole
+// blocks; fewer bytes than that in the file end the run.
+const std::uint8_t* TextInWindow(BwQwkState& state, std::int64_t offset, std::size_t length) {
+  std::uint8_t* buffer = state.input_buffer.data();
+  const std::int64_t window_end = state.window_start + static_cast<std::int64_t>(state.window_length);
+  if (offset >= state.window_start && offset + static_cast<std::int64_t>(length) <= window_end)
+    return buffer + (offset - state.window_start);
+  if (offset >= state.window_start && offset <= window_end) {
+    // The text starts in the window: keep that part, read on after it.
+    std::size_t kept = static_cast<std::size_t>(window_end - offset);
+    std::memmove(buffer, buffer + (offset - state.window_start), kept);
+    state.window_length = kept;
+  } else {
+    state.dat.Seek(offset);
+    state.window_length = 0;
+  }
+  state.window_start = offset;
+  while (state.window_length < length) {
+    std::size_t room = std::min(kIoBlockSize, state.input_buffer.size() - state.window_length);
+    std::size_t got = state.dat.Read(buffer + state.window_length, room);
+    state.window_length += got;
+    if (got == 0) break;
+  }
+  if (state.window_length < length) ReportFailure(state.rt, "BlueWave .DAT Read Error!");
+  return buffer;
+}
+
+}  // namespace
+
 // Each text is read from its own offset: texts that are not in .FTI order, or lengths
 // that leave out the leading blank, then still give every message its own text. In a
-// well-formed packet the texts follow one another, the position is already right, and the
-// .DAT is read in one sequential pass.
+// well-formed packet the texts follow one another and the .DAT is read front to back in
+// whole blocks.
 void ReadMessageText(BwQwkState& state, std::uint32_t text_offset, std::int32_t text_length) {
   std::int64_t length = text_length;
   if (length > kTextBufferSize) {
@@ -150,42 +191,51 @@ void ReadMessageText(BwQwkState& state, std::uint32_t text_offset, std::int32_t 
     state.bytes_read = 0;
     return;
   }
-  if (state.dat.Position() != text_offset) state.dat.Seek(text_offset);
   std::size_t wanted = static_cast<std::size_t>(length);
-  if (state.dat.Read(state.text_buffer.data(), wanted) < wanted)
-    ReportFailure(state.rt, "BlueWave .DAT Read Error!");
+  state.text = TextInWindow(state, text_offset, wanted);
   // The first byte is passed over in any case; a text that does not start with the
   // blank is converted as read.
-  if (state.text_buffer.data()[0] != ' ')
-    state.rt.console.WriteLine("Message offset may not be correct!");
+  if (state.text[0] != ' ') state.rt.console.WriteLine("Message offset may not be correct!");
   state.bytes_read = static_cast<std::uint32_t>(wanted);
 }
 
 void BuildMessageText(BwQwkState& state) {
-  // Reflowing can add a terminator per line and the long-subject line; the buffer grows
-  // (once, to what the largest text can need) rather than overflow.
-  if (state.output_buffer.size() < ReflowBound(state.bytes_read))
-    dos_getmem(state.rt, state.output_buffer, ReflowBound(kTextBufferSize));
   const std::uint8_t* r = state.record.data();
-  state.output_length = BuildMessageText(
-      state.text_buffer.data(), state.bytes_read, state.read_position,
-      FieldText(r + fti::kSubject, fti::kSubjectWidth), state.output_buffer.data());
+  std::uint8_t* text_out = state.output_buffer.data() + state.output_used + kQwkBlockSize;
+  state.output_length =
+      BuildMessageText(state.text, state.bytes_read, state.read_position,
+                       FieldText(r + fti::kSubject, fti::kSubjectWidth), text_out);
 }
 
 void FinishMessage(BwQwkState& state) {
-  state.output_length = FinishMessageText(state.output_buffer.data(), state.output_length);
-  state.header = BuildQwkHeader(state.record, state.output_length, state.conference_number,
-                                state.message_counter);
-  if (!state.messages.Write(state.header.bytes.data(), state.header.bytes.size()) ||
-      !state.messages.Write(state.output_buffer.data(), state.output_length))
+  std::uint8_t* out = state.output_buffer.data() + state.output_used;
+  state.output_length = FinishMessageText(out + kQwkBlockSize, state.output_length);
+  BuildQwkHeader(state.record, state.output_length, state.conference_number,
+                 state.message_counter, out);
+  state.header = out;
+  state.indexes->Add(state.next_block, GetWord(out + qwk::kConference), out + qwk::kTo);
+  std::size_t message_bytes = kQwkBlockSize + state.output_length;
+  state.next_block += static_cast<std::uint32_t>(message_bytes / kQwkBlockSize);
+  state.output_used += message_bytes;
+}
+
+void WriteFinishedMessages(BwQwkState& state) {
+  if (!state.messages.Write(state.output_buffer.data(), state.output_used))
     MessagesWriteFailure(state);
+  state.written_since_write_back += static_cast<std::int64_t>(state.output_used);
+  state.output_used = 0;
+  if (state.written_since_write_back >= kWriteBackStep) {
+    state.messages.StartWriteBack();
+    state.written_since_write_back = 0;
+  }
 }
 
 void CloseConversionFiles(BwQwkState& state) {
   state.fti.Close();
-  if (!state.messages.Close()) MessagesWriteFailure(state);
+  WriteFinishedMessages(state);
+  if (!state.messages.Sync() || !state.messages.Close()) MessagesWriteFailure(state);
   state.dat.Close();
-  dos_freemem(state.text_buffer);
+  dos_freemem(state.input_buffer);
   dos_freemem(state.output_buffer);
 }
 

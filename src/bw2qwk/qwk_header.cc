@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <span>
-#include <string_view>
+#include <cstring>
 
 #include "bw2qwk/dates.h"
 
@@ -11,37 +10,38 @@ namespace corvane {
 
 namespace {
 
-void SetNumber(QwkHeader& header, std::size_t offset, std::size_t width, std::uint64_t value) {
-  char digits[24];
-  auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  header.SetText(offset, width, std::string_view(digits, end - digits));
+// The header starts blank, so a field takes only its text's bytes (cut to width).
+inline void PutText(std::uint8_t* out, std::size_t width, std::string_view text) {
+  std::memcpy(out, text.data(), std::min(width, text.size()));
 }
 
-void SetBytes(QwkHeader& header, std::size_t offset, std::span<const std::uint8_t> bytes) {
-  std::copy(bytes.begin(), bytes.end(), header.bytes.begin() + offset);
+inline void PutNumber(std::uint8_t* out, std::size_t width, std::uint64_t value) {
+  char digits[24];
+  auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  PutText(out, width, std::string_view(digits, end - digits));
 }
 
 }  // namespace
 
-QwkHeader BuildQwkHeader(const FtiRecord& record, std::size_t output_length,
-                         std::int32_t conference_number, std::int32_t message_counter) {
+void BuildQwkHeader(const FtiRecord& record, std::size_t output_length,
+                    std::int32_t conference_number, std::int32_t message_counter,
+                    std::uint8_t* out) {
   const std::uint8_t* r = record.data();
-  QwkHeader header = QwkHeader::Blank();
-  if (GetWord(r + fti::kFlags) & fti::kPrivateFlag) header.bytes[qwk::kStatus] = '*';
-  SetNumber(header, qwk::kNumber, qwk::kNumberWidth, GetWord(r + fti::kMessageNumber));
+  std::memset(out, ' ', kQwkBlockSize);
+  if (GetWord(r + fti::kFlags) & fti::kPrivateFlag) out[qwk::kStatus] = '*';
+  PutNumber(out + qwk::kNumber, qwk::kNumberWidth, GetWord(r + fti::kMessageNumber));
   QwkDateTime when = ConvertDateText(DateText(r + fti::kDate, fti::kDateWidth));
-  SetBytes(header, qwk::kDate, when.date);
-  SetBytes(header, qwk::kTime, when.time);
-  header.SetText(qwk::kTo, qwk::kNameWidth, FieldText(r + fti::kToName, fti::kToNameWidth));
-  header.SetText(qwk::kFrom, qwk::kNameWidth, FieldText(r + fti::kFromName, fti::kFromNameWidth));
-  header.SetText(qwk::kSubject, qwk::kNameWidth, FieldText(r + fti::kSubject, fti::kSubjectWidth));
-  SetNumber(header, qwk::kBlocks, qwk::kBlocksWidth, output_length / kQwkBlockSize + 1);
-  SetNumber(header, qwk::kReference, qwk::kReferenceWidth, GetWord(r + fti::kReplyTo));
-  header.bytes[qwk::kActive] = kQwkActive;
-  header.SetWord(qwk::kConference, static_cast<std::uint16_t>(conference_number));
-  header.SetWord(qwk::kLogicalNumber, static_cast<std::uint16_t>(message_counter));
-  header.bytes[qwk::kNetTag] = 0x00;
-  return header;
+  std::memcpy(out + qwk::kDate, when.date.data(), when.date.size());
+  std::memcpy(out + qwk::kTime, when.time.data(), when.time.size());
+  PutText(out + qwk::kTo, qwk::kNameWidth, FieldText(r + fti::kToName, fti::kToNameWidth));
+  PutText(out + qwk::kFrom, qwk::kNameWidth, FieldText(r + fti::kFromName, fti::kFromNameWidth));
+  PutText(out + qwk::kSubject, qwk::kNameWidth, FieldText(r + fti::kSubject, fti::kSubjectWidth));
+  PutNumber(out + qwk::kBlocks, qwk::kBlocksWidth, output_length / kQwkBlockSize + 1);
+  PutNumber(out + qwk::kReference, qwk::kReferenceWidth, GetWord(r + fti::kReplyTo));
+  out[qwk::kActive] = kQwkActive;
+  PutWord(out + qwk::kConference, static_cast<std::uint16_t>(conference_number));
+  PutWord(out + qwk::kLogicalNumber, static_cast<std::uint16_t>(message_counter));
+  out[qwk::kNetTag] = 0x00;
 }
 
 }  // namespace corvane

@@ -123,6 +123,17 @@ class PosixHost final : public Host {
     return DosErrorFromErrno(errno);
   }
 
+  int StartWriteBack(FileHandle handle, std::int64_t offset, std::int64_t length) override {
+#if defined(__linux__)
+    if (sync_file_range(handle, static_cast<off_t>(offset), static_cast<off_t>(length),
+                        SYNC_FILE_RANGE_WRITE) != 0)
+      return DosErrorFromErrno(errno);
+#else
+    (void)handle, (void)offset, (void)length;
+#endif
+    return kDosOk;
+  }
+
   int CloseFile(FileHandle handle) override {
     if (close(handle) == 0 || errno == EINTR) return kDosOk;
     return DosErrorFromErrno(errno);
