@@ -209,6 +209,29 @@ class ConcurrentWriter:
         sync()
 
 
+def interleaved_rounds(run_dir, mode, prepare, check, source, runs, beside_writer, work):
+    """Rounds of corvane, the three baselines of its main input and, when asked, corvane
+    beside a 4 GB writer, interleaved so a change of the machine's load touches all alike.
+    Returns the lists of times (and corvane's peak RSS)."""
+    plain, plain_rss, copies, synced, cats, loaded = [], [], [], [], [], []
+    target = source.parent / ("copy-of-" + source.name)
+    for _ in range(runs):
+        seconds, rss = run_plain(run_dir, mode, prepare, 1, check)
+        plain += seconds
+        plain_rss += rss
+        copy, copy_sync, cat = copy_round(source, target)
+        copies.append(copy)
+        synced.append(copy_sync)
+        cats.append(cat)
+        if beside_writer:
+            prepare()
+            with ConcurrentWriter(work):
+                seconds, _ = run_plain(run_dir, mode, lambda: None, 1, check,
+                                       measure_rss=False)
+            loaded += seconds
+    return plain, plain_rss, copies, synced, cats, loaded
+
+
 def generate(packetgen, directory, args):
     fresh_dir(directory)
     subprocess.run([str(packetgen), "--dir", str(directory), "--bbs-id", BBS_ID] + args,
@@ -237,26 +260,10 @@ def bench_bw_qwk(results, tools, work, label, size, message_size, runs, terminal
         if (run_dir.packet / (BBS_ID + ".DAT")).exists():
             raise SystemExit("BW-QWK did not consume the .DAT")
 
-    # Rounds interleave corvane and the baselines, so a change of the machine's load
-    # touches all of them alike.
     log(f"  BW-QWK plain, cp, cp + sync, cat, interleaved x{runs}"
         + (", and beside a 4 GB writer" if beside_writer else ""))
-    plain, plain_rss, copies, synced, cats, loaded = [], [], [], [], [], []
-    target = source / ("copy-of-" + dat.name)
-    for _ in range(runs):
-        seconds, rss = run_plain(run_dir, "BW-QWK", prepare, 1, check)
-        plain += seconds
-        plain_rss += rss
-        copy, copy_sync, cat = copy_round(dat, target)
-        copies.append(copy)
-        synced.append(copy_sync)
-        cats.append(cat)
-        if beside_writer:
-            prepare()
-            with ConcurrentWriter(work):
-                seconds, _ = run_plain(run_dir, "BW-QWK", lambda: None, 1, check,
-                                       measure_rss=False)
-            loaded += seconds
+    plain, plain_rss, copies, synced, cats, loaded = interleaved_rounds(
+        run_dir, "BW-QWK", prepare, check, dat, runs, beside_writer, work)
     qwk_bytes = (run_dir.packet / "MESSAGES.DAT").stat().st_size
     term, term_rss = (None, None)
     if terminal:
@@ -302,22 +309,8 @@ def bench_replies(results, tools, work, replies, runs, beside_writer=False):
                     raise SystemExit("BW-REP wrote no complete .MSG")
 
         log(f"  {mode} plain and the copies, interleaved x{runs}")
-        plain, plain_rss, copies, synced, cats, loaded = [], [], [], [], [], []
-        target = source / ("copy-of-" + main_input.name)
-        for _ in range(runs):
-            seconds, rss = run_plain(run_dir, mode, prepare, 1, check)
-            plain += seconds
-            plain_rss += rss
-            copy, copy_sync, cat = copy_round(main_input, target)
-            copies.append(copy)
-            synced.append(copy_sync)
-            cats.append(cat)
-            if beside_writer:
-                prepare()
-                with ConcurrentWriter(work):
-                    seconds, _ = run_plain(run_dir, mode, lambda: None, 1, check,
-                                           measure_rss=False)
-                loaded += seconds
+        plain, plain_rss, copies, synced, cats, loaded = interleaved_rounds(
+            run_dir, mode, prepare, check, main_input, runs, beside_writer, work)
         shutil.rmtree(run_dir.root)
         shutil.rmtree(source)
         row = {
