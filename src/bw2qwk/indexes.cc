@@ -149,10 +149,17 @@ void IndexBuilder::Add(std::uint32_t block, std::uint16_t conference, const std:
   MbfSingle mbf = LongToMbf(static_cast<std::int32_t>(block));
   std::copy(mbf.begin(), mbf.end(), record.begin());
   record[4] = conference_byte_;
-  char name[25];
-  for (std::size_t i = 0; i < sizeof name; ++i) name[i] = Upper(static_cast<char>(to[i]));
-  std::string code = NameCode(std::string_view(name, sizeof name));
-  if (code == alias_code_ || code == login_code_) {
+  // A name code starts with the name's first character, so most addressees are told
+  // apart by that alone.
+  const char first = Upper(static_cast<char>(to[0]));
+  bool personal = false;
+  if (first == alias_code_[0] || first == login_code_[0]) {
+    char name[25];
+    for (std::size_t i = 0; i < sizeof name; ++i) name[i] = Upper(static_cast<char>(to[i]));
+    std::string code = NameCode(std::string_view(name, sizeof name));
+    personal = code == alias_code_ || code == login_code_;
+  }
+  if (personal) {
     if (!personal_written_) written_.insert(personal_index_.path());
     personal_written_ = true;
     personal_index_.Append(record.data());
