@@ -58,8 +58,10 @@ void OpenConversionFiles(BwQwkState& state) {
   state.messages_path = state.locations.packet_dir + "MESSAGES.DAT";
   if (state.messages.Create(state.messages_path) != kDosOk)
     ReportFailure(state.rt, "MESSAGES.DAT create error!");
+  // The packet block goes out with the first messages, in the same block write.
   QwkBlock block = MessagesPacketBlock();
-  if (!state.messages.Write(block.data(), block.size())) MessagesWriteFailure(state);
+  std::memcpy(state.output_buffer.data(), block.data(), block.size());
+  state.output_used = block.size();
 
   if (state.dat.Open(PacketFilePath(state, ".DAT")) != kDosOk)
     ReportFailure(state.rt, state.locations.bbs_id + ".DAT open error!");
