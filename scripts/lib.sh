@@ -5,7 +5,7 @@ CORVANE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # Debian 12 packages the build and the tests need.
 CORVANE_PACKAGES=(build-essential cmake ninja-build libncurses-dev libgtest-dev libgmock-dev
-                  libbenchmark-dev tmux multimail zip unzip valgrind)
+                  libbenchmark-dev tmux multimail zip unzip valgrind tzdata)
 
 corvane_missing_packages() {
   local package

@@ -1,6 +1,6 @@
 // The one interface through which Corvane reaches the operating system: files with DOS
-// semantics, clock, environment, memory, delay and the standard streams. PosixHost is the
-// real implementation; tests wrap it (HostWrapper) to inject faults.
+// semantics, clock, time zone, environment, memory, delay and the standard streams.
+// PosixHost is the real implementation; tests wrap it (HostWrapper) to inject faults.
 #pragma once
 
 #include <cstddef>
@@ -85,6 +85,10 @@ class Host {
   // ---- Process.
   virtual std::optional<std::string> GetEnvironment(const char* variable) = 0;
   virtual LocalDateTime Now() = 0;
+  // Seconds west of UTC by the zone rule of TZ (host/time_zone.h): in force at a local time,
+  // and in force at a Unix time.
+  virtual int ZoneOffsetAtLocalTime(const LocalDateTime& local) = 0;
+  virtual int ZoneOffsetAtUnixTime(std::int64_t unix_time) = 0;
   virtual void Delay(int milliseconds) = 0;
   // The program's own path, as a DOS-style text with '/' separators.
   virtual std::string ProgramPath() = 0;
@@ -121,6 +125,8 @@ class HostWrapper : public Host {
   int SyncFileSystemOf(std::string_view n) override { return target_.SyncFileSystemOf(n); }
   std::optional<std::string> GetEnvironment(const char* v) override { return target_.GetEnvironment(v); }
   LocalDateTime Now() override { return target_.Now(); }
+  int ZoneOffsetAtLocalTime(const LocalDateTime& l) override { return target_.ZoneOffsetAtLocalTime(l); }
+  int ZoneOffsetAtUnixTime(std::int64_t t) override { return target_.ZoneOffsetAtUnixTime(t); }
   void Delay(int ms) override { target_.Delay(ms); }
   std::string ProgramPath() override { return target_.ProgramPath(); }
   void* AllocateBlock(std::size_t s) override { return target_.AllocateBlock(s); }

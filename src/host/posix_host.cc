@@ -1,5 +1,5 @@
-// The real host: DOS-style file services, clock, environment, memory and the standard
-// streams on POSIX.
+// The real host: DOS-style file services, clock, time zone, environment, memory and the
+// standard streams on POSIX.
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
@@ -17,6 +17,7 @@
 #include "host/host.h"
 #include "host/key_input.h"
 #include "host/program_path.h"
+#include "host/time_zone.h"
 
 namespace corvane {
 namespace {
@@ -188,6 +189,13 @@ class PosixHost final : public Host {
     localtime_r(&now, &local);
     return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
             local.tm_hour,        local.tm_min,     local.tm_sec};
+  }
+
+  int ZoneOffsetAtLocalTime(const LocalDateTime& local) override {
+    return corvane::ZoneOffsetAtLocalTime(local);
+  }
+  int ZoneOffsetAtUnixTime(std::int64_t unix_time) override {
+    return corvane::ZoneOffsetAtUnixTime(unix_time);
   }
 
   void Delay(int milliseconds) override {

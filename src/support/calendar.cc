@@ -1,7 +1,6 @@
 #include "support/calendar.h"
 
 #include <algorithm>
-#include <array>
 #include <limits>
 
 #include "support/text.h"
@@ -14,22 +13,6 @@ constexpr std::int64_t kSecondsPerHour = 3600;
 constexpr int kEpochYear = 1970;
 constexpr int kFirstYearOutOfRange = 2039;
 constexpr std::uint16_t kLongMonths = 0x15AA;  // bit m set: month m has 31 days
-
-struct Zone {
-  const char* name;
-  int hours;
-};
-
-// Searched in this order; the first name found anywhere in TZ wins, so "EST5EDT" is 5.
-constexpr std::array<Zone, 7> kZones{{
-    {"EST", 5},
-    {"EDT", 4},
-    {"CST", 6},
-    {"MST", 7},
-    {"PST", 8},
-    {"GMT", 0},
-    {"TYO", -14},  // the zone table's own value, not Japan's -9
-}};
 
 // Leap years from year 1 to y (y >= 0).
 std::int64_t LeapYearsThrough(std::int64_t y) { return y / 4 - y / 100 + y / 400; }
@@ -74,16 +57,6 @@ std::string CurrentTimeText(Host& host) {
   return TwoDigits(now.hour) + ":" + TwoDigits(now.minute) + ":" + TwoDigits(now.second);
 }
 
-int TimeZoneHours(const std::optional<std::string>& tz) {
-  if (!tz || tz->size() <= 2) return kDefaultZoneHours;
-  for (const Zone& zone : kZones) {
-    if (tz->find(zone.name) != std::string::npos) return zone.hours;
-  }
-  return kDefaultZoneHours;
-}
-
-int TimeZoneHours(Host& host) { return TimeZoneHours(host.GetEnvironment("TZ")); }
-
 int DaysInMonth(int month, int year) {
   if (month == 2) {
     if (year % 4 != 0) return 28;
@@ -96,21 +69,22 @@ int DaysInMonth(int month, int year) {
 
 int DaysInYear(int year) { return DaysInMonth(2, year) + 337; }
 
-std::int32_t DateToUnix(const CalendarFields& f, int zone_hours) {
+std::int32_t DateToUnix(const CalendarFields& f, int zone_offset) {
   const std::int64_t days = DaysBeforeYear(f.year) + DaysBeforeMonth(f.month, f.year);
   std::int64_t seconds = (days + f.day - 1) * kSecondsPerDay;
-  seconds += (static_cast<std::int64_t>(f.hour) + zone_hours) * kSecondsPerHour;
+  seconds += f.hour * kSecondsPerHour + zone_offset;
   seconds += static_cast<std::int64_t>(f.minute) * 60 + f.second;
   // Beyond 2038-01-19 03:14:07 UTC the 32-bit time cannot hold the date: keep the last
   // representable second rather than a wrapped, negative time.
   return ClampToUnixTime(seconds);
 }
 
-std::int32_t DateToUnix(Host& host, const CalendarFields& fields) {
-  return DateToUnix(fields, TimeZoneHours(host));
+std::int32_t DateToUnix(Host& host, const CalendarFields& f) {
+  return DateToUnix(f, host.ZoneOffsetAtLocalTime({f.year, f.month, f.day, f.hour, f.minute,
+                                                   f.second}));
 }
 
-std::int32_t DateTextToUnix(std::string_view text, int zone_hours) {
+CalendarFields DateTextFields(std::string_view text) {
   text = text.substr(0, std::min<std::size_t>(text.size(), 13));
   // 1-based position of a two-character piece; short texts give empty pieces, read as 0.
   auto piece = [text](std::size_t position) -> int {
@@ -127,17 +101,21 @@ std::int32_t DateTextToUnix(std::string_view text, int zone_hours) {
   fields.hour = piece(9);
   fields.minute = piece(12);
   fields.second = 30;
-  return DateToUnix(fields, zone_hours);
+  return fields;
+}
+
+std::int32_t DateTextToUnix(std::string_view text, int zone_offset) {
+  return DateToUnix(DateTextFields(text), zone_offset);
 }
 
 std::int32_t DateTextToUnix(Host& host, std::string_view text) {
-  return DateTextToUnix(text, TimeZoneHours(host));
+  return DateToUnix(host, DateTextFields(text));
 }
 
-std::optional<CalendarFields> UnixToDate(std::int32_t unix_time, int zone_hours) {
+std::optional<CalendarFields> UnixToDate(std::int32_t unix_time, int zone_offset) {
   if (unix_time < 0) return std::nullopt;
-  // Wide enough that the top of the 32-bit range plus TYO's 14 hours cannot overflow.
-  std::int64_t seconds = static_cast<std::int64_t>(unix_time) - zone_hours * kSecondsPerHour;
+  // Wide enough that the top of the 32-bit range plus a zone far east cannot overflow.
+  std::int64_t seconds = static_cast<std::int64_t>(unix_time) - zone_offset;
   // A local time before 1970 (a time below the zone offset) has no date we could write
   // back as a QWK two-digit year without it turning into 2069.
   if (seconds < 0) return std::nullopt;
@@ -164,7 +142,8 @@ std::optional<CalendarFields> UnixToDate(std::int32_t unix_time, int zone_hours)
 }
 
 std::optional<CalendarFields> UnixToDate(Host& host, std::int32_t seconds) {
-  return UnixToDate(seconds, TimeZoneHours(host));
+  if (seconds < 0) return std::nullopt;
+  return UnixToDate(seconds, host.ZoneOffsetAtUnixTime(seconds));
 }
 
 }  // namespace corvane

@@ -176,27 +176,30 @@ TEST_F(BlueWaveToRepTest, PrivateFlagsAndNames) {
 TEST_F(BlueWaveToRepTest, DatesOfTheReplies) {
   struct Case {
     std::int32_t unix_time;
-    std::optional<std::string> tz;
+    const char* tz;
     const char* date_time;
   };
   const Case cases[] = {
-      {31536000, std::nullopt, "12-31-7019:00"},
-      {31536030, "EDT4", "12-31-7020:00"},
-      {1768491030, std::nullopt, "01-15-2610:30"},
-      {2147483647, "GMT", "01-19-3803:14"},
-      {2147483647, "TYO", "01-19-3817:14"},
+      {31536000, testing::kFiveHoursWest, "12-31-7019:00"},
+      {31536030, "EST5EDT", "12-31-7019:00"},
+      {1784125830, "EST5EDT", "07-15-2610:30"},  // summer time: four hours west
+      {1768491030, "Europe/Berlin", "01-15-2616:30"},
+      {1784125830, "Europe/Berlin", "07-15-2616:30"},
+      {1768491030, "Asia/Kolkata", "01-15-2621:00"},
+      {2147483647, "UTC", "01-19-3803:14"},
+      {2147483647, "Pacific/Kiritimati", "01-19-3817:14"},
       // Times without a local date get the time of the conversion.
-      {-1, std::nullopt, "03-04-2605:06"},
-      {0, std::nullopt, "03-04-2605:06"},
+      {-1, testing::kFiveHoursWest, "03-04-2605:06"},
+      {0, testing::kFiveHoursWest, "03-04-2605:06"},
   };
   run.host.SetNow({2026, 3, 4, 5, 6, 7});
   for (const Case& c : cases) {
-    run.host.SetEnvironment("TZ", c.tz);
+    zone.Set(c.tz);
     BlueWaveReply one;
     one.unix_time = c.unix_time;
     std::vector<testing::QwkMessageRead> messages = ConvertOne(one);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].Field(8, 13), c.date_time) << c.unix_time;
+    EXPECT_EQ(messages[0].Field(8, 13), c.date_time) << c.unix_time << " " << c.tz;
   }
 }
 
@@ -314,7 +317,6 @@ TEST_F(BlueWaveToRepTest, FullDiskBeforeTheEndKeepsEveryReply) {
     second.text = std::string(c.second_text, 'x');
     testing::WriteUpiReplySet(reply, "BBS", {BlueWaveReply{}, second});
     testing::FaultRuntime faulty;
-    faulty.host.SetEnvironment("TZ", std::nullopt);
     faulty.host.ShortWritesAfter("BBS.MSG", c.after);
     ExpectFailure("Unable to write reply to file: " + PacketPath(), &faulty);
   }

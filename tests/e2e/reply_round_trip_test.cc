@@ -105,7 +105,9 @@ std::vector<QwkReply> SeveralConferences() {
 }
 
 TEST_F(ReplyRoundTripTest, EveryReplyComesBack) {
-  for (const char* tz : {"TZ", "TZ=GMT", "TZ=PST8PDT", "TZ=TYO"}) {
+  // "TZ" alone: unset, the system's zone.
+  for (const char* tz : {"TZ", "TZ=UTC", "TZ=Europe/Berlin", "TZ=EST5EDT", "TZ=Asia/Kolkata",
+                         "TZ=Australia/Lord_Howe"}) {
     SCOPED_TRACE(tz);
     std::vector<QwkReply> replies = SeveralConferences();
     std::string packet = testing::QwkReplyPacket("BBS", replies);

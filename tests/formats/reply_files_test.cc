@@ -3,18 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "testing/fault_host.h"
 #include "testing/reply_packet_writer.h"
+#include "testing/scoped_time_zone.h"
 #include "testing/temp_dir.h"
 
 namespace corvane {
 namespace {
 
 using testing::FaultRuntime;
+using testing::kFiveHoursWest;
 using testing::QwkReply;
+using testing::ScopedTimeZone;
 using testing::TempDir;
 
 std::string Bytes(std::span<const std::uint8_t> field) {
@@ -88,7 +92,7 @@ TEST(ReplyRecordsTest, TextsWithoutTheirBlankPadding) {
 
 TEST(ReplyRecordsTest, EveryOtherFieldOfBothRecords) {
   FaultRuntime run;
-  run.host.SetEnvironment("TZ", std::nullopt);
+  ScopedTimeZone zone(kFiveHoursWest);
   QwkReply reply;
   reply.date = "12-31-70";
   reply.time = "19:00";
@@ -113,7 +117,7 @@ TEST(ReplyRecordsTest, EveryOtherFieldOfBothRecords) {
   EXPECT_EQ(Bytes(records.upl.bytes), upl);
 }
 
-TEST(ReplyRecordsTest, UnixTimeByTheZoneTableAndTwoDigitYears) {
+TEST(ReplyRecordsTest, UnixTimeByTheZoneOfTzAndTwoDigitYears) {
   struct Case {
     std::optional<std::string> tz;
     const char* date;
@@ -121,23 +125,22 @@ TEST(ReplyRecordsTest, UnixTimeByTheZoneTableAndTwoDigitYears) {
     std::int32_t unix_time;
   };
   const Case cases[] = {
-      {std::nullopt, "12-31-70", "19:00", 31536030},
-      {"XY", "12-31-70", "19:00", 31536030},  // too short: the default 5 hours
-      {"EDT4", "12-31-70", "19:00", 31532430},
-      {"GMT", "12-31-70", "19:00", 31518030},
-      {"CST6CDT", "12-31-70", "19:00", 31539630},
-      {"est", "12-31-70", "19:00", 31536030},  // by default, not by match
-      {"TYO", "12-31-70", "19:00", 31467630},
-      {"PST8 EST5", "12-31-70", "19:00", 31536030},  // EST is looked for first
-      {std::nullopt, "12-31-99", "23:59", 946702770},
-      {std::nullopt, "02-29-00", "00:00", 951800430},  // 2000 is a leap year
-      {std::nullopt, "01-15-05", "10:00", 1105801230},
+      {kFiveHoursWest, "12-31-70", "19:00", 31536030},
+      {"EST5EDT", "07-15-26", "10:30", 1784125830},  // summer time: four hours west
+      {"Europe/Berlin", "12-31-70", "19:00", 31514430},
+      {"Asia/Kolkata", "12-31-70", "19:00", 31498230},
+      {"UTC", "12-31-70", "19:00", 31518030},
+      {"no such zone", "12-31-70", "19:00", 31518030},  // unreadable: UTC
+      {"UTC", "12-31-99", "23:59", 946684770},
+      {"UTC", "02-29-00", "00:00", 951782430},  // 2000 is a leap year
+      {"UTC", "01-15-05", "10:00", 1105783230},
       // Beyond the 32-bit time: its last second, never a wrapped one.
-      {std::nullopt, "12-31-69", "23:59", 2147483647},
+      {"UTC", "12-31-69", "23:59", 2147483647},
   };
   FaultRuntime run;
+  ScopedTimeZone zone(std::nullopt);
   for (const Case& c : cases) {
-    run.host.SetEnvironment("TZ", c.tz);
+    zone.Set(c.tz);
     QwkReply reply;
     reply.date = c.date;
     reply.time = c.time;

@@ -12,6 +12,7 @@
 #include "interop/qwk_files.h"
 #include "interop/whole_file.h"
 #include "testing/blue_wave_packet_writer.h"
+#include "testing/scoped_time_zone.h"
 
 namespace corvane::interop {
 namespace {
@@ -138,14 +139,16 @@ std::string BlueWaveReplyDate(const QwkMessage& reply) {
 // The date as MultiMail shows it for a QWK reply: "12-20-26 22:07".
 std::string QwkReplyDate(const QwkMessage& reply) { return reply.date + " " + reply.time; }
 
-// The Unix times of the records of a .UPL in MultiMail's layout, as QWK dates in GMT.
+// The Unix times of the records of a .UPL in MultiMail's layout, as local QWK dates of the
+// tests' zone.
 std::vector<std::string> UplDates(const std::string& upl) {
+  testing::ScopedTimeZone zone(kTimeZone);
   std::vector<std::string> dates;
   for (std::size_t at = 256; at + 320 <= upl.size(); at += 320) {
     std::time_t time = 0;
     for (int i = 3; i >= 0; --i) time = time << 8 | static_cast<unsigned char>(upl[at + 156 + i]);
     std::tm fields{};
-    gmtime_r(&time, &fields);
+    localtime_r(&time, &fields);
     char text[32];
     std::strftime(text, sizeof text, "%m-%d-%y %H:%M", &fields);
     dates.push_back(text);
@@ -220,13 +223,16 @@ TEST_F(MultiMailTest, BlueWaveRepliesFromRepBwThroughBwRepShowBesideTheQwkPacket
   ASSERT_EQ(bw_rep.exit_code, 0) << bw_rep.output;
   ASSERT_EQ(CorvaneInstall::FilesIn(converted.corvane.reply_dir()),
             std::vector<std::string>{"SAMPLE.MSG"});
-  // The round trip keeps the thread: each reply refers to the message MultiMail answered
-  // (checked in the bytes of the packet MultiMail is then given).
+  // The date and time MultiMail wrote, through a Unix time and back in the same zone; and
+  // the thread: each reply refers to the message MultiMail answered (checked in the bytes
+  // of the packet MultiMail is then given).
   std::vector<QwkMessage> back =
       ReadQwkMessages(ReadWholeFile(converted.corvane.reply_dir() / "SAMPLE.MSG"));
   ASSERT_EQ(back.size(), rep_bw.qwk_replies.size());
   for (std::size_t k = 0; k < back.size(); ++k) {
     SCOPED_TRACE("reply " + std::to_string(k + 1));
+    EXPECT_EQ(back[k].date, rep_bw.qwk_replies[k].date);
+    EXPECT_EQ(back[k].time, rep_bw.qwk_replies[k].time);
     EXPECT_EQ(back[k].reference, rep_bw.qwk_replies[k].reference);
     EXPECT_EQ(back[k].reference.find_first_not_of(' ') != std::string::npos,
               Letters()[k].reply_to >= 0);

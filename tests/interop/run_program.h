@@ -21,9 +21,11 @@ ProgramResult RunProgram(const std::vector<std::string>& argv,
                          std::chrono::milliseconds time_limit = std::chrono::seconds(30),
                          const std::string& working_dir = "");
 
-// The time zone of every MultiMail and corvane run in these tests: both read GMT0 as UTC
-// (corvane knows zones by names such as GMT and EST, and UTC is not among them).
-inline constexpr const char* kTimeZoneSetting = "TZ=GMT0";
+// The time zone of every MultiMail and corvane run in these tests, as both read it from the
+// C library: half an hour off the whole hours, with summer time (south: in force around
+// the turn of the year), so that a date converted in the wrong zone shows.
+inline constexpr const char* kTimeZone = "Australia/Adelaide";
+inline constexpr const char* kTimeZoneSetting = "TZ=Australia/Adelaide";
 
 // True when the program can be found in PATH.
 bool ProgramExists(const std::string& name);

@@ -248,7 +248,6 @@ TEST_F(RepToBlueWaveTest, WriteFailuresLeaveThePacket) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fragment);
     testing::FaultRuntime faulty;
-    faulty.host.SetEnvironment("TZ", std::nullopt);
     faulty.host.ShortWritesAfter(c.fragment, c.after);
     run.console.clear();
     for (const std::string& name : reply.List()) std::filesystem::remove(reply.path() / name);

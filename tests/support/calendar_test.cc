@@ -8,6 +8,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace corvane {
 
@@ -18,25 +19,32 @@ void PrintTo(const CalendarFields& f, std::ostream* os) {
 
 namespace {
 
-constexpr int kEst = 5;  // TZ unset
+constexpr int kHour = 3600;
+constexpr int kEst = 5 * kHour;  // five hours west
 constexpr int kGmt = 0;
-constexpr int kTyo = -14;
+constexpr int kFarEast = -14 * kHour;  // the zone furthest east
 constexpr std::int32_t kMaxTime = std::numeric_limits<std::int32_t>::max();
 
-// Only the clock and the environment: the calendar needs nothing else of the host.
-class ClockAndEnvironmentHost final : public Host {
+// Only the clock and the zone offsets, scripted and recorded: the calendar needs nothing
+// else of the host.
+class ClockAndZoneHost final : public Host {
  public:
-  std::optional<std::string> tz;
   LocalDateTime now;
-  int environment_reads = 0;
+  int local_offset = 0, unix_offset = 0;
+  std::vector<CalendarFields> asked_at_local;
+  std::vector<std::int64_t> asked_at_unix;
 
-  std::optional<std::string> GetEnvironment(const char* variable) override {
-    EXPECT_STREQ(variable, "TZ");
-    ++environment_reads;
-    return tz;
-  }
   LocalDateTime Now() override { return now; }
+  int ZoneOffsetAtLocalTime(const LocalDateTime& l) override {
+    asked_at_local.push_back({l.year, l.month, l.day, l.hour, l.minute, l.second});
+    return local_offset;
+  }
+  int ZoneOffsetAtUnixTime(std::int64_t unix_time) override {
+    asked_at_unix.push_back(unix_time);
+    return unix_offset;
+  }
 
+  std::optional<std::string> GetEnvironment(const char*) override { Unused(); }
   int OpenFile(std::string_view, Access, FileHandle*) override { Unused(); }
   int CreateFile(std::string_view, FileHandle*) override { Unused(); }
   int ReadFile(FileHandle, void*, std::size_t, std::size_t*) override { Unused(); }
@@ -70,46 +78,22 @@ TEST(TwoDigitsTest, LastTwoDigits) {
   EXPECT_EQ(TwoDigits(2026), "26");
 }
 
-TEST(TimeZoneHoursTest, OwnZoneTableInTableOrder) {
-  struct Case {
-    std::optional<std::string> tz;
-    int expected;
-  };
-  const Case cases[] = {
-      {std::nullopt, 5},
-      {"", 5},
-      {"GM", 5},        // two characters: default without looking
-      {"EDT4", 4},
-      {"GMT", 0},
-      {"CST6CDT", 6},
-      {"est", 5},       // case-sensitive: default, not a match
-      {"TYO", -14},     // the table's value, not Japan's
-      {"PST8EST5", 5},  // EST is looked for before PST
-      {"EST5EDT", 5},
-      {"PST8PDT", 8},
-      {"MST7", 7},
-      {"Europe/Berlin", 5},
-      {"xxGMTxx", 0},   // found anywhere in the text
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(TimeZoneHours(c.tz), c.expected) << c.tz.value_or("(unset)");
-  }
-}
-
-TEST(TimeZoneHoursTest, HostEnvironmentIsReadOnEveryCall) {
-  ClockAndEnvironmentHost host;
-  EXPECT_EQ(TimeZoneHours(host), 5);
-  host.tz = "PST8PDT";
-  EXPECT_EQ(TimeZoneHours(host), 8);
-  EXPECT_EQ(DateToUnix(host, {1970, 1, 1, 0, 0, 0}), 8 * 3600);
-  EXPECT_EQ(UnixToDate(host, 8 * 3600), (CalendarFields{1970, 1, 1, 0, 0, 0}));
-  host.tz = "GMT";
-  EXPECT_EQ(DateTextToUnix(host, "01-01-7000:00"), 30);
-  EXPECT_EQ(host.environment_reads, 5);
+TEST(CalendarHostTest, OffsetAskedAtTheTimeConverted) {
+  ClockAndZoneHost host;
+  host.local_offset = -5 * kHour - 1800;  // half an hour counts
+  // The fields as they are, unnormalised; the QWK text's seconds are 30.
+  EXPECT_EQ(DateToUnix(host, {1970, 1, 2, 25, 0, 0}), 2 * 86400 + kHour - 5 * kHour - 1800);
+  EXPECT_EQ(DateTextToUnix(host, "12-31-9923:59"), 946684770 - 5 * kHour - 1800);
+  EXPECT_EQ(host.asked_at_local, (std::vector<CalendarFields>{{1970, 1, 2, 25, 0, 0},
+                                                              {1999, 12, 31, 23, 59, 30}}));
+  host.unix_offset = 4 * kHour;
+  EXPECT_EQ(UnixToDate(host, 31536030), (CalendarFields{1970, 12, 31, 20, 0, 30}));
+  EXPECT_EQ(UnixToDate(host, -1), std::nullopt);  // no zone without a time
+  EXPECT_EQ(host.asked_at_unix, std::vector<std::int64_t>{31536030});
 }
 
 TEST(CurrentTextTest, FromTheHostClock) {
-  ClockAndEnvironmentHost host;
+  ClockAndZoneHost host;
   host.now = {2026, 3, 7, 9, 5, 2};
   EXPECT_EQ(CurrentDateText(host), "03-07-2026");
   EXPECT_EQ(CurrentTimeText(host), "09:05:02");
@@ -147,11 +131,12 @@ TEST(DateTextToUnixTest, QwkDateAndTimeToUnixTime) {
       {"01-01-7000:00", kGmt, 30},
       {"01-15-0510:00", kEst, 1105801230},     // 2005, not 1905
       {"12-31-99", kEst, 946616430},           // no time: 00:00
-      {"02-28-2623:59", kTyo, 1772272770},     // 14 hours ahead of UTC
+      {"02-28-2623:59", kFarEast, 1772272770},  // 14 hours ahead of UTC
+      {"02-28-2623:59", -19800, 1772303370},    // five and a half hours ahead
       {"01-19-3803:13", kGmt, 2147483610},     // the last representable minute
       {"01-19-3803:14", kGmt, kMaxTime},       // 03:14:30 is past the top: clamped
       {"12-31-6923:59", kEst, kMaxTime},       // 2069 cannot be held: clamped
-      {"01-15-05 10:00", kEst, 1105801230 - 9 * 3600},  // a blank shifts the pieces: 01:00
+      {"01-15-05 10:00", kEst, 1105801230 - 9 * kHour},  // a blank shifts the pieces: 01:00
   };
   for (const TextCase& c : cases) {
     EXPECT_EQ(DateTextToUnix(c.text, c.zone), c.unix_time) << c.text << " zone " << c.zone;
@@ -165,8 +150,8 @@ TEST(DateToUnixTest, FieldsAreNotValidated) {
   EXPECT_EQ(DateToUnix({1995, 13, 1, 0, 0, 0}, kGmt), DateToUnix({1996, 1, 1, 0, 0, 0}, kGmt));
   // Years before 1970 add no whole years: only the months of their own year count.
   EXPECT_EQ(DateToUnix({1969, 3, 1, 0, 0, 0}, kGmt), 59 * 86400);
-  // Local midnight of 1970-01-01 in Tokyo lies before the epoch and is representable.
-  EXPECT_EQ(DateToUnix({1970, 1, 1, 0, 0, 0}, kTyo), -14 * 3600);
+  // Local midnight of 1970-01-01 far east lies before the epoch and is representable.
+  EXPECT_EQ(DateToUnix({1970, 1, 1, 0, 0, 0}, kFarEast), kFarEast);
   // Far beyond 2038, even a huge year, clamps instead of wrapping.
   EXPECT_EQ(DateToUnix({2100, 1, 1, 0, 0, 0}, kGmt), kMaxTime);
   EXPECT_EQ(DateToUnix({1000000, 65535, 99, 99, 99, 99}, kGmt), kMaxTime);
@@ -183,10 +168,11 @@ TEST(UnixToDateTest, UnixTimeToLocalFields) {
       {0, kGmt, {1970, 1, 1, 0, 0, 0}},
       {18000, kEst, {1970, 1, 1, 0, 0, 0}},
       {kMaxTime, kGmt, {2038, 1, 19, 3, 14, 7}},
-      {kMaxTime, kTyo, {2038, 1, 19, 17, 14, 7}},
+      {kMaxTime, kFarEast, {2038, 1, 19, 17, 14, 7}},
+      {kMaxTime, -19800, {2038, 1, 19, 8, 44, 7}},
       {1105801230, kEst, {2005, 1, 15, 10, 0, 30}},
       {951782400, kGmt, {2000, 2, 29, 0, 0, 0}},
-      {0, kTyo, {1970, 1, 1, 14, 0, 0}},
+      {0, kFarEast, {1970, 1, 1, 14, 0, 0}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(UnixToDate(c.unix_time, c.zone), c.expected) << c.unix_time << " zone " << c.zone;
@@ -195,12 +181,12 @@ TEST(UnixToDateTest, UnixTimeToLocalFields) {
 
 TEST(UnixToDateTest, FailsOutsideLocal1970To2038) {
   EXPECT_EQ(UnixToDate(-1, kGmt), std::nullopt);
-  EXPECT_EQ(UnixToDate(std::numeric_limits<std::int32_t>::min(), kTyo), std::nullopt);
+  EXPECT_EQ(UnixToDate(std::numeric_limits<std::int32_t>::min(), kFarEast), std::nullopt);
   // Below the zone offset the local date would be 1969, which a two-digit QWK year
   // would turn into 2069.
   EXPECT_EQ(UnixToDate(0, kEst), std::nullopt);
   EXPECT_EQ(UnixToDate(17999, kEst), std::nullopt);
-  EXPECT_EQ(UnixToDate(100, 8), std::nullopt);
+  EXPECT_EQ(UnixToDate(100, 8 * kHour), std::nullopt);
 }
 
 TEST(CalendarRoundTripTest, LocalFieldsSurviveBothWays) {
@@ -209,7 +195,7 @@ TEST(CalendarRoundTripTest, LocalFieldsSurviveBothWays) {
       {2000, 2, 29, 12, 0, 30}, {2024, 2, 29, 0, 1, 30},    {2026, 7, 4, 8, 30, 30},
       {2037, 12, 31, 23, 59, 30}, {2038, 1, 18, 12, 0, 30},
   };
-  for (int zone : {kEst, 4, 6, 7, 8, kGmt, kTyo}) {
+  for (int zone : {kEst, 4 * kHour, 8 * kHour, kGmt, -19800, -9 * kHour, kFarEast}) {
     for (const CalendarFields& date : dates) {
       EXPECT_EQ(UnixToDate(DateToUnix(date, zone), zone), date) << "zone " << zone;
     }

@@ -1,6 +1,7 @@
 #include "testing/fault_host.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace corvane::testing {
 
@@ -33,6 +34,8 @@ void FaultHost::RefuseAllocations(std::size_t min_size, std::size_t largest) {
   largest_ = largest;
 }
 void FaultHost::SetEnvironment(const std::string& variable, std::optional<std::string> value) {
+  // The zone comes from the C library, which reads the process environment.
+  if (variable == "TZ") throw std::logic_error("TZ is set through ScopedTimeZone");
   environment_[variable] = std::move(value);
 }
 

@@ -6,12 +6,14 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <system_error>
 
 #include "bw2qwk/convert_blue_wave_to_qwk.h"
 #include "bw2qwk/dates.h"
 #include "bw2rep/run_blue_wave_to_rep.h"
+#include "host/host.h"
 #include "rep2bw/run_rep_to_blue_wave.h"
 #include "shell/path_length.h"
 #include "shell/read_configuration.h"
@@ -19,6 +21,7 @@
 #include "support/program_end.h"
 #include "support/text.h"
 #include "testing/fault_host.h"
+#include "testing/scoped_time_zone.h"
 #include "testing/temp_dir.h"
 
 namespace corvane::testing {
@@ -126,7 +129,7 @@ struct Outcome {
 Outcome Run(const std::function<void(Runtime&, const Locations&)>& conversion,
             const Locations& locations) {
   FaultRuntime run;
-  run.host.SetEnvironment("TZ", std::nullopt);
+  ScopedTimeZone zone(kFiveHoursWest);
   run.host.SetNow(LocalDateTime{2026, 1, 15, 10, 30, 0});
   Outcome outcome;
   try {
@@ -327,7 +330,26 @@ std::string FuzzConfiguration(FuzzBytes data) {
 
 namespace {
 
-constexpr std::array<int, 7> kZoneHours = {5, 4, 6, 7, 8, 0, -14};
+// The zones dates are converted in: whole and half hours, summer time north and south (a
+// half hour of it on Lord Howe), a zone file and a POSIX rule of the same zone, the
+// extremes east and west, and a value the C library cannot read (UTC).
+constexpr std::array<const char*, 12> kZones = {
+    "UTC",
+    "EST5EDT",
+    "Europe/Berlin",
+    "CET-1CEST,M3.5.0,M10.5.0/3",
+    "Asia/Kolkata",
+    "JST-9",
+    "America/St_Johns",
+    "Australia/Lord_Howe",
+    "America/Sao_Paulo",
+    "Pacific/Kiritimati",
+    "Pacific/Pago_Pago",
+    "not a zone",
+};
+constexpr std::int64_t kDay = 86400;
+// No zone is this far from UTC.
+constexpr std::int64_t kFurthestOffset = 25 * 3600;
 
 std::int32_t Int32(FuzzInput& input) {
   std::uint32_t value = 0;
@@ -355,17 +377,53 @@ int TwoDigitPiece(std::string_view text, std::size_t at) {
   return (a - '0') * 10 + (b - '0');
 }
 
+// True when some moment shows the local fields: a time that a change to summer time skips
+// has none. The candidates are the offsets in force up to a day either side.
+bool LocalTimeExists(Host& host, const CalendarFields& f) {
+  const std::int64_t naive = DateToUnix(f, 0);
+  for (std::int64_t delta : {-kDay, -kDay / 2, std::int64_t{0}, kDay / 2, kDay}) {
+    const std::int64_t offset = host.ZoneOffsetAtUnixTime(naive + delta);
+    const std::int64_t moment = naive + offset;
+    if (moment < 0 || moment > std::numeric_limits<std::int32_t>::max()) continue;
+    const std::optional<CalendarFields> shown =
+        UnixToDate(host, static_cast<std::int32_t>(moment));
+    if (shown && *shown == f) return true;
+  }
+  return false;
+}
+
+// BW-REP then REP-BW: the local fields of a Unix time give that time back, or (in an hour
+// that a change from summer time repeats) another moment showing the same fields.
+void CheckUnixRoundTrip(Host& host, std::int32_t unix_time, std::string& problems) {
+  const std::optional<CalendarFields> fields = UnixToDate(host, unix_time);
+  if (!fields) {
+    if (unix_time >= kDay) problems += std::to_string(unix_time) + " was not converted\n";
+    return;
+  }
+  if (!FieldsInRange(*fields)) problems += "fields out of range: " + Show(*fields) + "\n";
+  const std::int64_t offset = DateToUnix(*fields, 0) - static_cast<std::int64_t>(unix_time);
+  if (offset > kFurthestOffset || offset < -kFurthestOffset)
+    problems += std::to_string(unix_time) + " is " + Show(*fields) + " locally\n";
+  const std::int32_t back = DateToUnix(host, *fields);
+  const std::optional<CalendarFields> shown = UnixToDate(host, back);
+  if (back != unix_time && !(shown && *shown == *fields))
+    problems += std::to_string(unix_time) + " gave " + Show(*fields) + ", which is " +
+                std::to_string(back) + "\n";
+}
+
 }  // namespace
 
 std::string FuzzDates(FuzzBytes data) {
+  static const std::unique_ptr<Host> host = MakePosixHost("corvane");
   FuzzInput input(data);
   const std::uint8_t selector = input.NextByte();
-  const int zone = kZoneHours[input.NextByte() % kZoneHours.size()];
+  std::string tz = kZones[input.NextByte() % kZones.size()];
+  ScopedTimeZone zone(tz);
   std::string problems;
   switch (selector % 5) {
-    case 0: {  // a QWK date text; a well-formed one comes back from UnixToDate unchanged
+    case 0: {  // a QWK date text; a well-formed one that exists locally comes back unchanged
       const std::string text = input.Rest();
-      const std::int32_t unix_time = DateTextToUnix(text, zone);
+      const std::int32_t unix_time = DateTextToUnix(*host, text);
       CalendarFields sent;
       sent.month = TwoDigitPiece(text, 0);
       sent.day = TwoDigitPiece(text, 3);
@@ -375,24 +433,17 @@ std::string FuzzDates(FuzzBytes data) {
       sent.minute = TwoDigitPiece(text, 11);
       sent.second = 30;
       if (FieldsInRange(sent) && unix_time != std::numeric_limits<std::int32_t>::max()) {
-        const std::optional<CalendarFields> back = UnixToDate(unix_time, zone);
-        if (back && !(*back == sent))
+        const std::optional<CalendarFields> back = UnixToDate(*host, unix_time);
+        if (!back && unix_time >= kDay)
+          problems += Show(sent) + " gave " + std::to_string(unix_time) + ", not converted back\n";
+        if (back && !(*back == sent) && LocalTimeExists(*host, sent))
           problems += Show(sent) + " came back as " + Show(*back) + "\n";
       }
       break;
     }
-    case 1: {  // Unix time to fields and back
-      const std::int32_t unix_time = Int32(input);
-      if (const std::optional<CalendarFields> fields = UnixToDate(unix_time, zone)) {
-        if (!FieldsInRange(*fields)) problems += "fields out of range: " + Show(*fields) + "\n";
-        if (DateToUnix(*fields, zone) != unix_time)
-          problems += std::to_string(unix_time) + " gave " + Show(*fields) + ", which is " +
-                      std::to_string(DateToUnix(*fields, zone)) + "\n";
-      } else if (unix_time >= 8 * 3600) {
-        problems += std::to_string(unix_time) + " was not converted\n";
-      }
+    case 1:  // Unix time to fields and back
+      CheckUnixRoundTrip(*host, Int32(input), problems);
       break;
-    }
     case 2: {  // unvalidated fields of any value never overflow
       CalendarFields fields;
       fields.year = Int32(input);
@@ -401,7 +452,7 @@ std::string FuzzDates(FuzzBytes data) {
       fields.hour = Int32(input);
       fields.minute = Int32(input);
       fields.second = Int32(input);
-      (void)DateToUnix(fields, zone);
+      (void)DateToUnix(*host, fields);
       (void)DaysInMonth(fields.month, fields.year);
       (void)TwoDigits(fields.day);
       break;
@@ -418,14 +469,20 @@ std::string FuzzDates(FuzzBytes data) {
         problems += "month " + std::string(fido.begin(), fido.begin() + 2) + "\n";
       break;
     }
-    default: {  // the zone table
-      const std::string tz = input.Rest();
-      const int hours = TimeZoneHours(std::optional(tz));
-      if (std::find(kZoneHours.begin(), kZoneHours.end(), hours) == kZoneHours.end())
-        problems += "zone " + std::to_string(hours) + "\n";
+    default: {  // any TZ value: a zone name or rule of the fuzzer's making
+      tz = input.Rest();
+      // No path of its own: only names below the zone directory, never a device to read.
+      std::erase_if(tz, [](char c) { return c == '/' || c == '\0'; });
+      zone.Set(tz);
+      for (std::int32_t unix_time : {1768478400, 1784116800, 0x7FFFFFFF})
+        CheckUnixRoundTrip(*host, unix_time, problems);
+      const int offset = host->ZoneOffsetAtLocalTime({2026, 7, 15, 12, 0, 30});
+      if (offset > kFurthestOffset || offset < -kFurthestOffset)
+        problems += std::to_string(offset) + " seconds west\n";
       break;
     }
   }
+  if (!problems.empty()) problems = "TZ=" + tz + ": " + problems;
   return problems;
 }
 

@@ -1,6 +1,6 @@
 // A fixture for in-process runs of the reply conversions: a reply directory, a home
-// directory with the .INF copy, the real host behind a FaultHost (TZ unset) and a
-// recording console.
+// directory with the .INF copy, the real host behind a FaultHost, TZ five hours west of
+// UTC and a recording console.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include "support/runtime.h"
 #include "testing/fault_host.h"
 #include "testing/reply_packet_writer.h"
+#include "testing/scoped_time_zone.h"
 #include "testing/temp_dir.h"
 
 namespace corvane::testing {
@@ -28,7 +29,6 @@ class ReplyRunTest : public ::testing::Test {
     locations.inf_copy_path = home.file("BBS.INF");
     home.Write("BBS.INF", InfFile("JOHN SMITH", "Johnny",
                                   {{"1", "LOCAL"}, {"7", "SEVEN"}, {"12", "FIDO_12"}}));
-    run.host.SetEnvironment("TZ", std::nullopt);
   }
 
   // Runs the conversion; the exit code it ends with (0 when it returns).
@@ -48,6 +48,7 @@ class ReplyRunTest : public ::testing::Test {
     return message + "\r\n" + kExitPrompt;
   }
 
+  ScopedTimeZone zone{kFiveHoursWest};
   TempDir reply;
   TempDir home;
   FaultRuntime run;

@@ -29,14 +29,14 @@ constexpr std::size_t kNameWidth = 44, kTear = 204, kTearWidth = 16;
 
 // 2024-01-01 to 2026-12-01, UTC: replies of this century, whose two-digit years matter.
 constexpr std::int32_t kFirstDate = 1704067200, kLastDate = 1796083200;
-// The zone Corvane assumes when TZ is unset.
-constexpr int kZoneHours = kDefaultZoneHours;
+// The zone the replies are dated in: 5 hours west of UTC, no summer time (TZ=EST5).
+constexpr int kZoneOffset = 5 * 3600;
 
 struct Reply {
   const Area* area = nullptr;
   std::string to, from, subject;
   std::int32_t unix_time = 0;
-  std::string qwk_date, qwk_time;  // MM-DD-YY and HH:MM, local to kZoneHours
+  std::string qwk_date, qwk_time;  // MM-DD-YY and HH:MM, local to kZoneOffset
   bool is_private = false;
   std::uint16_t reference = 0;
   std::vector<std::string> lines;
@@ -59,7 +59,7 @@ class ReplyMaker {
     reply.to = random_.Percent(20) ? "All" : text_.PersonName();
     reply.subject = text_.Subject(random_.Percent(30));
     reply.unix_time = kFirstDate + static_cast<std::int32_t>(random_.Below(kLastDate - kFirstDate));
-    const CalendarFields f = UnixToDate(reply.unix_time, kZoneHours).value();
+    const CalendarFields f = UnixToDate(reply.unix_time, kZoneOffset).value();
     reply.qwk_date = Two(f.month) + "-" + Two(f.day) + "-" + Two(f.year);
     reply.qwk_time = Two(f.hour) + ":" + Two(f.minute);
     reply.is_private = random_.Percent(8);
@@ -202,7 +202,7 @@ ReplySummary WriteUpiReplySet(const ReplyOptions& options) {
     const std::string to = BlueWaveText(header.Text(qwk::kTo, qwk::kNameWidth), qwk::kNameWidth);
     const std::string from = BlueWaveText(header.Text(qwk::kFrom, qwk::kNameWidth), qwk::kNameWidth);
     const std::string subject = BlueWaveText(header.Text(qwk::kSubject, qwk::kNameWidth), qwk::kNameWidth);
-    const std::int32_t unix_time = DateTextToUnix(reply.qwk_date + reply.qwk_time, kZoneHours);
+    const std::int32_t unix_time = DateTextToUnix(reply.qwk_date + reply.qwk_time, kZoneOffset);
 
     UpiRecord upi_record;
     upi_record.SetText(upi::kFrom, upi::kNameWidth, from);

@@ -1,0 +1,61 @@
+#include "host/time_zone.h"
+
+#include <stdlib.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+
+namespace corvane {
+namespace {
+
+int ClampToInt(std::int64_t value) {
+  return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
+                                                   std::numeric_limits<int>::max()));
+}
+
+// The offset of standard time, for a time the library cannot convert.
+int StandardOffset() { return ClampToInt(timezone); }
+
+int OffsetAt(time_t time) {
+  tm local{};
+  if (localtime_r(&time, &local) == nullptr) return StandardOffset();
+  return ClampToInt(-static_cast<std::int64_t>(local.tm_gmtoff));
+}
+
+}  // namespace
+
+int ZoneOffsetAtLocalTime(const LocalDateTime& local) {
+  // localtime_r need not look at TZ again by itself; mktime does, but say so once here.
+  tzset();
+  tm fields{};
+  fields.tm_year = ClampToInt(static_cast<std::int64_t>(local.year) - 1900);
+  fields.tm_mon = ClampToInt(static_cast<std::int64_t>(local.month) - 1);
+  fields.tm_mday = local.day;
+  fields.tm_hour = local.hour;
+  fields.tm_min = local.minute;
+  fields.tm_sec = local.second;
+  fields.tm_isdst = -1;
+  errno = 0;
+  const time_t time = mktime(&fields);
+  // -1 is also a real time (one second before 1970); only an overflow is a failure.
+  if (time == static_cast<time_t>(-1) && errno == EOVERFLOW) return StandardOffset();
+  return OffsetAt(time);
+}
+
+int ZoneOffsetAtUnixTime(std::int64_t unix_time) {
+  tzset();
+  return OffsetAt(static_cast<time_t>(unix_time));
+}
+
+void SetTimeZoneVariable(const std::optional<std::string>& value) {
+  if (value) {
+    setenv("TZ", value->c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+}
+
+}  // namespace corvane
