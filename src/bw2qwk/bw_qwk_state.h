@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bw2qwk/indexes.h"
 #include "formats/blue_wave_mail.h"
@@ -81,10 +82,13 @@ void FinishMessage(BwQwkState& state);
 // Writes the finished messages of the output buffer, and starts their write to the disk
 // every kWriteBackStep bytes.
 void WriteFinishedMessages(BwQwkState& state);
-// Writes what is left of MESSAGES.DAT, flushes it to disk and closes the files. Releases
-// both buffers.
+// Writes what is left of MESSAGES.DAT and closes the files. Releases both buffers.
 void CloseConversionFiles(BwQwkState& state);
 void DeletePacketInputs(BwQwkState& state);
+
+// Flushes each file to disk; the first whose flush failed (or that could not be opened
+// for it), nullopt when all are durable.
+std::optional<std::string> SyncFiles(Host& host, const std::vector<std::string>& paths);
 
 // A checked failure: its line, then the key prompt and exit code 1.
 [[noreturn]] void ReportFailure(Runtime& rt, std::string_view line);

@@ -31,9 +31,8 @@ class ControlFile {
   void Line(std::string_view text) {
     if (!file_.Write(text) || !file_.Write(kLineEnd)) Failed();
   }
-  // Flushed to disk as it closes: the inputs are deleted once every output is durable.
   void Close() {
-    if (!file_.Sync() || !file_.Close()) Failed();
+    if (!file_.Close()) Failed();
   }
 
  private:

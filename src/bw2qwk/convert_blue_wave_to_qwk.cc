@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bw2qwk/bw_qwk_state.h"
 #include "bw2qwk/control_file.h"
@@ -30,11 +32,34 @@ void ConvertBlueWaveToQwk(Runtime& rt, const Locations& locations) {
   state.indexes->Finish(state.messages_path, facts.conferences);
   // The inputs go only once the whole QWK packet is written and on disk: a failure or an
   // interruption before that leaves every one of them in place. Each output is flushed on
-  // its own (MESSAGES.DAT and CONTROL.DAT as they close), then the directory: a flush of
-  // the whole file system would also wait for every other writer on it.
-  state.indexes->SyncWritten();
+  // its own, then the directory: a flush of the whole file system would also wait for
+  // every other writer on it.
+  const std::string control_path = DirectoryPrefixOf(state.messages_path) + "CONTROL.DAT";
+  std::vector<std::string> outputs = {state.messages_path, control_path};
+  outputs.insert(outputs.end(), state.indexes->written().begin(), state.indexes->written().end());
+  if (std::optional<std::string> failed = SyncFiles(rt.host, outputs)) {
+    if (*failed == state.messages_path) MessagesWriteFailure(state);
+    if (*failed == control_path) ReportFailure(rt, "CONTROL.DAT write error!");
+    IndexFailure(rt, *failed + " write error!");
+  }
   if (rt.host.SyncDirectoryOf(state.messages_path) != kDosOk) MessagesWriteFailure(state);
   DeletePacketInputs(state);
+}
+
+std::optional<std::string> SyncFiles(Host& host, const std::vector<std::string>& paths) {
+  // The device write of every file starts first, so they go out together and one journal
+  // commit can take them all; each flush after that has little left to wait for.
+  std::vector<FileHandle> handles(paths.size(), kNoFile);
+  for (std::size_t i = 0; i < paths.size(); ++i)
+    if (host.OpenFile(paths[i], Access::kRead, &handles[i]) == kDosOk)
+      host.StartWriteBack(handles[i], 0, 0);
+  std::optional<std::string> failed;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    bool synced = handles[i] != kNoFile && host.SyncFile(handles[i]) == kDosOk;
+    if (handles[i] != kNoFile) host.CloseFile(handles[i]);
+    if (!synced && !failed) failed = paths[i];
+  }
+  return failed;
 }
 
 void OpenConversionFiles(BwQwkState& state) {
@@ -235,7 +260,7 @@ void WriteFinishedMessages(BwQwkState& state) {
 void CloseConversionFiles(BwQwkState& state) {
   state.fti.Close();
   WriteFinishedMessages(state);
-  if (!state.messages.Sync() || !state.messages.Close()) MessagesWriteFailure(state);
+  if (!state.messages.Close()) MessagesWriteFailure(state);
   state.dat.Close();
   dos_freemem(state.input_buffer);
   dos_freemem(state.output_buffer);

@@ -39,12 +39,6 @@ constexpr std::array<char, 256> kDigitOf = MakeDigitTable();
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// The index builder's failures: one line, then exit code 1 without the key prompt.
-[[noreturn]] void IndexFailure(Runtime& rt, std::string_view line) {
-  rt.console.WriteLine(line);
-  EndProgram(kExitFailure);
-}
-
 // Each progress line overwrites the one before.
 void WriteProgressLine(Runtime& rt, std::int32_t conference) {
   rt.console.Write("Verifying conference # " + NumberToText(conference, 8) + std::string(15, ' ') +
@@ -85,6 +79,11 @@ std::string NameCode(std::string_view name) {
   }
   code.resize(5, '0');
   return code;
+}
+
+void IndexFailure(Runtime& rt, std::string_view line) {
+  rt.console.WriteLine(line);
+  EndProgram(kExitFailure);
 }
 
 std::string IndexFileName(std::int32_t conference) {
@@ -192,16 +191,6 @@ void IndexBuilder::Finish(std::string_view messages_path,
   for (std::uint16_t conference : conferences) DeleteLeftover(index_dir_ + IndexFileName(conference));
   DeleteLeftover(index_dir_ + "PERSONAL.NDX");
   if (!any_message_) IndexFailure(rt_, "Unexpected end of " + std::string(messages_path));
-}
-
-void IndexBuilder::SyncWritten() {
-  for (const std::string& path : written_) {
-    FileHandle handle = kNoFile;
-    bool synced = rt_.host.OpenFile(path, Access::kRead, &handle) == kDosOk &&
-                  rt_.host.SyncFile(handle) == kDosOk;
-    if (handle != kNoFile) rt_.host.CloseFile(handle);
-    if (!synced) IndexFailure(rt_, path + " write error!");
-  }
 }
 
 }  // namespace corvane

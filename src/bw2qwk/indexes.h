@@ -33,6 +33,9 @@ std::string NameCode(std::string_view name);
 // The index file name of a conference: 007.NDX, 123.NDX, 1234.NDX.
 std::string IndexFileName(std::int32_t conference);
 
+// The index builder's failures: one line, then exit code 1 without the key prompt.
+[[noreturn]] void IndexFailure(Runtime& rt, std::string_view line);
+
 // One index file, written through a buffered record file in blocks of about 64 KB.
 class IndexFile {
  public:
@@ -72,8 +75,8 @@ class IndexBuilder {
 
   // block counts the packet block as 1; to is the header's 25-byte to field.
   void Add(std::uint32_t block, std::uint16_t conference, const std::uint8_t* to);
-  // Flushes every index file this run wrote to disk (their directory is the caller's).
-  void SyncWritten();
+  // The index files this run wrote, for the flush to disk.
+  const std::unordered_set<std::string>& written() const { return written_; }
   // messages_path names MESSAGES.DAT in the last line of a run without a message.
   void Finish(std::string_view messages_path, const std::vector<std::uint16_t>& listed_conferences);
 

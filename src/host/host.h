@@ -66,9 +66,9 @@ class Host {
                        std::int64_t* position) = 0;
   // Flushes the file's data to the device.
   virtual int SyncFile(FileHandle handle) = 0;
-  // Starts writing the file's data in [offset, offset + length) to the device without
-  // waiting for it, so a later SyncFile has little left to wait for. Only a hint: where the
-  // system has no such call it does nothing.
+  // Starts writing the file's data in [offset, offset + length) (a length of 0: to the
+  // end) to the device without waiting for it, so a later SyncFile has little left to
+  // wait for. Only a hint: where the system has no such call it does nothing.
   virtual int StartWriteBack(FileHandle, std::int64_t /*offset*/, std::int64_t /*length*/) {
     return kDosOk;
   }
