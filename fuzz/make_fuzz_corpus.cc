@@ -3,10 +3,8 @@
 // tests/testing/fuzz_targets.h reads. The seeds are kept small (a few KB per target).
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,18 +14,12 @@
 #include "testing/fuzz_targets.h"
 #include "testing/reply_packet_writer.h"
 #include "testing/temp_dir.h"
+#include "testing/whole_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using corvane::testing::EncodeFuzzFile;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 std::string Bytes(const std::vector<std::uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
@@ -37,7 +29,7 @@ std::string Bytes(const std::vector<std::uint8_t>& bytes) {
 std::map<std::string, std::string> Generated(const fs::path& dir) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::directory_iterator(dir))
-    files[entry.path().filename().string()] = ReadAll(entry.path());
+    files[entry.path().filename().string()] = corvane::testing::ReadWholeFile(entry.path());
   return files;
 }
 
@@ -46,8 +38,7 @@ class Corpus {
   explicit Corpus(fs::path root) : root_(std::move(root)) {}
   void Add(const std::string& target, const std::string& name, const std::string& bytes) {
     fs::create_directories(root_ / target);
-    std::ofstream out(root_ / target / name, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    corvane::testing::WriteWholeFile(root_ / target / name, bytes);
   }
 
  private:

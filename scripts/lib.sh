@@ -4,8 +4,9 @@
 CORVANE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # Debian 12 packages the build and the tests need.
+# python3 and time (GNU time's /usr/bin/time) serve the benchmark, tools/bench.py.
 CORVANE_PACKAGES=(build-essential cmake ninja-build libncurses-dev libgtest-dev libgmock-dev
-                  libbenchmark-dev tmux multimail zip unzip valgrind tzdata)
+                  libbenchmark-dev tmux multimail zip unzip valgrind tzdata python3 time)
 
 corvane_missing_packages() {
   local package
@@ -39,10 +40,11 @@ corvane_ensure_packages() {
   fi
 }
 
-# corvane_build DIR [cmake options...]: configures (once) and builds with every core.
+# corvane_build DIR [cmake options...]: configures (once) and builds with every core
+# (CORVANE_JOBS sets another number of jobs).
 corvane_build() {
   local dir="$1"
   shift
   cmake -S "$CORVANE_ROOT" -B "$dir" -G Ninja "$@" &&
-    ninja -C "$dir" -j"$(nproc)"
+    ninja -C "$dir" -j"${CORVANE_JOBS:-$(nproc)}"
 }

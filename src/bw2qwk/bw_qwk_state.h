@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,7 @@ struct BwQwkState {
   FtiRecord record{};
   std::int32_t conference_number = 0;
   std::int32_t message_counter = 0;
+  std::set<std::int32_t> conferences;  // that got messages, for the run's summary
   std::uint32_t next_block = 2;  // the block of the next header, the packet block being 1
   // The header of the message built last, in the output buffer, for the listing line.
   const std::uint8_t* header = nullptr;

@@ -8,6 +8,7 @@
 #include "formats/blue_wave_mail.h"
 #include "formats/inf_file.h"
 #include "support/calendar.h"
+#include "support/dos_files.h"
 #include "support/stream_file.h"
 #include "support/text.h"
 
@@ -63,11 +64,12 @@ using InfHeader = std::array<std::uint8_t, inf::kHeaderSize>;
 // Opens the .INF and reads its header; a missing or short one ends with a line and exit
 // code 1.
 InfHeader ReadInfHeader(Runtime& rt, StreamFile& inf_file, std::string_view inf_path) {
-  if (inf_file.Open(inf_path) != kDosOk) ReportFailure(rt, std::string(inf_path) + " open error!");
+  if (inf_file.OpenForReading(inf_path) != kDosOk)
+    ReportFailure(rt, DiskName(rt, inf_path) + " open error!");
   InfHeader header{};
   if (inf_file.Size() < static_cast<std::int64_t>(inf::kHeaderSize) ||
       inf_file.Read(header.data(), header.size()) < header.size())
-    ReportFailure(rt, std::string(inf_path) + " header read error!");
+    ReportFailure(rt, DiskName(rt, inf_path) + " header read error!");
   return header;
 }
 
@@ -117,7 +119,7 @@ ControlFileFacts WriteControlFile(Runtime& rt, std::string_view inf_path,
   std::array<std::uint8_t, inf::kAreaRecordSize> area{};
   for (std::int64_t i = 0; i < area_count; ++i) {
     if (inf_file.Read(area.data(), area.size()) < area.size())
-      ReportFailure(rt, std::string(inf_path) + " read error!");
+      ReportFailure(rt, DiskName(rt, inf_path) + " read error!");
     // The conference number the area's messages carry, so readers that read it as a
     // number find them: "A12" is conference 12, "007" is 7.
     facts.conferences.push_back(ConferenceOfAreaNumber(area.data() + inf::kAreaNumber));

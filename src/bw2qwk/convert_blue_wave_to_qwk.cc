@@ -40,10 +40,14 @@ void ConvertBlueWaveToQwk(Runtime& rt, const Locations& locations) {
   if (std::optional<std::string> failed = SyncFiles(rt.host, outputs)) {
     if (*failed == state.messages_path) MessagesWriteFailure(state);
     if (*failed == control_path) ReportFailure(rt, "CONTROL.DAT write error!");
-    IndexFailure(rt, *failed + " write error!");
+    IndexFailure(rt, DiskName(rt, *failed) + " write error!");
   }
   if (rt.host.SyncDirectoryOf(state.messages_path) != kDosOk) MessagesWriteFailure(state);
   DeletePacketInputs(state);
+  rt.summary = "BW-QWK: " + GroupedNumber(state.message_counter) + " messages in " +
+               GroupedNumber(static_cast<std::int64_t>(state.conferences.size())) +
+               " conferences -> " + DiskName(rt, locations.packet_dir) + " (MESSAGES.DAT " +
+               GroupedNumber(dos_filesize(rt, state.messages_path)) + " bytes)";
 }
 
 std::optional<std::string> SyncFiles(Host& host, const std::vector<std::string>& paths) {
@@ -71,8 +75,8 @@ void OpenConversionFiles(BwQwkState& state) {
     ReportFailure(state.rt, state.locations.bbs_id + ".DAT is also a QWK packet file!");
 
   state.fti_path = PacketFilePath(state, ".FTI");
-  if (state.fti.Open(state.fti_path) != kDosOk)
-    ReportFailure(state.rt, state.fti_path + " open error!");
+  if (state.fti.OpenForReading(state.fti_path) != kDosOk)
+    ReportFailure(state.rt, DiskName(state.rt, state.fti_path) + " open error!");
 
   // Room for a whole block read after the kept end of the window, and for a whole block
   // of finished messages plus the largest message there can be.
@@ -88,8 +92,9 @@ void OpenConversionFiles(BwQwkState& state) {
   std::memcpy(state.output_buffer.data(), block.data(), block.size());
   state.output_used = block.size();
 
-  if (state.dat.Open(PacketFilePath(state, ".DAT")) != kDosOk)
-    ReportFailure(state.rt, state.locations.bbs_id + ".DAT open error!");
+  if (state.dat.OpenForReading(PacketFilePath(state, ".DAT")) != kDosOk)
+    ReportFailure(state.rt,
+                  DiskEntryName(state.rt, PacketFilePath(state, ".DAT")) + " open error!");
   state.message_counter = 0;
   // The index records are taken as the messages are written, so the user's names are
   // needed before the first one.
@@ -99,7 +104,8 @@ void OpenConversionFiles(BwQwkState& state) {
 }
 
 void MessagesWriteFailure(BwQwkState& state) {
-  ReportFailure(state.rt, state.messages_path + " write error! (disk full?)");
+  ReportFailure(state.rt,
+                DiskName(state.rt, state.messages_path) + " write error! (disk full?)");
 }
 
 namespace {
@@ -145,6 +151,7 @@ void ConvertArea(BwQwkState& state, const MixRecord& area) {
     if (!ReadRecord(state.fti, state.record.data(), fti::kRecordSize))
       RuntimeFailure(kRuntimeDiskReadError);
     ++state.message_counter;
+    if (i == 0) state.conferences.insert(state.conference_number);
     const std::uint8_t* r = state.record.data();
     ReadMessageText(state, GetLong(r + fti::kTextOffset),
                     static_cast<std::int32_t>(GetLong(r + fti::kTextLength)));
@@ -159,8 +166,9 @@ void ConvertArea(BwQwkState& state, const MixRecord& area) {
 
 void ConvertAllAreas(BwQwkState& state) {
   StreamFile mix_file(state.rt);
-  if (mix_file.Open(PacketFilePath(state, ".MIX")) != kDosOk)
-    ReportFailure(state.rt, state.locations.bbs_id + ".MIX open error!");
+  if (mix_file.OpenForReading(PacketFilePath(state, ".MIX")) != kDosOk)
+    ReportFailure(state.rt,
+                  DiskEntryName(state.rt, PacketFilePath(state, ".MIX")) + " open error!");
   MixRecord area;
   while (ReadRecord(mix_file, area.data(), area.size())) {
     if (GetWord(area.data() + mix::kMessageCount) == 0) continue;
@@ -285,8 +293,7 @@ std::string DirectoryPrefixOf(std::string_view path) {
 }
 
 void ReportFailure(Runtime& rt, std::string_view line) {
-  rt.console.WriteLine(line);
-  ExitWithPrompt(rt.console, kExitFailure);
+  EndWithLineAndPrompt(rt.console, line);
 }
 
 }  // namespace corvane

@@ -81,10 +81,7 @@ std::string NameCode(std::string_view name) {
   return code;
 }
 
-void IndexFailure(Runtime& rt, std::string_view line) {
-  rt.console.WriteLine(line);
-  EndProgram(kExitFailure);
-}
+void IndexFailure(Runtime& rt, std::string_view line) { EndWithLine(rt.console, line); }
 
 std::string IndexFileName(std::int32_t conference) {
   std::string name = NumberToText(conference, 8);
@@ -102,7 +99,7 @@ void IndexFile::Open() {
   // The first open of a run empties the file; a conference that comes again is appended to.
   if (opened_.insert(path_).second || !dos_exists(rt_, path_)) rec_create_empty(rt_, path_);
   rec_open(rt_, file_, path_, kNdxRecordsPerBuffer, kNdxRecordSize, 2);
-  if (rt_.dos.rec_failed) IndexFailure(rt_, "Cannot open: " + path_);
+  if (rt_.dos.rec_failed) IndexFailure(rt_, "Cannot open: " + DiskName(rt_, path_));
   open_ = true;
   rec_seek_end(rt_, file_);
 }
@@ -110,7 +107,7 @@ void IndexFile::Open() {
 void IndexFile::Append(const std::uint8_t* record) {
   if (!open_) Open();
   rec_write(rt_, file_, record);
-  if (rt_.dos.rec_failed) IndexFailure(rt_, path_ + " write error!");
+  if (rt_.dos.rec_failed) IndexFailure(rt_, DiskName(rt_, path_) + " write error!");
 }
 
 void IndexFile::Close() {
@@ -119,7 +116,7 @@ void IndexFile::Close() {
   bool written = !rt_.dos.rec_failed;
   rec_close(rt_, file_);
   open_ = false;
-  if (!written) IndexFailure(rt_, path_ + " write error!");
+  if (!written) IndexFailure(rt_, DiskName(rt_, path_) + " write error!");
 }
 
 IndexBuilder::IndexBuilder(Runtime& rt, std::string index_dir, std::string_view alias,
@@ -190,7 +187,7 @@ void IndexBuilder::Finish(std::string_view messages_path,
   personal_index_.Close();
   for (std::uint16_t conference : conferences) DeleteLeftover(index_dir_ + IndexFileName(conference));
   DeleteLeftover(index_dir_ + "PERSONAL.NDX");
-  if (!any_message_) IndexFailure(rt_, "Unexpected end of " + std::string(messages_path));
+  if (!any_message_) IndexFailure(rt_, "Unexpected end of " + DiskName(rt_, messages_path));
 }
 
 }  // namespace corvane

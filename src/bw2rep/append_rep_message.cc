@@ -5,6 +5,7 @@
 
 #include "bw2rep/rep_packet.h"
 #include "formats/reply_files.h"
+#include "support/dos_files.h"
 #include "support/text.h"
 
 namespace corvane {
@@ -48,25 +49,29 @@ void AppendRepMessage(RepPacket& rep, std::string_view file_name, std::uint16_t 
   // deleted), and each file only once.
   if (!IsPlainReplyFileName(file_name)) FailBlueWaveToRep(rep, "Unable to open file: " + path);
   std::optional<EntryInfo> entry = rt.host.FindEntry(path);
-  if (!entry || !entry->is_regular) FailBlueWaveToRep(rep, "Unable to open file: " + path);
+  if (!entry || !entry->is_regular)
+    FailBlueWaveToRep(rep, "Unable to open file: " + DiskName(rt, path));
   // A .UPI that names one file twice must not send it twice; the first reading consumed it.
-  if (!rep.consumed_ids.insert(FileIdentity(*entry, path)).second) FailBlueWaveToRep(rep, "Unable to open file: " + path);
+  if (!rep.consumed_ids.insert(FileIdentity(*entry, path)).second)
+    FailBlueWaveToRep(rep, "Unable to open file: " + DiskName(rt, path));
 
   StreamFile text_file(rt);
-  if (text_file.Open(path) != kDosOk) FailBlueWaveToRep(rep, "Unable to open file: " + path);
+  if (text_file.Open(path) != kDosOk)
+    FailBlueWaveToRep(rep, "Unable to open file: " + DiskName(rt, path));
   std::int64_t size = text_file.Size();
   // CR LF pairs shrink to one byte, so a file of more than twice the limit cannot fit.
   if (size > static_cast<std::int64_t>(2 * kMaxTextBytes))
-    FailBlueWaveToRep(rep, "Reply text too long: " + path);
+    FailBlueWaveToRep(rep, "Reply text too long: " + DiskName(rt, path));
   std::size_t room = RoundUpToBlock(static_cast<std::size_t>(std::max<std::int64_t>(size, 1)));
   if (rep.text.size() < room) dos_getmem(rt, rep.text, room);
   std::size_t length = text_file.Read(rep.text.data(), static_cast<std::size_t>(size));
-  if (length == 0) FailBlueWaveToRep(rep, "Read error on: " + path);
+  if (length == 0) FailBlueWaveToRep(rep, "Read error on: " + DiskName(rt, path));
   text_file.Close();
 
   length = ConvertLineEnds(rep.text.data(), length, line_ends);
   std::size_t padded = RoundUpToBlock(length);
-  if (padded > kMaxTextBytes) FailBlueWaveToRep(rep, "Reply text too long: " + path);
+  if (padded > kMaxTextBytes)
+    FailBlueWaveToRep(rep, "Reply text too long: " + DiskName(rt, path));
   std::memset(rep.text.data() + length, ' ', padded - length);
 
   QwkHeader& header = rep.header;
@@ -80,9 +85,10 @@ void AppendRepMessage(RepPacket& rep, std::string_view file_name, std::uint16_t 
 
   if (!rep.packet.is_open()) CreateRepPacket(rep);
   if (!rep.packet.Write(header.bytes.data(), header.bytes.size()))
-    FailBlueWaveToRep(rep, "Unable to write reply header to file: " + rep.PacketPath());
+    FailBlueWaveToRep(rep,
+                      "Unable to write reply header to file: " + DiskName(rt, rep.PacketPath()));
   if (!rep.packet.Write(rep.text.data(), padded))
-    FailBlueWaveToRep(rep, "Unable to write reply to file: " + rep.PacketPath());
+    FailBlueWaveToRep(rep, "Unable to write reply to file: " + DiskName(rt, rep.PacketPath()));
 
   rep.consumed_texts.push_back(std::move(path));
 }

@@ -1,11 +1,26 @@
+#include <algorithm>
 #include <vector>
 
 #include "bw2rep/rep_packet.h"
 #include "bw2rep/upl_file.h"
+#include "formats/inf_file.h"
 #include "formats/reply_files.h"
 #include "support/text.h"
 
 namespace corvane {
+namespace {
+
+// The areas of the .INF copy, for the echo tags; none when it cannot be read.
+std::vector<InfArea> ReadInfAreas(Runtime& rt, std::string_view path) {
+  StreamFile inf(rt);
+  if (inf.OpenForReading(path) != kDosOk) return {};
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<std::int64_t>(inf.Size(), 0)));
+  bytes.resize(inf.Read(bytes.data(), bytes.size()));
+  inf.Close();
+  return ParseInfAreas(bytes);
+}
+
+}  // namespace
 
 // Readers of the format's third level write only the .UPL: its header names its own length
 // and the record length, and each active record carries the echo tag of its area.

@@ -3,6 +3,7 @@
 #include "bw2rep/rep_packet.h"
 #include "support/dos_files.h"
 #include "support/program_end.h"
+#include "support/text.h"
 
 namespace corvane {
 
@@ -14,6 +15,7 @@ void RunBlueWaveToRep(Runtime& rt, const Locations& locations) {
   if (replies < 1) {
     // Nothing to send: every reply file stays, and a new packet holds block 1 only.
     if (rep.packet.is_open()) rep.packet.Close();
+    rt.summary = "BW-REP: no reply to convert in " + DiskName(rt, locations.reply_dir);
     EndProgram(kExitSuccess);
   }
 
@@ -21,12 +23,15 @@ void RunBlueWaveToRep(Runtime& rt, const Locations& locations) {
   // a failure at any point before leaves every reply where it was.
   if (!rep.packet.Sync() || !rep.packet.Close() ||
       rt.host.SyncDirectoryOf(rep.PacketPath()) != kDosOk) {
-    FailBlueWaveToRep(rep, "Unable to write reply to file: " + rep.PacketPath());
+    FailBlueWaveToRep(rep, "Unable to write reply to file: " + DiskName(rt, rep.PacketPath()));
   }
   for (const std::string& text_path : rep.consumed_texts) dos_unlink(rt, text_path);
   dos_unlink(rt, rep.UpiPath());
   dos_unlink(rt, rep.UplPath());
   rt.host.SyncDirectoryOf(rep.UpiPath());
+  rt.summary = "BW-REP: " + GroupedNumber(replies) + " replies -> " +
+               DiskName(rt, rep.PacketPath()) + " (" +
+               GroupedNumber(dos_filesize(rt, rep.PacketPath())) + " bytes)";
 }
 
 }  // namespace corvane

@@ -10,16 +10,15 @@ constexpr std::size_t kTextBufferSize = 65520;
 }  // namespace
 
 void FailBlueWaveToRep(RepPacket& rep, std::string_view message) {
-  rep.rt.console.WriteLine(message);
-  ExitWithPrompt(rep.rt.console, kExitFailure);
+  EndWithLineAndPrompt(rep.rt.console, message);
 }
 
 void CreateRepPacket(RepPacket& rep) {
   if (rep.packet.Create(rep.PacketPath()) != kDosOk)
-    FailBlueWaveToRep(rep, "Unable to open file: " + rep.PacketPath());
+    FailBlueWaveToRep(rep, "Unable to open file: " + DiskName(rep.rt, rep.PacketPath()));
   QwkBlock block = ReplyPacketBlock(rep.locations.bbs_id);
   if (!rep.packet.Write(block.data(), block.size()) || !rep.packet.Flush())
-    FailBlueWaveToRep(rep, "Unable to write to file: " + rep.PacketPath());
+    FailBlueWaveToRep(rep, "Unable to write to file: " + DiskName(rep.rt, rep.PacketPath()));
 }
 
 void StartRepPacket(RepPacket& rep) {

@@ -5,7 +5,7 @@
 namespace corvane {
 
 UplFile::Opened UplFile::Open(std::string_view path) {
-  if (file_.Open(path) != kDosOk) return Opened::kUnreadable;
+  if (file_.OpenForReading(path) != kDosOk) return Opened::kUnreadable;
   UplHeader header;
   std::size_t header_length = kUplHeaderSize;
   std::size_t record_length = kUplRecordSize;

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "support/little_endian.h"
+
 namespace corvane {
 
 namespace mix {

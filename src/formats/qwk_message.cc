@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "support/little_endian.h"
 #include "support/text.h"
 
 namespace corvane {
@@ -46,22 +47,6 @@ QwkBlock ReplyPacketBlock(std::string_view bbs_id) {
   block.fill(' ');
   std::copy_n(bbs_id.begin(), std::min(bbs_id.size(), block.size()), block.begin());
   return block;
-}
-
-std::uint16_t GetWord(const std::uint8_t* b) { return static_cast<std::uint16_t>(b[0] | b[1] << 8); }
-
-std::uint32_t GetLong(const std::uint8_t* b) {
-  return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
-         static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
-}
-
-void PutWord(std::uint8_t* b, std::uint16_t v) {
-  b[0] = static_cast<std::uint8_t>(v);
-  b[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void PutLong(std::uint8_t* b, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 }  // namespace corvane

@@ -53,9 +53,4 @@ QwkBlock MessagesPacketBlock();
 // The packet block of a reply packet: BBS_ID, then blanks to 128 bytes.
 QwkBlock ReplyPacketBlock(std::string_view bbs_id);
 
-std::uint16_t GetWord(const std::uint8_t* bytes);
-std::uint32_t GetLong(const std::uint8_t* bytes);
-void PutWord(std::uint8_t* bytes, std::uint16_t value);
-void PutLong(std::uint8_t* bytes, std::uint32_t value);
-
 }  // namespace corvane

@@ -3,17 +3,12 @@
 #include <algorithm>
 #include <random>
 
-#include "formats/area_number.h"
 #include "formats/inf_file.h"
 #include "support/calendar.h"
-#include "support/dos_files.h"
-#include "support/stream_file.h"
 #include "support/text.h"
 
 namespace corvane {
 namespace {
-
-constexpr int kLastReplyNumber = 999;
 
 // A QWK text field without its blank padding.
 std::string_view WithoutTrailingBlanks(std::string_view text) {
@@ -37,12 +32,6 @@ std::optional<std::uint32_t> BlankPaddedNumber(std::string_view field) {
   }
   if (value > 0xFFFFFFFFu) return std::nullopt;
   return static_cast<std::uint32_t>(value);
-}
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return fold(x) == fold(y); });
 }
 
 }  // namespace
@@ -166,58 +155,6 @@ bool IsPlainReplyFileName(std::string_view name) {
   // The file layer drops these when it deletes, so the name would delete another file.
   if (static_cast<unsigned char>(name.back()) <= ' ') return false;
   return name.find_first_of("/\\:") == std::string_view::npos;
-}
-
-std::vector<InfArea> ParseInfAreas(std::span<const std::uint8_t> inf_file) {
-  std::vector<InfArea> areas;
-  for (std::size_t at = inf::kHeaderSize; at + inf::kAreaRecordSize <= inf_file.size();
-       at += inf::kAreaRecordSize) {
-    const char* record = reinterpret_cast<const char*>(inf_file.data()) + at;
-    InfArea area;
-    area.conference =
-        ConferenceOfAreaNumber(reinterpret_cast<const std::uint8_t*>(record) + inf::kAreaNumber);
-    const char* tag = record + inf::kEchoTag;
-    area.echo_tag.assign(tag, std::find(tag, tag + inf::kEchoTagWidth, '\0'));
-    areas.push_back(std::move(area));
-  }
-  return areas;
-}
-
-std::vector<InfArea> ReadInfAreas(Runtime& rt, std::string_view path) {
-  StreamFile inf(rt);
-  if (inf.Open(path) != kDosOk) return {};
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<std::int64_t>(inf.Size(), 0)));
-  bytes.resize(inf.Read(bytes.data(), bytes.size()));
-  inf.Close();
-  return ParseInfAreas(bytes);
-}
-
-std::optional<std::string> EchoTagOf(const std::vector<InfArea>& areas, std::uint16_t conference) {
-  for (const InfArea& area : areas)
-    if (area.conference == conference && !area.echo_tag.empty()) return area.echo_tag;
-  return std::nullopt;
-}
-
-std::optional<std::uint16_t> ConferenceOfEchoTag(const std::vector<InfArea>& areas,
-                                                 std::string_view tag) {
-  if (tag.empty()) return std::nullopt;
-  for (const InfArea& area : areas)
-    if (EqualIgnoringCase(area.echo_tag, tag)) return area.conference;
-  return std::nullopt;
-}
-
-std::optional<std::string> ReplyNameChooser::NextReplyFileName(std::uint16_t conference) {
-  std::string base = NumberToText(conference) + ".";
-  int& counter = next_free_.try_emplace(conference, 1).first->second;
-  for (; counter <= kLastReplyNumber; ++counter) {
-    std::string extension = std::to_string(counter);
-    std::string name = base + std::string(3 - extension.size(), '0') + extension;
-    if (!dos_exists(rt_, reply_dir_ + name)) {
-      ++counter;  // handed out: the caller creates it
-      return name;
-    }
-  }
-  return std::nullopt;
 }
 
 }  // namespace corvane

@@ -10,11 +10,9 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <utility>
-#include <vector>
 
 #include "formats/qwk_message.h"
+#include "support/little_endian.h"
 #include "support/runtime.h"
 
 namespace corvane {
@@ -143,35 +141,5 @@ std::int32_t ReplyRecordCount(std::int64_t upi_size);
 // A reply text file name taken from a reply file: only a plain name inside ReplyDir is
 // accepted (not empty, no directory part, not "." or "..", no trailing blank or control byte).
 bool IsPlainReplyFileName(std::string_view name);
-
-// The echo tags of the .INF copy's areas, with the conference their area_number names.
-struct InfArea {
-  std::uint16_t conference = 0;
-  std::string echo_tag;
-};
-// Area records from the bytes after the 1230-byte header.
-std::vector<InfArea> ParseInfAreas(std::span<const std::uint8_t> inf_file);
-// The areas of the .INF at path; none when it cannot be read.
-std::vector<InfArea> ReadInfAreas(Runtime& rt, std::string_view path);
-// The echo tag of the first area of the conference; nullopt when none matches.
-std::optional<std::string> EchoTagOf(const std::vector<InfArea>& areas, std::uint16_t conference);
-// The conference of the first area whose echo tag equals tag, compared without regard to case.
-std::optional<std::uint16_t> ConferenceOfEchoTag(const std::vector<InfArea>& areas,
-                                                 std::string_view tag);
-
-// Chooses reply text file names conference.NNN in ReplyDir, the lowest free one from 001.
-// Within one run the names it handed out stay taken, so for each conference it remembers
-// the lowest number not yet known to be taken instead of probing 001 onwards again.
-class ReplyNameChooser {
- public:
-  ReplyNameChooser(Runtime& rt, std::string reply_dir) : rt_(rt), reply_dir_(std::move(reply_dir)) {}
-  // nullopt when 001 to 999 are all taken.
-  std::optional<std::string> NextReplyFileName(std::uint16_t conference);
-
- private:
-  Runtime& rt_;
-  std::string reply_dir_;
-  std::unordered_map<std::uint16_t, int> next_free_;
-};
 
 }  // namespace corvane

@@ -34,6 +34,13 @@ struct EntryInfo {
   std::uint64_t inode = 0;
 };
 
+// The most recent failed file call as the system tells it, for the user: the file's name as
+// it stands on disk and the system's reason ("Permission denied").
+struct SystemFailure {
+  std::string path;
+  std::string reason;  // empty when nothing has failed
+};
+
 struct LocalDateTime {
   int year = 1970;
   int month = 1;
@@ -81,6 +88,13 @@ class Host {
   // Flushes every file and directory of the file system that holds name: one call makes a
   // whole set of freshly written files durable, where a sync per file costs a disk flush each.
   virtual int SyncFileSystemOf(std::string_view name) { return SyncDirectoryOf(name); }
+  // The name as it exists on disk: '/' separators and the letter case of the entry found;
+  // the name as given when there is no such entry.
+  virtual std::string NameOnDisk(std::string_view name) { return std::string(name); }
+  // The last open, create, read, write (a full disk included), seek, sync or close that
+  // failed. A successful open forgets it, so a failure that was handled (a configuration
+  // file looked for in the next place) is not blamed for a later one.
+  virtual SystemFailure LastFailure() { return {}; }
 
   // ---- Process.
   virtual std::optional<std::string> GetEnvironment(const char* variable) = 0;
@@ -101,7 +115,8 @@ class Host {
   // ---- Standard streams (plain console output and key input).
   virtual void WriteStandardOutput(std::string_view bytes) = 0;
   virtual void WriteStandardError(std::string_view bytes) = 0;
-  // One key (terminal in raw mode) or one byte; -1 when input has ended.
+  // One key from the terminal (raw mode); -1 at once when standard input is not a
+  // terminal, and when input has ended.
   virtual int ReadKey() = 0;
   virtual bool StandardInputIsTerminal() = 0;
   virtual bool StandardOutputIsTerminal() = 0;
@@ -123,6 +138,8 @@ class HostWrapper : public Host {
   std::optional<EntryInfo> FindEntry(std::string_view n) override { return target_.FindEntry(n); }
   int SyncDirectoryOf(std::string_view n) override { return target_.SyncDirectoryOf(n); }
   int SyncFileSystemOf(std::string_view n) override { return target_.SyncFileSystemOf(n); }
+  std::string NameOnDisk(std::string_view n) override { return target_.NameOnDisk(n); }
+  SystemFailure LastFailure() override { return target_.LastFailure(); }
   std::optional<std::string> GetEnvironment(const char* v) override { return target_.GetEnvironment(v); }
   LocalDateTime Now() override { return target_.Now(); }
   int ZoneOffsetAtLocalTime(const LocalDateTime& l) override { return target_.ZoneOffsetAtLocalTime(l); }

@@ -24,8 +24,9 @@ int ReadByte(int descriptor) {
 }  // namespace
 
 int ReadOneKey(int descriptor) {
+  if (!isatty(descriptor)) return -1;
   termios saved;
-  if (!isatty(descriptor) || tcgetattr(descriptor, &saved) != 0) return ReadByte(descriptor);
+  if (tcgetattr(descriptor, &saved) != 0) return ReadByte(descriptor);
 
   // Key by key, without echo; signals stay on so Ctrl-C still interrupts.
   termios raw = saved;

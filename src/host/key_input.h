@@ -1,9 +1,11 @@
-// One key from standard input: a raw key press on a terminal, else one byte.
+// One key from standard input when it is a terminal. From anything else (a pipe, a socket, a
+// file) nothing is read: an unattended run must never wait on input that may never come.
 #pragma once
 
 namespace corvane {
 
-// The key's first byte (0-255), or -1 when input has ended or cannot be read.
+// The key's first byte (0-255); -1 at once when descriptor is not a terminal, and when
+// input has ended or cannot be read.
 int ReadOneKey(int descriptor);
 
 }  // namespace corvane

@@ -10,6 +10,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "host/dos_errors.h"
@@ -33,8 +35,8 @@ class PosixHost final : public Host {
   int OpenFile(std::string_view name, Access access, FileHandle* handle) override {
     *handle = kNoFile;
     ResolvedName resolved = names_.Resolve(name);
-    if (resolved.error != kDosOk) return resolved.error;
-    if (!resolved.exists) return kDosFileNotFound;
+    if (resolved.error != kDosOk) return UnusableName(resolved);
+    if (!resolved.exists) return Failed(ENOENT, resolved.path);
     int flags = O_CLOEXEC | O_NONBLOCK;  // no hanging in open() on a FIFO
     switch (access) {
       case Access::kRead: flags |= O_RDONLY; break;
@@ -44,27 +46,31 @@ class PosixHost final : public Host {
     int descriptor;
     do descriptor = open(resolved.path.c_str(), flags);
     while (descriptor < 0 && errno == EINTR);
-    if (descriptor < 0) return DosErrorFromErrno(errno);
+    if (descriptor < 0) return Failed(errno, resolved.path);
     struct stat info;
     if (fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
       close(descriptor);
+      Failed(EISDIR, resolved.path);
       return kDosAccessDenied;
     }
     fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
     *handle = descriptor;
+    last_failure_ = {};
+    handle_paths_[descriptor] = resolved.path;
     return kDosOk;
   }
 
   int CreateFile(std::string_view name, FileHandle* handle) override {
     *handle = kNoFile;
     ResolvedName resolved = names_.Resolve(name);
-    if (resolved.error != kDosOk) return resolved.error;
+    if (resolved.error != kDosOk) return UnusableName(resolved);
     int descriptor;
     do descriptor = open(resolved.path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     while (descriptor < 0 && errno == EINTR);
-    if (descriptor < 0) return DosErrorFromErrno(errno, errno == ENOENT);
+    if (descriptor < 0) return Failed(errno, resolved.path, errno == ENOENT);
     if (!resolved.exists) names_.NoteCreated(resolved);
     *handle = descriptor;
+    handle_paths_[descriptor] = resolved.path;
     return kDosOk;
   }
 
@@ -78,7 +84,7 @@ class PosixHost final : public Host {
       if (got < 0) {
         if (errno == EINTR) continue;
         *transferred = done;
-        return DosErrorFromErrno(errno);
+        return Failed(errno, PathOf(handle));
       }
       if (got == 0) break;
       done += static_cast<std::size_t>(got);
@@ -96,9 +102,10 @@ class PosixHost final : public Host {
       if (put < 0) {
         if (errno == EINTR) continue;
         *transferred = done;
+        const int error = Failed(errno, PathOf(handle));
         // A full disk or the file size limit: a short write, as DOS gives it.
         if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) return kDosOk;
-        return DosErrorFromErrno(errno);
+        return error;
       }
       if (put == 0) break;
       done += static_cast<std::size_t>(put);
@@ -112,7 +119,7 @@ class PosixHost final : public Host {
     int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
     if (whence < 0) return DosErrorFromErrno(EINVAL);
     off_t result = lseek(handle, static_cast<off_t>(offset), whence);
-    if (result < 0) return DosErrorFromErrno(errno);
+    if (result < 0) return Failed(errno, PathOf(handle));
     if (position != nullptr) *position = result;
     return kDosOk;
   }
@@ -121,7 +128,7 @@ class PosixHost final : public Host {
     if (fsync(handle) == 0) return kDosOk;
     // Devices and pipes have nothing to sync.
     if (errno == EINVAL || errno == EROFS) return kDosOk;
-    return DosErrorFromErrno(errno);
+    return Failed(errno, PathOf(handle));
   }
 
   int StartWriteBack(FileHandle handle, std::int64_t offset, std::int64_t length) override {
@@ -136,8 +143,10 @@ class PosixHost final : public Host {
   }
 
   int CloseFile(FileHandle handle) override {
+    const std::string path = PathOf(handle);
+    handle_paths_.erase(handle);
     if (close(handle) == 0 || errno == EINTR) return kDosOk;
-    return DosErrorFromErrno(errno);
+    return Failed(errno, path);
   }
 
   int DeleteFile(std::string_view name) override {
@@ -176,6 +185,13 @@ class PosixHost final : public Host {
   int SyncFileSystemOf(std::string_view name) override {
     return SyncThroughDirectoryOf(name, [](int descriptor) { return syncfs(descriptor) == 0; });
   }
+
+  std::string NameOnDisk(std::string_view name) override {
+    ResolvedName resolved = names_.Resolve(name);
+    return resolved.error == kDosOk && resolved.exists ? resolved.path : std::string(name);
+  }
+
+  SystemFailure LastFailure() override { return last_failure_; }
 
   std::optional<std::string> GetEnvironment(const char* variable) override {
     const char* value = std::getenv(variable);
@@ -250,10 +266,27 @@ class PosixHost final : public Host {
     ResolvedName resolved = names_.Resolve(name);
     if (resolved.error != kDosOk) return resolved.error;
     int descriptor = open(resolved.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0) return DosErrorFromErrno(errno, errno == ENOENT);
-    int result = sync(descriptor) ? kDosOk : DosErrorFromErrno(errno);
+    if (descriptor < 0) return Failed(errno, resolved.directory, errno == ENOENT);
+    int result = sync(descriptor) ? kDosOk : Failed(errno, resolved.directory);
     close(descriptor);
     return result;
+  }
+
+  // Remembers the failure for LastFailure; returns its DOS code.
+  int Failed(int error_number, const std::string& path, bool parent_missing = false) {
+    last_failure_ = {path, std::strerror(error_number)};
+    return DosErrorFromErrno(error_number, parent_missing);
+  }
+
+  // A name that could not be resolved, remembered as the system would have refused it.
+  int UnusableName(const ResolvedName& resolved) {
+    Failed(resolved.error == kDosAccessDenied ? EACCES : ENOENT, resolved.path);
+    return resolved.error;
+  }
+
+  std::string PathOf(FileHandle handle) const {
+    auto found = handle_paths_.find(handle);
+    return found == handle_paths_.end() ? std::string() : found->second;
   }
 
   static void WriteAll(int descriptor, std::string_view bytes) {
@@ -268,6 +301,8 @@ class PosixHost final : public Host {
   std::string argv0_;
   std::string start_directory_;
   NameResolver names_;
+  std::unordered_map<FileHandle, std::string> handle_paths_;
+  SystemFailure last_failure_;
 };
 
 std::string CurrentDirectory() {

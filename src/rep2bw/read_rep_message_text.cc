@@ -12,8 +12,7 @@ void ReadRepMessageText(RepConversion& conversion) {
   std::int32_t text_blocks = conversion.header_area.Blocks() - 1;
   // Texts beyond the 511 blocks of a 64 KB buffer are read whole too.
   if (text_blocks < 1 || text_blocks > static_cast<std::int32_t>(kMaxReplyTextBlocks)) {
-    conversion.rt.console.WriteLine("Invalid message block size! " + NumberToText(text_blocks));
-    ExitWithPrompt(conversion.rt.console, kExitFailure);
+    FailRepToBlueWave(conversion, "Invalid message block size! " + NumberToText(text_blocks));
   }
   std::size_t length = static_cast<std::size_t>(text_blocks) * kQwkBlockSize;
   // Room for a CR LF in place of every QWK line end.

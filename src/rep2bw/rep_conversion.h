@@ -8,8 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/inf_file.h"
 #include "formats/qwk_message.h"
 #include "formats/reply_files.h"
+#include "rep2bw/reply_name_chooser.h"
 #include "support/memory_blocks.h"
 #include "support/runtime.h"
 #include "support/stream_file.h"

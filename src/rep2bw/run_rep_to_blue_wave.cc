@@ -4,12 +4,12 @@
 #include "support/console.h"
 #include "support/dos_files.h"
 #include "support/program_end.h"
+#include "support/text.h"
 
 namespace corvane {
 
 void FailRepToBlueWave(RepConversion& conversion, std::string_view message) {
-  conversion.rt.console.WriteLine(message);
-  ExitWithPrompt(conversion.rt.console, kExitFailure);
+  EndWithLineAndPrompt(conversion.rt.console, message);
 }
 
 void RunRepToBlueWave(Runtime& rt, const Locations& locations) {
@@ -27,6 +27,10 @@ void RunRepToBlueWave(Runtime& rt, const Locations& locations) {
     FailRepToBlueWave(conversion, "BlueWave message .UPI header write error!");
   conversion.packet.Close();
   dos_unlink(rt, conversion.PacketPath());
+  rt.summary = "REP-BW: " +
+               GroupedNumber(ReplyRecordCount(dos_filesize(rt, conversion.UpiPath()))) +
+               " replies -> " + DiskName(rt, conversion.UpiPath()) + ", " +
+               DiskName(rt, conversion.UplPath()) + " and their texts";
 }
 
 }  // namespace corvane

@@ -10,8 +10,7 @@ namespace corvane {
 void StartBlueWaveReplies(RepConversion& conversion) {
   Runtime& rt = conversion.rt;
   if (conversion.packet.Open(conversion.PacketPath()) != kDosOk) {
-    rt.console.WriteLine("No replies found!");
-    EndProgram(kExitFailure);
+    EndWithLine(rt.console, "No replies found!");
   }
   std::size_t got = conversion.packet.Read(conversion.header_area.bytes.data(), kQwkBlockSize);
   if (got > 0 && got < kQwkBlockSize) FailRepToBlueWave(conversion, "Error reading reply file header!");
@@ -24,7 +23,7 @@ void StartBlueWaveReplies(RepConversion& conversion) {
 
   // The user's names for the .UPL header, and the area records for the echo tags.
   StreamFile inf(rt);
-  if (inf.Open(conversion.locations.inf_copy_path) != kDosOk)
+  if (inf.OpenForReading(conversion.locations.inf_copy_path) != kDosOk)
     FailRepToBlueWave(conversion, "Unable to read BlueWave packet information file!");
   std::vector<std::uint8_t> inf_bytes(inf::kNamesPrefixSize);
   if (inf.Read(inf_bytes.data(), inf::kNamesPrefixSize) < inf::kNamesPrefixSize)

@@ -12,9 +12,8 @@ void RefuseLongPath(Runtime& rt, std::string_view path) {
   constexpr std::size_t kShown = 40;
   std::string shown(path.substr(0, kShown));
   if (path.size() > kShown) shown += "...";
-  rt.console.WriteLine("Path too long (more than " + NumberToText(kHostPathLimit) +
-                       " characters): " + shown);
-  ExitWithPrompt(rt.console, kExitFailure);
+  EndWithLineAndPrompt(rt.console, "Path too long (more than " + NumberToText(kHostPathLimit) +
+                                       " characters): " + shown);
 }
 
 void CheckPathLength(Runtime& rt, std::string_view path, std::size_t room) {

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
+#include <vector>
 
 #include "shell/path_length.h"
 #include "support/program_end.h"
@@ -89,21 +91,56 @@ class ConfigurationText {
 
 void FinishDirectory(Runtime& rt, std::string& directory, bool overlong) {
   RTrim(directory);
-  EnsureTrailingBackslash(directory);
+  EnsureTrailingSeparator(directory);
   if (overlong) RefuseLongPath(rt, directory);
   CheckPathLength(rt, directory, kLongestFileName);
 }
 
+// A variable that is set to a text, not empty.
+std::optional<std::string> Variable(Runtime& rt, const char* name) {
+  std::optional<std::string> value = rt.host.GetEnvironment(name);
+  if (value && value->empty()) return std::nullopt;
+  return value;
+}
+
 }  // namespace
 
+std::vector<std::string> ConfigurationPlaces(Runtime& rt, std::string_view program_path) {
+  std::vector<std::string> places{StripExtension(program_path) + ".CFG"};
+  if (std::optional<std::string> named = Variable(rt, "CORVANE_CFG")) {
+    // A name without a directory is in the working directory, which is then HomeDir (a
+    // directory part of "" would be the root).
+    places.push_back(DirOf(*named).empty() ? "./" + *named : *named);
+  }
+  // A relative XDG_CONFIG_HOME is to be ignored, as the XDG rules say.
+  std::optional<std::string> base = Variable(rt, "XDG_CONFIG_HOME");
+  if (base && base->front() != '/') base.reset();
+  if (!base) {
+    if (std::optional<std::string> user_home = Variable(rt, "HOME")) base = *user_home + "/.config";
+  }
+  if (base) {
+    EnsureTrailingSeparator(*base);
+    places.push_back(*base + "corvane/corvane.CFG");
+  }
+  return places;
+}
+
 void ReadConfiguration(Runtime& rt, std::string_view program_path, Locations& locations) {
-  locations.cfg_path = StripExtension(program_path) + ".CFG";
-  CheckPathLength(rt, locations.cfg_path);
+  const std::vector<std::string> places = ConfigurationPlaces(rt, program_path);
+  CheckPathLength(rt, places.front());
 
   FileHandle handle = kNoFile;
-  if (rt.host.OpenFile(locations.cfg_path, Access::kRead, &handle) != kDosOk) {
-    rt.console.WriteLine("Unable to open Corvane configuration file: " + locations.cfg_path);
-    ExitWithPrompt(rt.console, kExitFailure);
+  for (const std::string& place : places) {
+    locations.cfg_path = place;
+    if (rt.host.OpenFile(place, Access::kRead, &handle) == kDosOk) break;
+    handle = kNoFile;
+  }
+  if (handle == kNoFile) {
+    std::string looked_at;
+    for (const std::string& place : places)
+      looked_at += (looked_at.empty() ? "" : " or ") + place;
+    locations.cfg_path = places.front();
+    EndWithLineAndPrompt(rt.console, "Unable to open Corvane configuration file: " + looked_at);
   }
   ConfigurationText text(rt, handle);
   bool packet_overlong = false;

@@ -10,10 +10,11 @@
 
 namespace corvane {
 
-void ResolveLocations(Runtime& rt, std::string_view program_path, std::string_view packet_name,
-                      Locations& locations) {
-  locations.home_dir = DirOf(program_path);
-  EnsureTrailingBackslash(locations.home_dir);
+void ResolveLocations(Runtime& rt, std::string_view packet_name, Locations& locations) {
+  // The configuration's own directory: beside the program that is the program's directory;
+  // for a per-user configuration, a directory the user can write the .INF copy into.
+  locations.home_dir = DirOf(locations.cfg_path);
+  EnsureTrailingSeparator(locations.home_dir);
   CheckPathLength(rt, locations.home_dir, kLongestFileName);
 
   locations.bbs_id = NameOf(packet_name);
@@ -24,8 +25,12 @@ void ResolveLocations(Runtime& rt, std::string_view program_path, std::string_vi
 
   if (dos_exists(rt, packet_inf_path)) CopyFile(rt, packet_inf_path, locations.inf_copy_path);
   // Every run mode reads the copy (REP-BW takes the user's names from it); without one
-  // there is nothing to do, and nothing to say.
-  if (!dos_exists(rt, locations.inf_copy_path)) EndProgram(kExitFailure);
+  // there is nothing to do. The screen says nothing, but a batch log must show why.
+  if (!dos_exists(rt, locations.inf_copy_path)) {
+    EndProgram(kExitFailure, "corvane: no " + locations.bbs_id + ".INF in " +
+                                 DiskName(rt, locations.packet_dir) + " or " +
+                                 DiskName(rt, locations.home_dir));
+  }
 }
 
 }  // namespace corvane

@@ -8,10 +8,10 @@
 
 namespace corvane {
 
-// Sets home_dir, bbs_id and inf_copy_path; refreshes HomeDir/BBS_ID.INF from the packet
-// directory when the packet has one. Ends with code 1 and no message when no copy exists
-// afterwards.
-void ResolveLocations(Runtime& rt, std::string_view program_path, std::string_view packet_name,
-                      Locations& locations);
+// Sets home_dir (the directory of the configuration file read), bbs_id and inf_copy_path;
+// refreshes HomeDir/BBS_ID.INF from the packet directory when the packet has one. Ends with
+// code 1 when no copy exists afterwards: nothing on the console, and after the screen is
+// back one line on standard error naming both places looked in.
+void ResolveLocations(Runtime& rt, std::string_view packet_name, Locations& locations);
 
 }  // namespace corvane

@@ -2,7 +2,9 @@
 
 #include <new>
 
+#include "host/signals.h"
 #include "shell/select_run_mode.h"
+#include "shell/show_help.h"
 #include "shell/show_usage.h"
 #include "shell/start_up.h"
 #include "support/dos_files.h"
@@ -55,6 +57,12 @@ ProgramEnd RunToEnd(Runtime& rt, ProgramConsole& console, std::span<const std::s
   }
 }
 
+// A failure of the run itself, not an end the user asked for (Ctrl-C, a signal).
+bool FailedOnItsOwn(int exit_code) {
+  return exit_code != kExitSuccess && exit_code != kExitCtrlBreak &&
+         exit_code != kExitTerminated && exit_code != kExitHangUp;
+}
+
 }  // namespace
 
 int RunCorvane(Host& host, std::span<const std::string> args, const ConversionEntries& entries,
@@ -66,12 +74,22 @@ int RunCorvane(Host& host, std::span<const std::string> args, const ConversionEn
   const ProgramEnd end = RunToEnd(rt, console, args, entries);
   // ExitHandler, exactly once for every end after StartUp began.
   console.RestoreMainScreen(end.exit_code != kExitSuccess);
-  // The run-time failure line comes after the screen is back, so it stays visible.
+  // What follows comes after the screen is back, so it stays visible (and is last in plain
+  // mode): the run-time failure line or another closing line, the system's reason for a
+  // failure, what a successful conversion did.
   if (!end.trailer.empty()) host.WriteStandardError(end.trailer + "\n");
+  if (FailedOnItsOwn(end.exit_code)) {
+    const SystemFailure failure = host.LastFailure();
+    if (!failure.reason.empty())
+      host.WriteStandardError("corvane: " + failure.path + ": " + failure.reason + "\n");
+  }
+  if (end.exit_code == kExitSuccess && !rt.summary.empty())
+    host.WriteStandardError("corvane: " + rt.summary + "\n");
   return end.exit_code;
 }
 
 int RunCorvane(Host& host, std::span<const std::string> args, const ConversionEntries& entries) {
+  if (AnswerHelpOrVersion(host, args)) return kExitSuccess;
   std::unique_ptr<ProgramConsole> console;
   try {
     console = MakeProgramConsole(host);

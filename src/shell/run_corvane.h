@@ -8,7 +8,7 @@
 #include <string>
 
 #include "host/host.h"
-#include "shell/program_console.h"
+#include "console/program_console.h"
 #include "support/runtime.h"
 
 namespace corvane {

@@ -6,7 +6,7 @@
 
 namespace corvane {
 
-void ShowUsage(Console& console) {
+std::span<const std::string_view> UsageLines() {
   static constexpr std::string_view kUsage[] = {
       "Usage:   CORVANE BBS_ID BW-QWK|REP-BW|BW-REP",
       "",
@@ -16,7 +16,11 @@ void ShowUsage(Console& console) {
       "REP -> BW .NEW : CORVANE BLUEWAVE REP-BW",
       "BW .NEW  -> REP: CORVANE BLUEWAVE BW-REP",
   };
-  for (std::string_view line : kUsage) console.WriteLine(line);
+  return kUsage;
+}
+
+void ShowUsage(Console& console) {
+  for (std::string_view line : UsageLines()) console.WriteLine(line);
   ExitWithPrompt(console, kExitFailure);
 }
 

@@ -10,11 +10,9 @@ Locations StartUp(Runtime& rt, ProgramConsole& console, std::span<const std::str
   console.DrawMainScreen();
   if (args.size() < 3) ShowUsage(rt.console);
 
-  // Asked once: the configuration file and HomeDir both come from it.
-  const std::string program_path = rt.host.ProgramPath();
   Locations locations;
-  ReadConfiguration(rt, program_path, locations);
-  ResolveLocations(rt, program_path, args[1], locations);
+  ReadConfiguration(rt, rt.host.ProgramPath(), locations);
+  ResolveLocations(rt, args[1], locations);
   return locations;
 }
 

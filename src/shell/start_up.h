@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "shell/program_console.h"
+#include "console/program_console.h"
 #include "support/runtime.h"
 
 namespace corvane {

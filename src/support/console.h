@@ -1,5 +1,5 @@
 // The console streams as the conversions see them: a text stream into the listing window
-// and one-key input. The shell provides the framed screen or plain output behind it.
+// and one-key input. src/console provides the framed screen or plain output behind it.
 #pragma once
 
 #include <string_view>
@@ -20,6 +20,9 @@ class Console {
   // Makes everything written so far visible (before a pause, say); output may be collected
   // until then.
   virtual void Flush() {}
+  // Ends the line begun (a listing line left open, a progress line that a CR returned to
+  // the start of), so the next text starts on a line of its own; nothing when none is.
+  virtual void StartLine() {}
 
   void WriteLine(std::string_view text) {
     Write(text);

@@ -5,6 +5,8 @@
 #include <limits>
 #include <string>
 
+#include "support/text.h"
+
 namespace corvane {
 namespace {
 
@@ -76,6 +78,7 @@ void dos_report_error(Runtime& rt, int operation, int error) {
       operation >= 0 && operation < static_cast<int>(kOperationNames.size())
           ? kOperationNames[static_cast<std::size_t>(operation)]
           : "?";
+  rt.console.StartLine();  // not over a progress line
   rt.console.WriteLine(" DOS error [" + reason + "] on file [" + rt.dos.dos_file_name +
                        "] during [" + operation_name + "]");
   dos_delay(rt, kReportPauseMs);
@@ -168,6 +171,15 @@ std::int64_t dos_filesize(Runtime& rt, std::string_view name) {
   std::optional<EntryInfo> entry = rt.host.FindEntry(name);
   if (!entry || !entry->is_regular) return 0;
   return static_cast<std::int64_t>(entry->size);
+}
+
+std::string DiskName(Runtime& rt, std::string_view name) { return rt.host.NameOnDisk(name); }
+
+std::string DiskEntryName(Runtime& rt, std::string_view name) {
+  const std::string path = DiskName(rt, name);
+  std::size_t at = path.size();
+  while (at > 0 && !IsPathSeparator(path[at - 1])) --at;
+  return path.substr(at);
 }
 
 }  // namespace corvane

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "support/runtime.h"
@@ -45,5 +46,11 @@ std::int64_t dos_filesize(Runtime& rt, std::string_view name);
 // Writes " DOS error [reason] on file [name] during [OP]" and pauses when error != 0.
 void dos_report_error(Runtime& rt, int operation, int error);
 void dos_delay(Runtime& rt, std::int32_t milliseconds);
+
+// A file's name for a message: as it stands on disk when an entry of another letter case
+// is what the name finds (the user sees mybbs.inf, not MYBBS.INF).
+std::string DiskName(Runtime& rt, std::string_view name);
+// The same without its directory, for messages that name the file alone.
+std::string DiskEntryName(Runtime& rt, std::string_view name);
 
 }  // namespace corvane

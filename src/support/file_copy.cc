@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/dos_files.h"
 #include "support/program_end.h"
 #include "support/stream_file.h"
 
@@ -20,8 +21,7 @@ bool SameFile(Runtime& rt, std::string_view source, std::string_view destination
 }
 
 [[noreturn]] void Fail(Runtime& rt, std::string_view message) {
-  rt.console.WriteLine(message);
-  EndProgram(kExitFailure);
+  EndWithLine(rt.console, message);
 }
 
 }  // namespace
@@ -30,9 +30,9 @@ void CopyFile(Runtime& rt, std::string_view source, std::string_view destination
   if (SameFile(rt, source, destination)) return;
   std::vector<std::uint8_t> buffer(kCopyBufferSize);
   StreamFile from(rt);
-  if (from.Open(source) != kDosOk) Fail(rt, "Unable to open " + std::string(source));
+  if (from.OpenForReading(source) != kDosOk) Fail(rt, "Unable to open " + DiskName(rt, source));
   StreamFile to(rt);
-  if (to.Create(destination) != kDosOk) Fail(rt, "Unable to open " + std::string(destination));
+  if (to.Create(destination) != kDosOk) Fail(rt, "Unable to open " + DiskName(rt, destination));
   while (std::size_t got = from.Read(buffer.data(), buffer.size())) {
     if (!to.Write(buffer.data(), got) || !to.Flush()) Fail(rt, "Damned!!  Copy Failed!!");
   }

@@ -1,12 +1,17 @@
 #include "support/program_end.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "support/console.h"
 
 namespace corvane {
 
 void EndProgram(int exit_code) { throw ProgramEnd{exit_code, {}}; }
+
+void EndProgram(int exit_code, std::string closing_line) {
+  throw ProgramEnd{exit_code, std::move(closing_line)};
+}
 
 void RuntimeFailure(int failure_number, const char* file_name, int line) {
   char number[8];
@@ -24,6 +29,18 @@ void ExitWithPrompt(Console& console, int exit_code) {
   console.WriteLine("               <Hit Any Key to Exit>");
   console.ReadKey();
   EndProgram(exit_code);
+}
+
+void EndWithLine(Console& console, std::string_view line, int exit_code) {
+  console.StartLine();  // never on the end of a listing line or over a progress line
+  console.WriteLine(line);
+  EndProgram(exit_code);
+}
+
+void EndWithLineAndPrompt(Console& console, std::string_view line, int exit_code) {
+  console.StartLine();
+  console.WriteLine(line);
+  ExitWithPrompt(console, exit_code);
 }
 
 }  // namespace corvane

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace corvane {
 
@@ -17,12 +18,15 @@ inline constexpr int kRuntimeHeapExhausted = 203;
 
 struct ProgramEnd {
   int exit_code = 0;
-  // Written after ExitHandler has restored the screen (the run-time failure line).
+  // Written after ExitHandler has restored the screen (the run-time failure line, or the
+  // closing line of another end).
   std::string trailer;
 };
 
 // Ends the program with the code, with nothing more written.
 [[noreturn]] void EndProgram(int exit_code);
+// Ends the program with the code; the line goes to standard error once the screen is back.
+[[noreturn]] void EndProgram(int exit_code, std::string closing_line);
 
 // The run-time failure end: exit code = failure number, then after ExitHandler the line
 // "Runtime error NNN at <file>:<line>." is written.
@@ -34,5 +38,12 @@ struct ProgramEnd {
 class Console;
 // Part of every reported failure: a line end, the key prompt, one key, then the end.
 [[noreturn]] void ExitWithPrompt(Console& console, int exit_code);
+
+// A reported failure: the line, on a line of its own, then the end, without and with the
+// key prompt.
+[[noreturn]] void EndWithLine(Console& console, std::string_view line,
+                              int exit_code = kExitFailure);
+[[noreturn]] void EndWithLineAndPrompt(Console& console, std::string_view line,
+                                       int exit_code = kExitFailure);
 
 }  // namespace corvane

@@ -1,5 +1,9 @@
 // What every part of a run shares, passed explicitly instead of through globals: the host,
 // the console streams and the state of the DOS file layer.
+//
+// The lower-case dos_* and rec_* names here and in the file layer are those of the DOS-era
+// C file API this program was first written against; they are kept so that its file calls
+// and their report lines can still be read against that API.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +28,9 @@ struct Runtime {
   Host& host;
   Console& console;
   DosState dos;
+  // What a conversion that returned did, in one line ("BW-QWK: 120 messages ..."); the
+  // shell shows it once the screen is back.
+  std::string summary = {};
 };
 
 // The locations resolved at start-up. Directory texts end in the separator.

@@ -35,6 +35,11 @@ int StreamFile::Open(std::string_view name) {
   return rt_.host.OpenFile(name_, Access::kReadWrite, &handle_);
 }
 
+int StreamFile::OpenForReading(std::string_view name) {
+  Reset(name);
+  return rt_.host.OpenFile(name_, Access::kRead, &handle_);
+}
+
 int StreamFile::Create(std::string_view name) {
   Reset(name);
   return rt_.host.CreateFile(name_, &handle_);

@@ -24,6 +24,9 @@ class StreamFile {
   // Opens an existing file for reading and writing (so a read-only input counts as one
   // that cannot be opened). Returns kDosOk or the DOS error code; no report is written.
   int Open(std::string_view name);
+  // Opens an existing file for reading only: for inputs a run never writes, so a read-only
+  // file or a packet on read-only media can still be converted.
+  int OpenForReading(std::string_view name);
   // Creates the file, or empties an existing one. Returns kDosOk or the DOS error code.
   int Create(std::string_view name);
   bool is_open() const { return handle_ != kNoFile; }

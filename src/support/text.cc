@@ -11,8 +11,6 @@ constexpr std::size_t kDigitsInputLimit = 128;  // characters DigitsToLong looks
 constexpr std::size_t kNameLimit = 8;         // a DOS file name without extension
 
 bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
-bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
-char ToUpper(char c) { return IsLower(c) ? static_cast<char>(c - 'a' + 'A') : c; }
 char ToLower(char c) { return IsUpper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Where the directory part of a path ends: a separator or a drive colon.
@@ -62,6 +60,17 @@ std::uint16_t DigitsToWord(std::string_view text) {
   return static_cast<std::uint16_t>(static_cast<std::uint32_t>(DigitsToLong(text)) & 0xFFFFu);
 }
 
+std::string GroupedNumber(std::int64_t number) {
+  const std::string digits = std::to_string(number);
+  const std::size_t sign = number < 0 ? 1 : 0;
+  std::string grouped = digits.substr(0, sign);
+  for (std::size_t at = sign; at < digits.size(); ++at) {
+    if (at > sign && (digits.size() - at) % 3 == 0) grouped += ',';
+    grouped += digits[at];
+  }
+  return grouped;
+}
+
 std::string NumberToText(std::int64_t number, std::size_t capacity) {
   std::string text = std::to_string(number);
   text.resize(std::min({text.size(), capacity, kMaxText}));
@@ -69,7 +78,13 @@ std::string NumberToText(std::int64_t number, std::size_t capacity) {
 }
 
 void UpperCase(std::string& text) {
-  for (char& c : text) c = ToUpper(c);
+  for (char& c : text) c = AsciiUpper(c);
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return AsciiUpper(x) == AsciiUpper(y);
+         });
 }
 
 void LowerCase(std::string& text) {
@@ -80,7 +95,7 @@ void Capitalise(std::string& text) {
   LowerCase(text);
   bool word_start = true;
   for (char& c : text) {
-    if (word_start) c = ToUpper(c);
+    if (word_start) c = AsciiUpper(c);
     word_start = c == ' ';
   }
 }
@@ -119,7 +134,7 @@ std::string StripExtension(std::string_view path) {
   return std::string(path.substr(0, start + dot));
 }
 
-void EnsureTrailingBackslash(std::string& directory) {
+void EnsureTrailingSeparator(std::string& directory) {
   if (directory.empty() || !IsPathSeparator(directory.back())) directory += kPathSeparator;
 }
 

@@ -24,7 +24,15 @@ std::uint16_t DigitsToWord(std::string_view text);
 // Shortest decimal text (minus sign, no leading zeros), cut to its first capacity
 // characters (at most 255).
 std::string NumberToText(std::int64_t number, std::size_t capacity = 255);
+// Decimal digits in groups of three for people to read: 275,328.
+std::string GroupedNumber(std::int64_t number);
+// a-z become A-Z; every other byte stays.
+constexpr char AsciiUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 void UpperCase(std::string& text);
+// Equal after AsciiUpper of every byte.
+bool EqualIgnoringCase(std::string_view a, std::string_view b);
 void LowerCase(std::string& text);
 // Lower case, then upper case for the first character and each one after a blank.
 void Capitalise(std::string& text);
@@ -39,8 +47,8 @@ std::string NameOf(std::string_view path);
 // The path without the extension of its last component: a dot in a directory name does
 // not count, nor do leading dots of the last component ("/home/u/.cfg" stays).
 std::string StripExtension(std::string_view path);
-// Appends the separator when the text does not end in one; "" becomes the separator.
-void EnsureTrailingBackslash(std::string& directory);
+// Appends '/' when the text does not end in '/' or '\'; "" becomes "/".
+void EnsureTrailingSeparator(std::string& directory);
 // 1-based position of the first byte equal to value among the first count bytes; 0 if none.
 std::uint16_t FindByte(const void* buffer, std::uint16_t count, std::uint8_t value);
 // Bit 0 is the lowest; false for bit numbers outside 0 to 15.

@@ -18,6 +18,9 @@ struct FailureCase {
   bool prompt;       // the key prompt before the end
 };
 
+// ctest lists the case by its name, not by the bytes of the struct.
+void PrintTo(const FailureCase& failure, std::ostream* out) { *out << failure.name; }
+
 BlueWavePacket Packet() {
   BlueWavePacket packet;
   BlueWaveMessage personal = Message("To you\r\n", "John Smith");

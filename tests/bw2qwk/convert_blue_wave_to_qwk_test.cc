@@ -365,7 +365,7 @@ TEST_F(ConversionTest, EmptyPacketEndsWithUnexpectedEndAndKeepsItsInputs) {
   EXPECT_EQ(Convert(packet), 1);
   EXPECT_EQ(dir.Read("MESSAGES.DAT").size(), 128u);
   EXPECT_NE(Output().find("\r\n\r\nVerifying conference # 0" + std::string(15, ' ') +
-                          "\rUnexpected end of " + dir.dir() + "MESSAGES.DAT\r\n"),
+                          "\r\r\nUnexpected end of " + dir.dir() + "MESSAGES.DAT\r\n"),
             std::string::npos)
       << Output();
   EXPECT_EQ(run.console.keys_read(), 0);  // no key prompt

@@ -46,6 +46,9 @@ struct ReflowCase {
   std::vector<std::string> lines;
 };
 
+// ctest lists the case by its name, not by the bytes of the struct.
+void PrintTo(const ReflowCase& reflow, std::ostream* out) { *out << reflow.name; }
+
 std::string LongSubjectLine(const std::string& subject) {
   std::string padded = subject;
   if (padded.size() < 60) padded.resize(60, ' ');

@@ -6,6 +6,7 @@
 
 #include "bw2qwk/dates.h"
 #include "bw2qwk/qwk_header.h"
+#include "support/little_endian.h"
 
 namespace corvane {
 namespace {

@@ -270,7 +270,8 @@ TEST_F(BlueWaveToRepTest, ThePacketIsNoReplyText) {
         else
           reply.Write("BBS.UPI", testing::UpiFile({one}));
         if (earlier_packet) reply.Write("BBS.MSG", earlier);
-        ExpectFailure("Unable to open file: " + reply.dir() + name);
+        // Named as the file is on disk.
+        ExpectFailure("Unable to open file: " + reply.dir() + "BBS.MSG");
         EXPECT_EQ(reply.Read("BBS.MSG"), earlier_packet ? earlier : BlockOne());
       }
     }

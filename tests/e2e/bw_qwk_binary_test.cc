@@ -4,15 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "formats/qwk_message.h"
 #include "testing/blue_wave_packet_writer.h"
 #include "testing/qwk_packet_reader.h"
+#include "testing/run_as_nobody.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 
@@ -156,6 +159,94 @@ TEST_F(BwQwkBinaryTest, ConvertsEveryMessageAndDeletesTheInputs) {
     EXPECT_FALSE(InPacket(packet.bbs_id + extension)) << extension;
   EXPECT_TRUE(InPacket(packet.bbs_id + ".INF"));
   EXPECT_TRUE(root.Exists("bin/" + packet.bbs_id + ".INF"));  // the program's copy
+
+  // What the run did, as the last line and on standard error only.
+  std::smatch summary;
+  ASSERT_TRUE(std::regex_match(
+      run.standard_error, summary,
+      std::regex("corvane: BW-QWK: 320 messages in " + std::to_string(conference_index.size()) +
+                 " conferences -> " + root.file("packet") +
+                 "/ \\(MESSAGES.DAT ([0-9]{1,3}(,[0-9]{3})*) bytes\\)\n")))
+      << run.standard_error;
+  std::string digits = summary[1].str();
+  std::erase(digits, ',');
+  EXPECT_EQ(std::stoull(digits), Packet("MESSAGES.DAT").size());
+  EXPECT_EQ(run.standard_output.find("corvane: BW-QWK"), std::string::npos);
+}
+
+// The listing line of the message before stays whole, the failure has its own line, and
+// the system's reason follows on standard error.
+TEST_F(BwQwkBinaryTest, FullDiskFailureStartsItsOwnLineAndGivesTheSystemsReason) {
+  std::filesystem::create_symlink("/dev/full", root.file("packet/MESSAGES.DAT"));
+  const testing::ProgramRun run = Corvane();
+  ASSERT_EQ(run.exit_code, 1) << run.standard_output;
+  const std::string failure = root.file("packet/MESSAGES.DAT") + " write error! (disk full?)";
+  const std::size_t at = run.standard_output.find(failure);
+  ASSERT_NE(at, std::string::npos) << run.standard_output;
+  ASSERT_GT(at, 0u);
+  EXPECT_EQ(run.standard_output[at - 1], '\n');
+  const std::size_t line_start = run.standard_output.rfind('\n', at - 2) + 1;
+  // MESSAGES.DAT goes out in 1 MB blocks: the failure follows a listing line or, for a
+  // packet smaller than that, the empty line that ends the listing.
+  EXPECT_TRUE(std::regex_match(run.standard_output.substr(line_start, at - 1 - line_start),
+                               std::regex("( +[0-9]+  [0-9 ]{7} .{25} .{25})?")))
+      << run.standard_output.substr(line_start, at - line_start);
+  EXPECT_EQ(run.standard_error,
+            "corvane: " + root.file("packet/MESSAGES.DAT") + ": No space left on device\n");
+}
+
+// Files that are only read may be read-only: a packet copied from a CD, or kept safe.
+TEST_F(BwQwkBinaryTest, ReadOnlyInputsAreConverted) {
+  if (!testing::CanRunAsNobody()) GTEST_SKIP() << "needs root and setpriv to run as nobody";
+  for (const char* extension : {".INF", ".MIX", ".FTI", ".DAT"}) {
+    std::filesystem::permissions(
+        root.path() / "packet" / (packet.bbs_id + extension),
+        std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+            std::filesystem::perms::others_read);
+  }
+  const testing::ProgramRun run = testing::RunAsNobody(root, {"bin", "packet", "replies"},
+                                                       {program, packet.bbs_id, "BW-QWK"});
+  ASSERT_EQ(run.exit_code, 0) << run.standard_output << run.standard_error;
+  EXPECT_EQ(testing::ReadQwkMessages(Packet("MESSAGES.DAT")).size(), 320u);
+  EXPECT_EQ(root.Read("bin/" + packet.bbs_id + ".INF"), Packet(packet.bbs_id + ".INF"));
+}
+
+// A packet unzipped with lower-case names: failure lines name the files as they are.
+TEST_F(BwQwkBinaryTest, FailuresNameTheFilesAsTheyAreOnDisk) {
+  namespace fs = std::filesystem;
+  std::string lower = packet.bbs_id;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* extension : {".inf", ".mix", ".fti", ".dat"}) {
+    std::string upper_extension = extension;
+    for (char& c : upper_extension) c = static_cast<char>(std::toupper(c));
+    fs::rename(root.path() / "packet" / (packet.bbs_id + upper_extension),
+               root.path() / "packet" / (lower + extension));
+  }
+  // The .FTI line names the path, the .DAT line the file alone.
+  const std::pair<std::string, std::string> unreadable[] = {
+      {lower + ".fti", root.file("packet/" + lower + ".fti")}, {lower + ".dat", lower + ".dat"}};
+  for (const auto& [file, named] : unreadable) {
+    if (!testing::CanRunAsNobody()) break;
+    SCOPED_TRACE(file);
+    const std::string path = root.file("packet/" + file);
+    fs::permissions(path, fs::perms::none);
+    const testing::ProgramRun run = testing::RunAsNobody(root, {"bin", "packet", "replies"},
+                                                         {program, packet.bbs_id, "BW-QWK"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.standard_output.find(named + " open error!\n"), std::string::npos)
+        << run.standard_output;
+    EXPECT_EQ(run.standard_error, "corvane: " + path + ": Permission denied\n");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::others_read);
+  }
+  // Cut inside its header: a failure of the contents, with no system reason to add.
+  fs::resize_file(root.path() / "packet" / (lower + ".inf"), 100);
+  const testing::ProgramRun run = Corvane();
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.standard_output.find(root.file("packet/" + lower + ".inf") +
+                                     " header read error!\n"),
+            std::string::npos)
+      << run.standard_output;
+  EXPECT_EQ(run.standard_error, "");
 }
 
 TEST_F(BwQwkBinaryTest, UnwritableQwkFilesLeaveTheInputs) {

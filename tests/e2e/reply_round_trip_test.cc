@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "support/text.h"
 #include "testing/qwk_packet_reader.h"
 #include "testing/reply_packet_writer.h"
+#include "testing/run_as_nobody.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 
@@ -115,6 +117,10 @@ TEST_F(ReplyRoundTripTest, EveryReplyComesBack) {
 
     testing::ProgramRun to_blue_wave = Corvane("REP-BW", tz);
     ASSERT_EQ(to_blue_wave.exit_code, 0) << to_blue_wave.standard_output;
+    const std::string replies_dir = root.file("replies") + "/";
+    EXPECT_EQ(to_blue_wave.standard_error, "corvane: REP-BW: 6 replies -> " + replies_dir +
+                                               "BBS.UPI, " + replies_dir +
+                                               "BBS.UPL and their texts\n");
     EXPECT_EQ(ReplyDirectory(), (std::vector<std::string>{"1.001", "12.001", "12.002", "300.001",
                                                           "7.001", "7.002", "BBS.UPI", "BBS.UPL"}));
     // Doors route by the echo tag of the area; an unknown area keeps its number.
@@ -132,6 +138,8 @@ TEST_F(ReplyRoundTripTest, EveryReplyComesBack) {
     ASSERT_EQ(to_qwk.exit_code, 0) << to_qwk.standard_output;
     EXPECT_EQ(ReplyDirectory(), std::vector<std::string>{"BBS.MSG"});
     std::string back = Replies("BBS.MSG");
+    EXPECT_EQ(to_qwk.standard_error, "corvane: BW-REP: 6 replies -> " + replies_dir +
+                                         "BBS.MSG (" + GroupedNumber(back.size()) + " bytes)\n");
     EXPECT_EQ(back.substr(0, 128), Padded("BBS", 128));
     std::vector<testing::QwkMessageRead> messages = testing::ReadQwkMessages(back);
     std::vector<testing::QwkMessageRead> sent = testing::ReadQwkMessages(packet);
@@ -172,6 +180,21 @@ TEST_F(ReplyRoundTripTest, WithoutTheUploadFileTheReferenceIsBlank) {
   std::vector<testing::QwkMessageRead> messages = testing::ReadQwkMessages(Replies("BBS.MSG"));
   ASSERT_EQ(messages.size(), replies.size());
   for (const testing::QwkMessageRead& got : messages) EXPECT_EQ(got.Field(108, 8), Padded("", 8));
+}
+
+// The packet has no .INF and the older copy is read-only: REP-BW only reads it.
+TEST_F(ReplyRoundTripTest, ReadOnlyInformationCopyIsRead) {
+  if (!testing::CanRunAsNobody()) GTEST_SKIP() << "needs root and setpriv to run as nobody";
+  root.Write("replies/BBS.MSG", testing::QwkReplyPacket("BBS", SeveralConferences()));
+  std::filesystem::permissions(root.path() / "replies/BBS.MSG", std::filesystem::perms::all);
+  std::filesystem::permissions(root.path() / "bin/BBS.INF",
+                               std::filesystem::perms::owner_read |
+                                   std::filesystem::perms::others_read);
+  const testing::ProgramRun run =
+      testing::RunAsNobody(root, {"bin", "replies"}, {program, "bbs", "REP-BW"});
+  ASSERT_EQ(run.exit_code, 0) << run.standard_output << run.standard_error;
+  EXPECT_EQ(Replies("BBS.UPI").size(), 55u + 6 * 184);
+  EXPECT_FALSE(root.Exists("replies/BBS.MSG"));
 }
 
 }  // namespace

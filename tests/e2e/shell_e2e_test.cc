@@ -53,6 +53,8 @@ class ShellEndToEnd : public ::testing::Test {
     start.path = Program();
     start.arguments = arguments;
     start.directory = root.path().string();
+    // Only the configuration beside the program, whatever the user running the tests has.
+    start.environment = {"CORVANE_CFG", "XDG_CONFIG_HOME", "HOME"};
     ProgramRun run = RunProgram(start);
     EXPECT_FALSE(run.hung);
     EXPECT_EQ(run.signal, 0);
@@ -106,14 +108,16 @@ TEST_F(ShellEndToEnd, MissingConfigurationIsReportedBeforeAnUnknownMode) {
                                      ".CFG\n\n               <Hit Any Key to Exit>\n");
 }
 
-TEST_F(ShellEndToEnd, NoInformationFileAnywhereEndsWithOneAndSaysNothing) {
+// The screen says nothing, as it always did; standard error says where it looked.
+TEST_F(ShellEndToEnd, NoInformationFileAnywhereEndsWithOneAndNamesBothPlaces) {
   SetUpMail();
   fs::remove(root.path() / "packets/BBS.INF");
   for (const char* mode : {"BW-QWK", "REP-BW", "BW-REP", "XYZ"}) {
     const ProgramRun run = Corvane({"BBS", mode});
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.standard_output, "");
-    EXPECT_EQ(run.standard_error, "");
+    EXPECT_EQ(run.standard_error, "corvane: no BBS.INF in " + root.file("packets") + "/ or " +
+                                      root.file("bin") + "/\n");
   }
 }
 
@@ -161,7 +165,47 @@ TEST_F(ShellEndToEnd, CompleteConversionEndsWithZeroAndNoKeyWait) {
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.standard_output.find("<Hit Any Key to Exit>"), std::string::npos)
       << run.standard_output;
-  EXPECT_EQ(run.standard_error, "");
+  EXPECT_EQ(run.standard_error,
+            "corvane: BW-REP: no reply to convert in " + root.file("replies") + "/\n");
+}
+
+// Answered before anything else: a configuration that would fail if read is not touched.
+TEST_F(ShellEndToEnd, HelpAndVersionGoToStandardOutputWithoutPromptOrConfiguration) {
+  fs::create_symlink("/proc/self/mem", root.path() / "bin/corvane.CFG");
+  for (const char* asked : {"--help", "-h", "--version"}) {
+    SCOPED_TRACE(asked);
+    const ProgramRun run = Corvane({asked});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.standard_error, "");
+    EXPECT_EQ(run.standard_output.find("Hit Any Key"), std::string::npos);
+    if (std::string(asked) == "--version") {
+      EXPECT_EQ(run.standard_output, "corvane 1.30\n");
+    } else {
+      EXPECT_TRUE(run.standard_output.starts_with(kUsage.substr(0, kUsage.find("\n\n   "))))
+          << run.standard_output;
+      EXPECT_NE(run.standard_output.find("CORVANE_CFG"), std::string::npos);
+    }
+  }
+  // Only as the one argument: otherwise it is a packet name.
+  const ProgramRun run = Corvane({"--help", "BW-QWK"});
+  EXPECT_NE(run.exit_code, 0);
+  EXPECT_NE(run.standard_error.find("Runtime error"), std::string::npos) << run.standard_error;
+}
+
+// Standard input a pipe whose writer never writes nor closes: the prompt must not wait.
+TEST_F(ShellEndToEnd, PromptDoesNotWaitOnAnOpenPipe) {
+  int never[2];
+  ASSERT_EQ(pipe(never), 0);
+  ProgramStart start;
+  start.path = "/bin/sh";
+  start.arguments = {"sh", "-c", "exec \"$0\" BBS <&" + std::to_string(never[0]), Program()};
+  start.watchdog_seconds = 20;
+  const ProgramRun run = RunProgram(start);
+  close(never[0]);
+  close(never[1]);
+  EXPECT_FALSE(run.hung);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.standard_output, kUsage);
 }
 
 TEST_F(ShellEndToEnd, UnreadableConfigurationIsARunTimeFailure) {
@@ -175,7 +219,8 @@ TEST_F(ShellEndToEnd, UnreadableConfigurationIsARunTimeFailure) {
   const ProgramRun run = Corvane({"BBS", "BW-QWK"});
   std::smatch match;
   ASSERT_TRUE(std::regex_match(run.standard_error, match,
-                               std::regex("Runtime error ([0-9]{3}) at [^\n]+\\.\n")))
+                               std::regex("Runtime error ([0-9]{3}) at [^\n]+\\.\n"
+                                          "corvane: [^\n]+corvane.CFG: [^\n]+\n")))
       << run.standard_error;
   EXPECT_EQ(run.exit_code, std::stoi(match[1].str()));
   EXPECT_NE(run.exit_code, 0);

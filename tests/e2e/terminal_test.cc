@@ -2,11 +2,9 @@
 // framed screen while the usage prompt waits, and the user's screen back after a key or
 // Ctrl-C; plain lines without escape bytes elsewhere.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -15,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "testing/blue_wave_packet_writer.h"
+#include "testing/run_program.h"
 #include "testing/temp_dir.h"
 
 namespace corvane {
@@ -26,15 +26,12 @@ constexpr const char* kBeforeLine = "corvane terminal test: before the run";
 
 // Runs a shell command; its standard output, and the exit status in *status.
 std::string RunShell(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-  const int result = pclose(pipe);
-  if (status != nullptr) *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-  return out;
+  testing::ProgramStart start;
+  start.path = "/bin/sh";
+  start.arguments = {"sh", "-c", command};
+  const testing::ProgramRun run = testing::RunProgram(start);
+  if (status != nullptr) *status = run.exit_code;
+  return run.standard_output;
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -58,16 +55,17 @@ bool TmuxAvailable() {
 }
 
 // One tmux server on a private socket with one pane that prints a line, waits for Go()
-// and then runs corvane with no arguments, recording its exit code. The server and the
-// directory go away with the object, whatever the test's outcome.
+// and then runs corvane (with no arguments unless given), recording its exit code. The
+// server and the directory go away with the object, whatever the test's outcome.
 class TmuxPane {
  public:
-  TmuxPane(int columns, int rows, const std::string& environment) {
+  TmuxPane(int columns, int rows, const std::string& environment,
+           const std::string& arguments = "") {
     dir_.Write("run.sh",
                "trap true INT\n"  // the pane's shell outlives Ctrl-C; corvane gets it
                "printf '%s\\n' '" + std::string(kBeforeLine) + "'\n"
                "tmux -S \"$1\" wait-for go\n"
-               "cd \"$3\" && env " + environment + " \"$2\"\n"
+               "cd \"$3\" && env " + environment + " \"$2\" " + arguments + "\n"
                "echo $? > \"$3/exit.tmp\" && mv \"$3/exit.tmp\" \"$3/exit\"\n"
                // Keep the pane alive (a dead pane is redrawn) until the server goes.
                "tmux -S \"$1\" wait-for never\n");
@@ -82,6 +80,8 @@ class TmuxPane {
     return RunShell("tmux -S " + Socket() + " " + arguments + " 2>/dev/null");
   }
   std::string Capture() { return Tmux("capture-pane -p -t corvane"); }
+  // Lines that the pane's width wrapped joined again.
+  std::string CaptureJoined() { return Tmux("capture-pane -p -J -t corvane"); }
   // "alternate-screen cursor-visible", e.g. "1 0".
   std::string Modes() { return Tmux("display-message -p -t corvane '#{alternate_on} #{cursor_flag}'"); }
   void Go() { Tmux("wait-for -S go"); }
@@ -186,6 +186,32 @@ TEST_F(TerminalTest, KeyTypedBeforeThePromptEndsTheWaitAtOnce) {
   pane.Go();
   EXPECT_EQ(pane.WaitForExit(), 1);
   EXPECT_EQ(pane.Modes(), "0 1\n");
+}
+
+// The framed screen goes away at the end; the summary line stays behind it.
+TEST_F(TerminalTest, FramedConversionLeavesItsSummaryLine) {
+  testing::TempDir mail;
+  std::filesystem::create_directory(mail.path() / "packet");
+  const testing::BlueWavePacket packet = testing::SampleBlueWavePacket(7, 3, 40);
+  testing::WriteBlueWavePacket(packet, mail.path() / "packet");
+  mail.Write("corvane.CFG", mail.file("packet") + "\n" + mail.file("packet") + "\n");
+  TmuxPane pane(80, 25, "LC_ALL=C.UTF-8 CORVANE_CFG=" + mail.file("corvane.CFG"),
+                packet.bbs_id + " BW-QWK");
+  ASSERT_TRUE(TmuxPane::WaitUntil(
+      [&] { return pane.Capture().find(kBeforeLine) != std::string::npos; }));
+  before_ = Lines(pane.Capture());
+  pane.Go();
+  ASSERT_EQ(pane.WaitForExit(), 0);
+  CheckRestored(pane);
+  std::size_t conferences = 0;
+  for (const auto& area : packet.areas) conferences += area.messages.empty() ? 0 : 1;
+  const std::vector<std::string> rows = Lines(pane.CaptureJoined());
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_TRUE(rows[1].starts_with("corvane: BW-QWK: 40 messages in " +
+                                  std::to_string(conferences) + " conferences -> " +
+                                  mail.file("packet") + "/ (MESSAGES.DAT "))
+      << rows[1];
+  EXPECT_EQ(pane.Capture().find("Conf  Msg#"), std::string::npos);  // no listing left
 }
 
 TEST_F(TerminalTest, SmallOrDumbTerminalGetsPlainLines) {

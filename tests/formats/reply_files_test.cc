@@ -190,7 +190,7 @@ TEST(ReplyConferenceTest, BinaryFieldOrTheNumberOldReadersWrite) {
   for (const Case& c : cases) {
     QwkReply reply;
     reply.conference_field = c.binary;
-    reply.number = c.number;
+    reply.number = std::string(c.number);
     EXPECT_EQ(ReplyConference(HeaderOf(reply)), c.expected) << c.binary << " " << c.number;
   }
 }
@@ -209,59 +209,6 @@ TEST(ReplyFileNameTest, OnlyPlainNamesInsideTheReplyDirectory) {
   for (const char* name : {"", ".", "..", "../12.001", "sub/12.001", "..\\x", "\\etc\\passwd",
                            "/etc/passwd", "C:12.001", "12.001 ", "12.001\r", " "})
     EXPECT_FALSE(IsPlainReplyFileName(name)) << name;
-}
-
-TEST(InfAreasTest, EchoTagsByAreaNumberDigits) {
-  std::string inf = testing::InfFile("JOHN SMITH", "",
-                                     {{"1", "LOCAL"},
-                                      {"A12", "FIDO_NET"},
-                                      {"7", ""},
-                                      {"12", "SECOND_12"},
-                                      {"20", std::string(21, 'T')}});
-  std::vector<InfArea> areas =
-      ParseInfAreas(std::span(reinterpret_cast<const std::uint8_t*>(inf.data()), inf.size()));
-  ASSERT_EQ(areas.size(), 5u);
-  EXPECT_EQ(EchoTagOf(areas, 1), "LOCAL");
-  EXPECT_EQ(EchoTagOf(areas, 12), "FIDO_NET");  // the first area of the number wins
-  EXPECT_EQ(EchoTagOf(areas, 7), std::nullopt);  // an empty tag routes nothing
-  EXPECT_EQ(EchoTagOf(areas, 20), std::string(21, 'T'));
-  EXPECT_EQ(EchoTagOf(areas, 3), std::nullopt);
-  EXPECT_EQ(ConferenceOfEchoTag(areas, "fido_net"), 12);
-  EXPECT_EQ(ConferenceOfEchoTag(areas, "Local"), 1);
-  EXPECT_EQ(ConferenceOfEchoTag(areas, ""), std::nullopt);
-  EXPECT_EQ(ConferenceOfEchoTag(areas, "NONE"), std::nullopt);
-  // A file of exactly the header holds no area.
-  EXPECT_TRUE(ParseInfAreas(std::span(reinterpret_cast<const std::uint8_t*>(inf.data()), 1230 + 79))
-                  .empty());
-}
-
-TEST(NextReplyFileNameTest, FillsGapsFromOneAndSkipsEveryKindOfEntry) {
-  TempDir dir;
-  dir.Write("12.001", "x");
-  dir.Write("12.003", "x");
-  std::filesystem::create_directory(dir.path() / "12.004");
-  FaultRuntime run;
-  ReplyNameChooser names(run.rt, dir.dir());
-  EXPECT_EQ(names.NextReplyFileName(12), "12.002");
-  EXPECT_EQ(names.NextReplyFileName(12), "12.005");
-  EXPECT_EQ(names.NextReplyFileName(0), "0.001");
-  EXPECT_EQ(names.NextReplyFileName(65535), "65535.001");
-  // A later run fills the gap again from 001.
-  ReplyNameChooser later(run.rt, dir.dir());
-  EXPECT_EQ(later.NextReplyFileName(12), "12.002");
-}
-
-TEST(NextReplyFileNameTest, NoNameWhenAll999AreTaken) {
-  TempDir dir;
-  for (int k = 1; k <= 999; ++k) {
-    std::string extension = std::to_string(k);
-    dir.Write("7." + std::string(3 - extension.size(), '0') + extension, "");
-  }
-  FaultRuntime run;
-  ReplyNameChooser names(run.rt, dir.dir());
-  EXPECT_EQ(names.NextReplyFileName(7), std::nullopt);
-  EXPECT_EQ(names.NextReplyFileName(7), std::nullopt);
-  EXPECT_EQ(names.NextReplyFileName(8), "8.001");
 }
 
 }  // namespace

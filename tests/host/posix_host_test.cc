@@ -285,14 +285,16 @@ TEST(ProgramPathTest, HostFallsBackToTheRunningExecutable) {
   EXPECT_EQ(stat(path.c_str(), &info), 0);
 }
 
-TEST(KeyInputTest, ReadsOneByteAtATimeFromAPipe) {
+// A pipe that stays open and never writes would block a read forever.
+TEST(KeyInputTest, APipeIsNeverReadFrom) {
   int pipe_ends[2];
   ASSERT_EQ(pipe(pipe_ends), 0);
-  ASSERT_EQ(write(pipe_ends[1], "y\xff", 2), 2);
-  close(pipe_ends[1]);
-  EXPECT_EQ(ReadOneKey(pipe_ends[0]), 'y');
-  EXPECT_EQ(ReadOneKey(pipe_ends[0]), 0xFF);
+  ASSERT_EQ(write(pipe_ends[1], "y", 1), 1);
   EXPECT_EQ(ReadOneKey(pipe_ends[0]), -1);
+  char byte = 0;
+  EXPECT_EQ(read(pipe_ends[0], &byte, 1), 1);  // the byte is still there
+  EXPECT_EQ(byte, 'y');
+  close(pipe_ends[1]);
   close(pipe_ends[0]);
 }
 

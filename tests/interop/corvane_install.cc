@@ -1,10 +1,12 @@
 #include "interop/corvane_install.h"
+#include "testing/whole_file.h"
 
 #include <algorithm>
 
-#include "interop/whole_file.h"
 
 namespace corvane::interop {
+
+using testing::WriteWholeFile;
 
 CorvaneInstall::CorvaneInstall() {
   RemoveAfterThisProcess(home());

@@ -9,9 +9,12 @@
 #include <thread>
 
 #include "interop/run_program.h"
-#include "interop/whole_file.h"
+#include "testing/whole_file.h"
 
 namespace corvane::interop {
+
+using testing::ReadWholeFile;
+using testing::WriteWholeFile;
 
 namespace {
 

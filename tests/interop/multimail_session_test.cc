@@ -6,9 +6,12 @@
 
 #include "interop/multimail_test_fixture.h"
 #include "interop/qwk_files.h"
-#include "interop/whole_file.h"
+#include "testing/whole_file.h"
 
 namespace corvane::interop {
+
+using testing::ReadWholeFile;
+using testing::WriteWholeFile;
 namespace {
 
 QwkMailPacket SmallPacket() {

@@ -1,10 +1,12 @@
 #include "interop/qwk_files.h"
+#include "testing/whole_file.h"
 
 #include <algorithm>
 
-#include "interop/whole_file.h"
 
 namespace corvane::interop {
+
+using testing::WriteWholeFile;
 
 namespace {
 

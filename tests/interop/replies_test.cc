@@ -10,11 +10,13 @@
 #include "interop/corvane_install.h"
 #include "interop/multimail_test_fixture.h"
 #include "interop/qwk_files.h"
-#include "interop/whole_file.h"
 #include "testing/blue_wave_packet_writer.h"
 #include "testing/scoped_time_zone.h"
+#include "testing/whole_file.h"
 
 namespace corvane::interop {
+
+using testing::ReadWholeFile;
 namespace {
 
 bool EndsWith(const std::string& name, const std::string& ext) {

@@ -15,10 +15,11 @@ struct ProgramResult {
   std::string output;    // standard output and standard error together
 };
 
-// Runs argv[0] (looked up in PATH) with the arguments, standard input /dev/null, in
-// working_dir when it is not empty. A program still running after time_limit is killed.
+// Runs argv[0] (looked up in PATH) with the arguments through the tests' child-process
+// runner, standard input /dev/null, in working_dir when it is not empty. A program still
+// running after time_limit is killed.
 ProgramResult RunProgram(const std::vector<std::string>& argv,
-                         std::chrono::milliseconds time_limit = std::chrono::seconds(30),
+                         std::chrono::seconds time_limit = std::chrono::seconds(30),
                          const std::string& working_dir = "");
 
 // The time zone of every MultiMail and corvane run in these tests, as both read it from the

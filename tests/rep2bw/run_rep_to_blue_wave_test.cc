@@ -8,6 +8,7 @@
 
 #include "formats/qwk_message.h"
 #include "formats/reply_files.h"
+#include "support/little_endian.h"
 #include "testing/reply_packet_writer.h"
 #include "testing/reply_run.h"
 

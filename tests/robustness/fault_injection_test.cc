@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -21,6 +20,7 @@
 #include "packetgen/reply_sets.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
+#include "testing/whole_file.h"
 #include "watched_run.h"
 
 namespace corvane {
@@ -31,24 +31,12 @@ using Tree = std::map<std::string, std::string>;  // path below the run's root -
 
 constexpr const char* kBbsId = "ROBUST";
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-void WriteAll(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 // The regular files below root/sub (not following links), by path below root.
 Tree ReadTree(const fs::path& root, const std::string& sub) {
   Tree tree;
   for (const auto& entry : fs::directory_iterator(root / sub))
     if (fs::is_regular_file(fs::symlink_status(entry.path())))
-      tree[fs::relative(entry.path(), root).string()] = ReadAll(entry.path());
+      tree[fs::relative(entry.path(), root).string()] = testing::ReadWholeFile(entry.path());
   return tree;
 }
 
@@ -65,8 +53,8 @@ class Workspace {
   explicit Workspace(const Tree& inputs) {
     for (const char* dir : {"bin", "packet", "reply"}) fs::create_directory(root_.path() / dir);
     fs::create_symlink(testing::CorvaneBinary(), Path("bin/corvane"));
-    WriteAll(Path("bin/corvane.CFG"), Dir("packet") + "\r\n" + Dir("reply") + "\r\n");
-    for (const auto& [name, bytes] : inputs) WriteAll(Path(name), bytes);
+    testing::WriteWholeFile(Path("bin/corvane.CFG"), Dir("packet") + "\r\n" + Dir("reply") + "\r\n");
+    for (const auto& [name, bytes] : inputs) testing::WriteWholeFile(Path(name), bytes);
   }
 
   fs::path Path(const std::string& name) const { return root_.path() / name; }
@@ -88,7 +76,6 @@ class Workspace {
     start.arguments = {start.path, kBbsId, mode};
     start.directory = root_.path().string();
     start.file_size_limit = file_size_limit;
-    start.watched = {Dir("packet"), Dir("reply")};
     start.kill_when = std::move(kill_when);
     return testing::RunWatched(start);
   }
@@ -99,7 +86,7 @@ class Workspace {
     for (const auto& [name, bytes] : inputs) {
       if (!fs::is_regular_file(fs::symlink_status(Path(name)))) {
         changes += name + " gone; ";
-      } else if (ReadAll(Path(name)) != bytes) {
+      } else if (testing::ReadWholeFile(Path(name)) != bytes) {
         changes += name + " changed; ";
       }
     }
@@ -130,7 +117,7 @@ std::string OutputDifferences(const Workspace& work, const ModeData& data) {
     if (!fs::exists(work.Path(name))) {
       differences += name + " missing; ";
     } else if (dated ? SizeOf(work.Path(name)) != static_cast<std::int64_t>(bytes.size())
-                     : ReadAll(work.Path(name)) != bytes) {
+                     : testing::ReadRegularFile(work.Path(name)) != bytes) {
       differences += name + " differs; ";
     }
   }
@@ -240,7 +227,7 @@ void RunFaultCases(const ModeData& data, const std::vector<FaultCase>& cases) {
     Tree inputs;  // what is still there to be kept once the fault is in place
     for (const auto& [name, bytes] : data.inputs)
       if (fs::is_regular_file(fs::symlink_status(work.Path(name))))
-        inputs[name] = ReadAll(work.Path(name));
+        inputs[name] = testing::ReadWholeFile(work.Path(name));
     const testing::WatchedRun run = work.Run(data.mode, c.file_size_limit);
     EXPECT_FALSE(run.hung);
     EXPECT_EQ(run.exit_code, c.exit_code) << run.standard_output << run.standard_error;
@@ -301,8 +288,9 @@ void RunKillPoints(const ModeData& data, const std::vector<KillPoint>& points) {
     PrintRow(data.mode, "SIGKILL when " + p.point, outcome, "-",
              changes.empty() ? "intact" : "consumed: outputs complete");
   }
-  // Most points lie inside the run; a packet that converts too fast proves nothing.
-  EXPECT_GE(killed, static_cast<int>(points.size()) - 1);
+  // The kill lands at the system call where the point is reached, so every point lies
+  // inside the run on any machine.
+  EXPECT_EQ(killed, static_cast<int>(points.size()));
 }
 
 // The reply text files of a reply set, sorted.
@@ -361,8 +349,6 @@ TEST(FaultInjection, BlueWaveToQwk) {
        Says("MESSAGES.DAT create error!")},
       {"CONTROL.DAT cannot be created", DirectoryAt("packet/CONTROL.DAT"), {},
        Says("CONTROL.DAT create error!")},
-      {"PERSONAL.NDX cannot be created", DirectoryAt("packet/PERSONAL.NDX"), {},
-       SaysPath("Cannot open: ", "packet/PERSONAL.NDX")},
       {".FTI missing", Remove(fti), {}, SaysPath("", fti, " open error!")},
       {".DAT missing", Remove(dat), {}, Says(kId + ".DAT open error!")},
       {".MIX missing", Remove(mix), {}, Says(kId + ".MIX open error!")},

@@ -4,26 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "testing/fuzz_targets.h"
+#include "testing/whole_file.h"
 
 namespace corvane {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::string Replay(const testing::FuzzTarget& target, const fs::path& input) {
-  const std::vector<std::uint8_t> bytes = ReadBytes(input);
-  return target.run(testing::FuzzBytes(bytes.data(), bytes.size()));
+  const std::string bytes = testing::ReadWholeFile(input);
+  return target.run(
+      testing::FuzzBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 const testing::FuzzTarget& Target(const std::string& name) {

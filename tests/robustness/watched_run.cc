@@ -1,58 +1,35 @@
 #include "watched_run.h"
 
 #include <signal.h>
-#include <sys/inotify.h>
-#include <unistd.h>
 
-#include <stdexcept>
+#include <cstdlib>
 
 #include "testing/run_program.h"
 
 namespace corvane::testing {
-namespace {
-
-constexpr std::uint32_t kChanges =
-    IN_MODIFY | IN_CREATE | IN_DELETE | IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM;
-
-}  // namespace
 
 WatchedRun RunWatched(const WatchedStart& start) {
-  // The watches exist before the child does, so no change of the run goes unseen.
-  const int changes = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  if (changes < 0) throw std::runtime_error("inotify_init1 failed");
-  for (const std::string& dir : start.watched)
-    if (inotify_add_watch(changes, dir.c_str(), kChanges) < 0) {
-      close(changes);
-      throw std::runtime_error("cannot watch " + dir);
-    }
-
-  pid_t child = -1;
   bool killed = false;
-  auto kill_now = [&] {
-    if (!killed && start.kill_when && start.kill_when()) {
-      kill(child, SIGKILL);
-      killed = true;
-    }
-  };
   ProgramStart program;
   program.path = start.path;
   program.arguments = start.arguments;
   program.directory = start.directory;
   program.watchdog_seconds = start.watchdog_seconds;
   if (start.file_size_limit) program.file_size_limit = *start.file_size_limit;
-  program.on_started = [&](pid_t started) {
-    child = started;
-    kill_now();
-  };
-  program.watch_fd = changes;
-  program.on_watch_ready = [&] {
-    char events[4096];
-    while (read(changes, events, sizeof events) > 0) {
-    }
-    kill_now();
-  };
+  if (start.kill_when) {
+    program.on_system_call = [&](pid_t child) {
+      if (!killed && start.kill_when()) {
+        kill(child, SIGKILL);
+        killed = true;
+      }
+    };
+    // The leak check of a sanitizer build attaches to the process itself, which a traced
+    // process does not allow; these runs are about what a kill leaves on the disk.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    program.environment.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
+                                  (asan && *asan ? ":" : "") + "detect_leaks=0");
+  }
   ProgramRun ended = RunProgram(program);
-  close(changes);
 
   WatchedRun run;
   run.exit_code = ended.exit_code;

@@ -1,8 +1,8 @@
 // Runs the built program as a child process with the faults the robustness tests need: a
 // file size limit set in the child before exec, and a SIGKILL sent the moment a condition
-// on the files holds. The condition is looked at after every change inotify reports in
-// the watched directories, so the kill lands at a point of the run's progress rather than
-// after some time, and nothing sleeps.
+// on the files holds. The child is traced and the condition looked at while it is stopped
+// at each system call, so the kill lands at the same point of the run on every machine,
+// fast or slow, and nothing sleeps.
 #pragma once
 
 #include <sys/resource.h>
@@ -19,8 +19,7 @@ struct WatchedStart {
   std::vector<std::string> arguments;  // argv, argv[0] included
   std::string directory;               // working directory
   std::optional<rlim_t> file_size_limit;
-  // Directories whose changes are watched, and the condition that gets the child killed.
-  std::vector<std::string> watched;
+  // The condition that gets the child killed; none: the run is not traced.
   std::function<bool()> kill_when;
   int watchdog_seconds = 120;
 };

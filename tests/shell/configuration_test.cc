@@ -100,7 +100,10 @@ TEST_F(ConfigurationTest, MissingFileIsReportedWithItsPathAndThePrompt) {
   EXPECT_EQ(console.output(), "Unable to open Corvane configuration file: " +
                                   home.file("corvane.CFG") + "\r\n" + std::string(kPrompt));
   EXPECT_EQ(console.keys_read(), 1);
-  EXPECT_EQ(events, (std::vector<std::string>{"draw", "key", "restore failed"}));
+  // The system's reason once the screen is back.
+  EXPECT_EQ(events, (std::vector<std::string>{"draw", "key", "restore failed", "stderr"}));
+  EXPECT_EQ(host.standard_error(),
+            "corvane: " + home.file("corvane.CFG") + ": No such file or directory\n");
   EXPECT_TRUE(called.empty());
 }
 

@@ -64,18 +64,22 @@ TEST_F(LocationsTest, PacketInTheProgramDirectoryIsItsOwnCopy) {
   EXPECT_EQ(home.Read("BBS.INF"), "the packet's own");
 }
 
-TEST_F(LocationsTest, NoInformationFileAnywhereEndsSilentlyInEveryMode) {
+TEST_F(LocationsTest, NoInformationFileAnywhereEndsSilentlyOnScreenInEveryMode) {
   WriteConfiguration(packets.dir() + "\r\n" + replies.dir() + "\r\n");
+  const std::string said =
+      "corvane: no BBS.INF in " + packets.dir() + " or " + home.dir() + "\n";
+  std::string expected_error;
   for (const char* mode : {"BW-QWK", "BW-REP", "REP-BW", "unknown"}) {
     SCOPED_TRACE(mode);
     events.clear();
     EXPECT_EQ(Run({"bbs", mode}), 1);
     EXPECT_EQ(console.output(), "");
     EXPECT_EQ(console.keys_read(), 0);
-    EXPECT_EQ(events, (std::vector<std::string>{"draw", "restore failed"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"draw", "restore failed", "stderr"}));
+    expected_error += said;
   }
   EXPECT_TRUE(called.empty());
-  EXPECT_EQ(host.standard_error(), "");
+  EXPECT_EQ(host.standard_error(), expected_error);
 }
 
 TEST_F(LocationsTest, CopyThatCannotBeMadeEndsWithItsMessageAndNoPrompt) {

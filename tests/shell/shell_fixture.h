@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/host.h"
-#include "shell/program_console.h"
+#include "console/program_console.h"
 #include "shell/run_corvane.h"
 #include "testing/fault_host.h"
 #include "testing/temp_dir.h"
@@ -59,6 +59,9 @@ class ShellTest : public ::testing::Test {
  protected:
   ShellTest() : real_host_(MakePosixHost(home.file("corvane"))), host(*real_host_, events) {
     host.SetProgramPath(home.file("corvane"));
+    // Only the configuration beside the program, whatever the user running the tests has.
+    for (const char* variable : {"CORVANE_CFG", "XDG_CONFIG_HOME", "HOME"})
+      host.SetEnvironment(variable, std::nullopt);
     entries.blue_wave_to_qwk = Recorder("BW-QWK");
     entries.blue_wave_to_rep = Recorder("BW-REP");
     entries.rep_to_blue_wave = Recorder("REP-BW");

@@ -96,6 +96,14 @@ TEST(NumberToTextTest, ShortestTextCutToCapacity) {
   EXPECT_EQ(NumberToText(2147483647), "2147483647");  // default capacity 255
 }
 
+TEST(GroupedNumberTest, GroupsOfThreeFromTheRight) {
+  const std::pair<std::int64_t, const char*> cases[] = {
+      {0, "0"},         {999, "999"},           {1000, "1,000"},
+      {275328, "275,328"}, {-1234567, "-1,234,567"}, {-999, "-999"},
+  };
+  for (const auto& [number, expected] : cases) EXPECT_EQ(GroupedNumber(number), expected);
+}
+
 TEST(InPlaceEditTest, CaseChangesAndTrimming) {
   struct Case {
     void (*edit)(std::string&);
@@ -171,7 +179,7 @@ TEST(PathTest, SplitsAtEitherSeparatorAndKeepsPathsWhole) {
   }
 }
 
-TEST(PathTest, EnsureTrailingBackslashAppendsSlash) {
+TEST(PathTest, EnsureTrailingSeparatorAppendsSlash) {
   struct Case {
     std::string directory;
     std::string expected;
@@ -185,12 +193,12 @@ TEST(PathTest, EnsureTrailingBackslashAppendsSlash) {
   };
   for (const Case& c : cases) {
     std::string directory = c.directory;
-    EnsureTrailingBackslash(directory);
+    EnsureTrailingSeparator(directory);
     EXPECT_EQ(directory, c.expected);
   }
   // The home directory of a program in the root comes back as the root.
   std::string home = DirOf("/corvane");
-  EnsureTrailingBackslash(home);
+  EnsureTrailingSeparator(home);
   EXPECT_EQ(home, "/");
 }
 

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <random>
 #include <stdexcept>
 
 #include "formats/blue_wave_mail.h"
 #include "formats/inf_file.h"
 #include "formats/qwk_message.h"
+#include "support/little_endian.h"
+#include "testing/whole_file.h"
 
 namespace corvane::testing {
 
@@ -39,13 +40,6 @@ std::vector<std::vector<TextPlace>> PlaceTexts(const BlueWavePacket& packet) {
     }
   }
   return places;
-}
-
-void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
 }  // namespace
@@ -140,11 +134,11 @@ int BlueWavePacket::MessageCount() const {
 }
 
 void WriteBlueWavePacket(const BlueWavePacket& packet, const std::filesystem::path& dir) {
-  WriteFile(dir / (packet.bbs_id + ".INF"), packet.InfBytes());
-  WriteFile(dir / (packet.bbs_id + ".MIX"), packet.MixBytes());
-  WriteFile(dir / (packet.bbs_id + ".FTI"), packet.FtiBytes());
-  WriteFile(dir / (packet.bbs_id + ".DAT"), packet.DatBytes());
-  if (packet.write_xti) WriteFile(dir / (packet.bbs_id + ".XTI"), {});
+  WriteWholeFile(dir / (packet.bbs_id + ".INF"), packet.InfBytes());
+  WriteWholeFile(dir / (packet.bbs_id + ".MIX"), packet.MixBytes());
+  WriteWholeFile(dir / (packet.bbs_id + ".FTI"), packet.FtiBytes());
+  WriteWholeFile(dir / (packet.bbs_id + ".DAT"), packet.DatBytes());
+  if (packet.write_xti) WriteWholeFile(dir / (packet.bbs_id + ".XTI"), std::string_view());
 }
 
 BlueWavePacket SampleBlueWavePacket(std::uint32_t seed, int areas, int messages) {

@@ -150,7 +150,8 @@ std::size_t FaultHost::LargestFreeBlock() {
 
 int FaultHost::ReadKey() {
   ++keys_read_;
-  if (keys_.empty()) return -1;
+  // As the real host: keys come only from a terminal.
+  if (!input_is_terminal_ || keys_.empty()) return -1;
   int key = keys_.front();
   keys_.pop_front();
   return key;

@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <system_error>
 
 #include "bw2qwk/convert_blue_wave_to_qwk.h"
@@ -23,6 +21,7 @@
 #include "testing/fault_host.h"
 #include "testing/scoped_time_zone.h"
 #include "testing/temp_dir.h"
+#include "testing/whole_file.h"
 
 namespace corvane::testing {
 
@@ -86,26 +85,12 @@ constexpr const char* kCanaryBytes = "must outlive every run";
 
 using Files = std::map<std::string, std::string>;  // path relative to the scratch -> bytes
 
-void WriteFile(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::optional<std::string> ReadFile(const fs::path& path) {
-  std::error_code error;
-  if (!fs::is_regular_file(fs::symlink_status(path, error))) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
 // Lays the files out under the scratch directory, with the canary beside the run's folders.
 void Lay(const fs::path& scratch, const Files& files) {
-  WriteFile(scratch / kCanary, kCanaryBytes);
+  WriteWholeFile(scratch / kCanary, kCanaryBytes);
   for (const auto& [name, bytes] : files) {
     fs::create_directories((scratch / name).parent_path());
-    WriteFile(scratch / name, bytes);
+    WriteWholeFile(scratch / name, bytes);
   }
 }
 
@@ -152,10 +137,10 @@ std::string CheckRun(const fs::path& scratch, const Outcome& outcome, const File
     problem("exit code " + std::to_string(outcome.exit_code));
   if (outcome.open_handles != 0)
     problem(std::to_string(outcome.open_handles) + " file handles left open");
-  if (ReadFile(scratch / kCanary) != kCanaryBytes) problem("a file outside the run changed");
+  if (ReadRegularFile(scratch / kCanary) != kCanaryBytes) problem("a file outside the run changed");
   auto check = [&](const Files& files, const char* what) {
     for (const auto& [name, bytes] : files) {
-      std::optional<std::string> now = ReadFile(scratch / name);
+      std::optional<std::string> now = ReadRegularFile(scratch / name);
       if (!now) {
         problem(std::string(what) + " " + name + " is gone");
       } else if (*now != bytes) {

@@ -26,6 +26,9 @@ class RecordingConsole final : public Console {
   }
 
   void Flush() override { ++flushes_; }
+  void StartLine() override {
+    if (!output_.empty() && output_.back() != '\n') output_.append("\r\n");
+  }
 
   struct Placed {
     int column;

@@ -3,9 +3,9 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
+
+#include "testing/whole_file.h"
 
 namespace corvane::testing {
 
@@ -21,9 +21,7 @@ TempDir::~TempDir() {
 }
 
 void TempDir::Write(std::string_view name, std::string_view bytes) const {
-  std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write test file");
+  WriteWholeFile(path_ / name, bytes);
 }
 
 void TempDir::Write(std::string_view name, const std::vector<std::uint8_t>& bytes) const {
@@ -31,11 +29,7 @@ void TempDir::Write(std::string_view name, const std::vector<std::uint8_t>& byte
 }
 
 std::string TempDir::Read(std::string_view name) const {
-  std::ifstream in(path_ / name, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read test file " + std::string(name));
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
+  return ReadWholeFile(path_ / name);
 }
 
 bool TempDir::Exists(std::string_view name) const {

@@ -13,6 +13,7 @@
 #include "packetgen/output_file.h"
 #include "packetgen/random.h"
 #include "support/calendar.h"
+#include "support/little_endian.h"
 
 namespace corvane::packetgen {
 

@@ -15,6 +15,7 @@
 #include "packetgen/output_file.h"
 #include "packetgen/random.h"
 #include "support/calendar.h"
+#include "support/little_endian.h"
 #include "support/text.h"
 
 namespace corvane::packetgen {

@@ -1,0 +1,183 @@
+#include "console/screen_buffer.h"
+
+#include <algorithm>
+#include <new>
+
+#include "support/program_end.h"
+
+namespace corvane {
+
+void PutChar(Screen& screen, int column, int row, std::uint8_t character) {
+  if (!Screen::OnScreen(column, row)) return;
+  screen.cell(column, row) = MakeCell(character, screen.text_attribute);
+  ++screen.generation;
+}
+
+void SetCellAttr(Screen& screen, int column, int row, std::uint8_t attribute) {
+  if (!Screen::OnScreen(column, row)) return;
+  std::uint16_t& cell = screen.cell(column, row);
+  cell = MakeCell(CellCharacter(cell), attribute);
+  ++screen.generation;
+}
+
+void WriteAt(Screen& screen, int column, int row, std::string_view text) {
+  text = text.substr(0, std::min<std::size_t>(text.size(), kScreenColumns));
+  for (char c : text) PutChar(screen, column++, row, static_cast<std::uint8_t>(c));
+}
+
+void DrawBox(Screen& screen, int x1, int y1, int x2, int y2, int style) {
+  const BoxStyle& s = kBoxStyles.at(style);
+  if (x1 == x2) {
+    for (int y = y1; y <= y2; ++y) PutChar(screen, x1, y, s[3]);
+  } else if (y1 == y2) {
+    for (int x = x1; x <= x2; ++x) PutChar(screen, x, y1, s[1]);
+  } else if (x1 < x2 && y1 < y2) {
+    PutChar(screen, x1, y1, s[0]);
+    PutChar(screen, x2, y1, s[2]);
+    PutChar(screen, x2, y2, s[4]);
+    PutChar(screen, x1, y2, s[5]);
+    for (int y = y1 + 1; y < y2; ++y) {
+      PutChar(screen, x1, y, s[3]);
+      PutChar(screen, x2, y, s[3]);
+    }
+    for (int x = x1 + 1; x < x2; ++x) {
+      PutChar(screen, x, y1, s[1]);
+      PutChar(screen, x, y2, s[1]);
+    }
+  }
+}
+
+void ShadeRect(Screen& screen, int x1, int y1, int x2, int y2, std::uint8_t attribute) {
+  for (int y = y1; y <= y2; ++y) {
+    for (int x = x1; x <= x2; ++x) SetCellAttr(screen, x, y, attribute);
+  }
+}
+
+ScreenSave SaveScreenRect(const Screen& screen, int x1, int y1, int x2, int y2) {
+  ScreenSave save;
+  save.width = static_cast<std::uint16_t>(x2 - x1 + 1);
+  save.height = static_cast<std::uint16_t>(y2 - y1 + 1);
+  try {
+    save.cells.resize(static_cast<std::size_t>(save.width) * save.height);
+  } catch (const std::bad_alloc&) {
+    RuntimeFailure(kRuntimeHeapExhausted);
+  }
+  for (int j = 0; j < save.height; ++j) {
+    for (int i = 0; i < save.width; ++i) {
+      if (Screen::OnScreen(x1 + i, y1 + j)) {
+        save.cells[j * save.width + i] = screen.cell(x1 + i, y1 + j);
+      }
+    }
+  }
+  return save;
+}
+
+void RestoreScreenRect(Screen& screen, int column, int row, const ScreenSave& save) {
+  for (int j = 0; j < save.height; ++j) {
+    for (int i = 0; i < save.width; ++i) {
+      if (Screen::OnScreen(column + i, row + j)) {
+        screen.cell(column + i, row + j) = save.cells[j * save.width + i];
+      }
+    }
+  }
+  ++screen.generation;
+}
+
+void FreeScreenSave(ScreenSave& save) {
+  save.cells.clear();
+  save.cells.shrink_to_fit();
+  save.width = 0;
+  save.height = 0;
+}
+
+namespace {
+
+void ScrollUp(Screen& screen) {
+  const TextWindow& w = screen.window;
+  const int width = w.right - w.left + 1;
+  for (int y = w.top; y < w.bottom; ++y) {
+    std::copy_n(&screen.cell(w.left, y + 1), width, &screen.cell(w.left, y));
+  }
+  std::fill_n(&screen.cell(w.left, w.bottom), width, MakeCell(' ', screen.text_attribute));
+}
+
+void LineFeed(Screen& screen) {
+  if (screen.cursor_y < screen.window.bottom) {
+    ++screen.cursor_y;
+  } else {
+    ScrollUp(screen);
+  }
+}
+
+}  // namespace
+
+void SetTextWindow(Screen& screen, int left, int top, int right, int bottom) {
+  left = std::clamp(left, 1, kScreenColumns);
+  right = std::clamp(right, left, kScreenColumns);
+  top = std::clamp(top, 1, kScreenRows);
+  bottom = std::clamp(bottom, top, kScreenRows);
+  screen.window = {left, top, right, bottom};
+  screen.cursor_x = left;
+  screen.cursor_y = top;
+}
+
+void ClearTextWindow(Screen& screen) {
+  const TextWindow& w = screen.window;
+  for (int y = w.top; y <= w.bottom; ++y) {
+    std::fill_n(&screen.cell(w.left, y), w.right - w.left + 1,
+                MakeCell(' ', screen.text_attribute));
+  }
+  screen.cursor_x = w.left;
+  screen.cursor_y = w.top;
+  ++screen.generation;
+}
+
+void StreamWrite(Screen& screen, std::string_view text) {
+  const TextWindow& w = screen.window;
+  for (char c : text) {
+    switch (c) {
+      case '\r':
+        screen.cursor_x = w.left;
+        break;
+      case '\n':
+        LineFeed(screen);
+        break;
+      case '\b':
+        if (screen.cursor_x > w.left) --screen.cursor_x;
+        break;
+      case '\a':
+        ++screen.bells;
+        break;
+      default:
+        screen.cell(screen.cursor_x, screen.cursor_y) =
+            MakeCell(static_cast<std::uint8_t>(c), screen.text_attribute);
+        if (++screen.cursor_x > w.right) {
+          screen.cursor_x = w.left;
+          LineFeed(screen);
+        }
+    }
+  }
+  ++screen.generation;
+}
+
+void ConsoleInit(Screen& screen, bool colour) {
+  screen.console.colour = colour;
+  screen.console.saved_cursor_shape = ReadCursorShape(screen);
+  screen.text_attribute =
+      CellAttribute(screen.cell(screen.cursor_x, screen.cursor_y)) & ~kBlinkBit;
+}
+
+void HideCursor(Screen& screen) {
+  screen.cursor_hidden = true;
+  ++screen.generation;
+}
+
+std::uint16_t ReadCursorShape(const Screen& screen) { return screen.cursor_shape; }
+
+void SetCursorShape(Screen& screen, std::uint16_t shape) {
+  screen.cursor_shape = shape & 0xFF;  // both scan lines are four bits
+  screen.cursor_hidden = false;
+  ++screen.generation;
+}
+
+}  // namespace corvane

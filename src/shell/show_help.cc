@@ -1,0 +1,41 @@
+#include "shell/show_help.h"
+
+#include "shell/show_usage.h"
+
+namespace corvane {
+namespace {
+
+// After the usage text.
+constexpr std::string_view kHelp =
+    "\n"
+    "  BW-QWK  BBS_ID.INF/.MIX/.FTI/.DAT -> MESSAGES.DAT, CONTROL.DAT, *.NDX\n"
+    "  REP-BW  QWK reply packet BBS_ID.MSG -> BBS_ID.UPI, BBS_ID.UPL and the reply texts\n"
+    "  BW-REP  BBS_ID.UPI (or .UPL) and the reply texts -> QWK reply packet BBS_ID.MSG\n"
+    "\n"
+    "Configuration, two lines: the packet directory, then the reply directory. The first\n"
+    "found of: the program's path with .CFG for its extension, the file $CORVANE_CFG\n"
+    "names, $XDG_CONFIG_HOME/corvane/corvane.CFG (~/.config/corvane/corvane.CFG).\n"
+    "BBS_ID.INF is copied from the packet directory into the configuration's directory.\n"
+    "\n"
+    "  corvane --help     this text\n"
+    "  corvane --version  the version\n"
+    "See man corvane.\n";
+
+}  // namespace
+
+bool AnswerHelpOrVersion(Host& host, std::span<const std::string> args) {
+  if (args.size() != 2) return false;
+  if (args[1] == "--help" || args[1] == "-h") {
+    std::string text;
+    for (std::string_view line : UsageLines()) (text += line) += '\n';
+    host.WriteStandardOutput(text + std::string(kHelp));
+    return true;
+  }
+  if (args[1] == "--version") {
+    host.WriteStandardOutput("corvane " + std::string(kVersion) + "\n");
+    return true;
+  }
+  return false;
+}
+
+}  // namespace corvane

@@ -1,0 +1,70 @@
+// A PERSONAL.NDX that cannot be opened, in-process: the file layer's retries and pauses
+// run on the fault host, which records each pause instead of sleeping it (the built
+// binary sat through six real 3-second pauses).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bw2qwk/convert_blue_wave_to_qwk.h"
+#include "support/program_end.h"
+#include "testing/blue_wave_packet_writer.h"
+#include "testing/fault_host.h"
+#include "testing/temp_dir.h"
+
+namespace corvane::testing {
+namespace {
+
+TEST(IndexOpenFailure, PersonalIndexThatIsADirectoryEndsTheRunAndKeepsEveryInput) {
+  TempDir dir;
+  BlueWavePacket packet;
+  BlueWaveMessage to_all;
+  to_all.text = "For everyone\r\n";
+  BlueWaveMessage personal;
+  personal.text = "For you\r\n";
+  personal.to = packet.login_name;
+  packet.areas.emplace_back();
+  packet.areas.back().number = "1";
+  packet.areas.back().messages = {to_all, personal};
+  WriteBlueWavePacket(packet, dir.path());
+  std::filesystem::create_directory(dir.path() / "PERSONAL.NDX");
+  std::map<std::string, std::string> inputs;
+  for (const std::string& name : dir.List())
+    if (name.rfind(packet.bbs_id + ".", 0) == 0) inputs[name] = dir.Read(name);
+  ASSERT_EQ(inputs.size(), 4u);
+
+  FaultRuntime run;
+  Locations locations;
+  locations.packet_dir = dir.dir();
+  locations.bbs_id = packet.bbs_id;
+  int exit_code = 0;
+  try {
+    ConvertBlueWaveToQwk(run.rt, locations);
+  } catch (const ProgramEnd& end) {
+    exit_code = end.exit_code;
+  }
+
+  EXPECT_EQ(exit_code, kExitFailure);
+  const std::string& output = run.console.output();
+  EXPECT_NE(output.find("Cannot open: " + dir.file("PERSONAL.NDX") + "\r\n"), std::string::npos)
+      << output;
+  EXPECT_EQ(output.find("<Hit Any Key to Exit>"), std::string::npos) << output;
+  // The create and five opens, each reported and followed by a 3-second pause.
+  const std::string report = " DOS error [ACCESS DENIED] on file [" + dir.file("PERSONAL.NDX") +
+                             "] during [";
+  auto count = [&output](const std::string& line) {
+    int n = 0;
+    for (std::size_t at = output.find(line); at != std::string::npos; at = output.find(line, at + 1))
+      ++n;
+    return n;
+  };
+  EXPECT_EQ(count(report + "CREAT]\r\n"), 1) << output;
+  EXPECT_EQ(count(report + "OPEN]\r\n"), 5) << output;
+  EXPECT_EQ(run.host.delays(), std::vector<int>(6, 3000));
+  for (const auto& [name, bytes] : inputs) EXPECT_EQ(dir.Read(name), bytes) << name;
+}
+
+}  // namespace
+}  // namespace corvane::testing
