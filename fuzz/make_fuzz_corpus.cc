@@ -14,6 +14,7 @@
 #include "testing/fuzz_targets.h"
 #include "testing/reply_packet_writer.h"
 #include "testing/temp_dir.h"
+#include "testing/test_archives.h"
 #include "testing/whole_file.h"
 
 namespace {
@@ -50,17 +51,22 @@ std::string BlueWaveInput(const std::string& inf, const std::string& mix, const 
   return EncodeFuzzFile(inf) + EncodeFuzzFile(mix) + EncodeFuzzFile(fti) + dat;
 }
 
+// A small generated Blue Wave packet FUZZ of two areas, by file name.
+std::map<std::string, std::string> GeneratedPacket(int messages) {
+  corvane::testing::TempDir dir;
+  corvane::packetgen::BlueWaveOptions options;
+  options.messages = messages;
+  options.conferences = 2;
+  options.message_size = corvane::packetgen::MessageSize::kSmall;
+  options.bbs_id = "FUZZ";
+  options.dir = dir.path().string();
+  corvane::packetgen::WriteBlueWavePacket(options);
+  return Generated(dir.path());
+}
+
 void BlueWaveSeeds(Corpus& corpus) {
   {
-    corvane::testing::TempDir dir;
-    corvane::packetgen::BlueWaveOptions options;
-    options.messages = 4;
-    options.conferences = 2;
-    options.message_size = corvane::packetgen::MessageSize::kSmall;
-    options.bbs_id = "FUZZ";
-    options.dir = dir.path().string();
-    corvane::packetgen::WriteBlueWavePacket(options);
-    auto files = Generated(dir.path());
+    auto files = GeneratedPacket(4);
     corpus.Add("bw2qwk", "generated",
                BlueWaveInput(files["FUZZ.INF"], files["FUZZ.MIX"], files["FUZZ.FTI"],
                              files["FUZZ.DAT"]));
@@ -154,6 +160,37 @@ void DateSeeds(Corpus& corpus) {
 
 }  // namespace
 
+// Archives of each packet kind and maker, and one with hostile members.
+void ArchiveSeeds(Corpus& corpus) {
+  using corvane::testing::TestEntry;
+  corvane::testing::TempDir dir;
+  std::vector<TestEntry> mail;
+  for (const auto& [name, bytes] : GeneratedPacket(3)) mail.emplace_back(name, bytes);
+  const fs::path archive = dir.path() / "seed.arc";
+  auto add = [&](const char* name, const std::string& format, const std::vector<TestEntry>& entries) {
+    if (format == "lha")
+      corvane::testing::WriteStoredLha(archive, entries);
+    else
+      corvane::testing::WriteTestArchive(archive, format, entries);
+    corpus.Add("archive", name, corvane::testing::ReadWholeFile(archive));
+    fs::remove(archive);
+  };
+  add("mail-zip", "zip", mail);
+  std::vector<TestEntry> hostile = mail;
+  hostile.emplace_back("../x", "escaped");
+  hostile.emplace_back("LINK", "", corvane::testing::EntryKind::kSymlink, "/etc/passwd");
+  add("mail-hostile-tar", "tar", hostile);
+  std::vector<corvane::testing::QwkReply> replies(2);
+  replies[1].conference = 7;
+  add("replies-lha", "lha", {TestEntry("FUZZ.MSG", corvane::testing::QwkReplyPacket("FUZZ", replies))});
+  std::vector<corvane::testing::BlueWaveReply> blue_wave(2);
+  blue_wave[1].file_name = "7.001";
+  add("blue-wave-replies-7z", "7zip",
+      {TestEntry("FUZZ.UPI", corvane::testing::UpiFile(blue_wave)),
+       TestEntry("FUZZ.UPL", corvane::testing::UplFile(blue_wave)), TestEntry("1.001", "Hello\r"),
+       TestEntry("7.001", "Hello\r")});
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fputs("usage: make_fuzz_corpus DIR\n", stderr);
@@ -164,5 +201,6 @@ int main(int argc, char** argv) {
   ReplySeeds(corpus);
   ConfigurationSeeds(corpus);
   DateSeeds(corpus);
+  ArchiveSeeds(corpus);
   return 0;
 }

@@ -341,6 +341,53 @@ def bench_small_packet(results, tools, work, runs):
     results.append(row)
 
 
+def bench_archive(results, tools, work, size, runs):
+    """corvane convert of a packet archive against unzip of it plus zip of the QWK files."""
+    source = work / "archive-source"
+    log("generating a Blue Wave packet for the archive form")
+    generate(tools["packetgen"], source, ["--kind", "bw", "--size", str(size), "--seed", "1"])
+    su1 = work / (BBS_ID + ".SU1")
+    subprocess.run(["zip", "-q", "-j", str(su1)] + sorted(str(p) for p in source.iterdir()), check=True)
+    shutil.rmtree(source)
+    out = work / "archive-out"
+    fresh_dir(out)
+    env = dict(os.environ, TMPDIR=str(work), XDG_DATA_HOME=str(work / "xdg"))
+    converted = out / (BBS_ID + ".QWK")
+    members = work / "archive-members"
+    convert, baseline = [], []
+    log(f"  corvane convert / unzip + zip x{runs}")
+    for _ in range(runs):
+        for leftover in out.iterdir():
+            leftover.unlink()
+        sync()
+        start = time.perf_counter()
+        subprocess.run([str(tools["corvane"]), "convert", str(su1), "-o", str(out), "--quiet"],
+                       check=True, env=env)
+        convert.append(time.perf_counter() - start)
+        fresh_dir(members)
+        subprocess.run(["unzip", "-q", "-o", str(converted), "-d", str(members)], check=True)
+        unpacked = work / "archive-unzipped"
+        fresh_dir(unpacked)
+        again = work / "again.zip"
+        if again.exists():
+            again.unlink()
+        sync()
+        start = time.perf_counter()
+        subprocess.run(["unzip", "-q", "-o", str(su1), "-d", str(unpacked)], check=True)
+        subprocess.run(["zip", "-q", "-j", str(again)] + sorted(str(p) for p in members.iterdir()),
+                       check=True)
+        baseline.append(time.perf_counter() - start)
+    row = {"mode": "archive", "archive_bytes": su1.stat().st_size,
+           "unpacked_bytes": sum(p.stat().st_size for p in unpacked.iterdir()),
+           "output_bytes": converted.stat().st_size, "runs": runs,
+           "convert_s": convert, "unzip_zip_s": baseline,
+           "convert_median_s": median(convert), "unzip_zip_median_s": median(baseline)}
+    row["ratio"] = row["convert_median_s"] / row["unzip_zip_median_s"]
+    for path in (su1, again):
+        path.unlink()
+    results.append(row)
+
+
 def summarise(row):
     row["plain_median_s"] = median(row["plain_s"])
     row["peak_rss_mb"] = max(row["plain_rss"]) / MB
@@ -411,6 +458,12 @@ def table(results, cores):
                          f"{r['us_per_reply']:8.1f}us {r['copy_median_s']:7.4f} "
                          f"{r['peak_rss_mb']:7.1f}  {beside}   (copy of {r['copy_of']})")
     for r in results:
+        if r["mode"] == "archive":
+            lines += ["", f"archive form: {r['archive_bytes'] / MB:.1f} MB zip ({r['unpacked_bytes'] / MB:.1f} MB "
+                      f"unpacked) -> {r['output_bytes'] / MB:.1f} MB QWK zip: corvane convert "
+                      f"{r['convert_median_s']:.3f} s, unzip + zip of the same members "
+                      f"{r['unzip_zip_median_s']:.3f} s, x {r['ratio']:.2f} ({r['runs']} runs)"]
+    for r in results:
         if r.get("label") == "10 messages":
             lines += ["", f"10-message packet, start to exit: median "
                       f"{1000 * r['plain_median_s']:.2f} ms, min {1000 * min(r['plain_s']):.2f} ms, "
@@ -439,7 +492,7 @@ def main():
     parser.add_argument("--quick", action="store_true", help="one small size, two runs")
     parser.add_argument("--runs", type=int, default=5, help="timed runs per figure (default 5)")
     parser.add_argument("--no-terminal", action="store_true", help="skip the tmux runs")
-    parser.add_argument("--only", choices=("bw", "replies", "small"), help="one part only")
+    parser.add_argument("--only", choices=("bw", "replies", "small", "archive"), help="one part only")
     parser.add_argument("--sizes", help="BW-QWK sizes in MB, comma-separated (default 10,100)")
     parser.add_argument("--beside-writer", action="store_true",
                         help="also time BW-QWK beside a process writing 4 GB")
@@ -477,6 +530,8 @@ def main():
         if args.only in (None, "replies"):
             for count in reply_counts:
                 bench_replies(results, tools, work, count, runs, args.beside_writer)
+        if args.only in (None, "archive"):
+            bench_archive(results, tools, work, 2 * MB if args.quick else 100 * MB, runs)
         if args.only in (None, "small"):
             bench_small_packet(results, tools, work, 5 if args.quick else 21)
     finally:

@@ -16,7 +16,7 @@ void PutReplyDateTime(RepPacket& rep, std::int32_t unix_time) {
     PutQwkDateTime(rep.header, local->year, local->month, local->day, local->hour, local->minute);
     return;
   }
-  LocalDateTime now = rep.rt.host.Now();
+  CalendarFields now = rep.rt.host.Now();
   PutQwkDateTime(rep.header, now.year, now.month, now.day, now.hour, now.minute);
 }
 

@@ -1,7 +1,6 @@
 #include "formats/reply_files.h"
 
 #include <algorithm>
-#include <random>
 
 #include "formats/inf_file.h"
 #include "support/calendar.h"
@@ -52,16 +51,21 @@ void ReplyRecordBytes<Size>::SetText(std::size_t offset, std::size_t width, std:
 template struct ReplyRecordBytes<kUpiRecordSize>;
 template struct ReplyRecordBytes<kUplRecordSize>;
 
-UpiHeader BuildUpiHeader() {
+UpiHeader BuildUpiHeader(Host& host) {
   UpiHeader header{};
   std::copy(kUpiProgramId.begin(), kUpiProgramId.end(), header.begin() + upi::kProgramId);
   std::copy(kUpiProgramTag.begin(), kUpiProgramTag.end(), header.begin() + upi::kProgramTag);
-  // The filler only has to differ between headers; the seed comes fresh with every call.
-  std::random_device seed;
-  std::minstd_rand random(seed());
-  std::uniform_int_distribution<int> byte(0, 254);
-  for (std::size_t k = 0; k < upi::kFillerWidth; ++k)
-    header[upi::kFiller + k] = static_cast<std::uint8_t>(byte(random));
+  // The filler only has to differ between headers. A drawn 255 is drawn again, which keeps
+  // 0 to 254 equally likely.
+  std::size_t filled = 0;
+  while (filled < upi::kFillerWidth) {
+    std::array<std::uint8_t, upi::kFillerWidth> drawn;
+    const std::size_t wanted = upi::kFillerWidth - filled;
+    host.RandomBytes(drawn.data(), wanted);
+    for (std::size_t k = 0; k < wanted; ++k) {
+      if (drawn[k] != 255) header[upi::kFiller + filled++] = drawn[k];
+    }
+  }
   return header;
 }
 

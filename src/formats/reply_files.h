@@ -107,8 +107,9 @@ struct ReplyRecords {
   UplRecord upl;
 };
 
-// 55 bytes: program id, the fixed tag and 41 fresh pseudo-random filler bytes (0 to 254).
-UpiHeader BuildUpiHeader();
+// 55 bytes: program id, the fixed tag and 41 filler bytes (0 to 254) freshly drawn from the
+// host's random bytes.
+UpiHeader BuildUpiHeader(Host& host);
 // From the first 162 bytes of the .INF (login_name at 76, alias_name at 119).
 UplHeader BuildUplHeader(std::span<const std::uint8_t> inf_names_prefix);
 

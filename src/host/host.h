@@ -1,5 +1,6 @@
 // The one interface through which Corvane reaches the operating system: files with DOS
-// semantics, clock, time zone, environment, memory, delay and the standard streams.
+// semantics, clock, time zone, environment, memory, delay, random bytes and the standard
+// streams.
 // PosixHost is the real implementation; tests wrap it (HostWrapper) to inject faults.
 #pragma once
 
@@ -41,13 +42,17 @@ struct SystemFailure {
   std::string reason;  // empty when nothing has failed
 };
 
-struct LocalDateTime {
+// A date and time of day, field by field. Nothing checks the fields: damaged dates reach the
+// calendar arithmetic (support/calendar.h) as they are.
+struct CalendarFields {
   int year = 1970;
   int month = 1;
   int day = 1;
   int hour = 0;
   int minute = 0;
   int second = 0;
+
+  bool operator==(const CalendarFields&) const = default;
 };
 
 class Host {
@@ -98,12 +103,15 @@ class Host {
 
   // ---- Process.
   virtual std::optional<std::string> GetEnvironment(const char* variable) = 0;
-  virtual LocalDateTime Now() = 0;
+  virtual CalendarFields Now() = 0;
   // Seconds west of UTC by the zone rule of TZ (host/time_zone.h): in force at a local time,
   // and in force at a Unix time.
-  virtual int ZoneOffsetAtLocalTime(const LocalDateTime& local) = 0;
+  virtual int ZoneOffsetAtLocalTime(const CalendarFields& local) = 0;
   virtual int ZoneOffsetAtUnixTime(std::int64_t unix_time) = 0;
   virtual void Delay(int milliseconds) = 0;
+  // Fills buffer with count bytes of the system's random source: different on every call
+  // and in every run, though nothing relies on their being secret.
+  virtual void RandomBytes(void* buffer, std::size_t count) = 0;
   // The program's own path, as a DOS-style text with '/' separators.
   virtual std::string ProgramPath() = 0;
 
@@ -141,10 +149,11 @@ class HostWrapper : public Host {
   std::string NameOnDisk(std::string_view n) override { return target_.NameOnDisk(n); }
   SystemFailure LastFailure() override { return target_.LastFailure(); }
   std::optional<std::string> GetEnvironment(const char* v) override { return target_.GetEnvironment(v); }
-  LocalDateTime Now() override { return target_.Now(); }
-  int ZoneOffsetAtLocalTime(const LocalDateTime& l) override { return target_.ZoneOffsetAtLocalTime(l); }
+  CalendarFields Now() override { return target_.Now(); }
+  int ZoneOffsetAtLocalTime(const CalendarFields& l) override { return target_.ZoneOffsetAtLocalTime(l); }
   int ZoneOffsetAtUnixTime(std::int64_t t) override { return target_.ZoneOffsetAtUnixTime(t); }
   void Delay(int ms) override { target_.Delay(ms); }
+  void RandomBytes(void* b, std::size_t c) override { target_.RandomBytes(b, c); }
   std::string ProgramPath() override { return target_.ProgramPath(); }
   void* AllocateBlock(std::size_t s) override { return target_.AllocateBlock(s); }
   void FreeBlock(void* b) override { target_.FreeBlock(b); }

@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -26,6 +27,23 @@ namespace {
 
 // Largest request probed when a block was refused; the figure the refusal report shows.
 constexpr std::size_t kLargestBlockProbeLimit = 0xFFFF0;
+
+// From getrandom, or from /dev/urandom on a kernel without it; zeros when neither answers.
+void FillRandom(unsigned char* bytes, std::size_t count) {
+  int device = -1;
+  while (count > 0) {
+    ssize_t got = device < 0 ? getrandom(bytes, count, 0) : read(device, bytes, count);
+    if (got < 0 && errno == EINTR) continue;
+    if (got > 0) {
+      bytes += got;
+      count -= static_cast<std::size_t>(got);
+    } else if (device >= 0 || (device = open("/dev/urandom", O_RDONLY | O_CLOEXEC)) < 0) {
+      break;
+    }
+  }
+  if (device >= 0) close(device);
+  for (; count > 0; --count) *bytes++ = 0;
+}
 
 class PosixHost final : public Host {
  public:
@@ -199,7 +217,7 @@ class PosixHost final : public Host {
     return std::string(value);
   }
 
-  LocalDateTime Now() override {
+  CalendarFields Now() override {
     time_t now = time(nullptr);
     tm local{};
     localtime_r(&now, &local);
@@ -207,7 +225,7 @@ class PosixHost final : public Host {
             local.tm_hour,        local.tm_min,     local.tm_sec};
   }
 
-  int ZoneOffsetAtLocalTime(const LocalDateTime& local) override {
+  int ZoneOffsetAtLocalTime(const CalendarFields& local) override {
     return corvane::ZoneOffsetAtLocalTime(local);
   }
   int ZoneOffsetAtUnixTime(std::int64_t unix_time) override {
@@ -219,6 +237,10 @@ class PosixHost final : public Host {
     timespec wait{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
     while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
     }
+  }
+
+  void RandomBytes(void* buffer, std::size_t count) override {
+    FillRandom(static_cast<unsigned char*>(buffer), count);
   }
 
   std::string ProgramPath() override {

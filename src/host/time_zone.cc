@@ -26,7 +26,7 @@ int OffsetAt(time_t time) {
 
 }  // namespace
 
-int ZoneOffsetAtLocalTime(const LocalDateTime& local) {
+int ZoneOffsetAtLocalTime(const CalendarFields& local) {
   // localtime_r need not look at TZ again by itself; mktime does, but say so once here.
   tzset();
   tm fields{};

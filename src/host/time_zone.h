@@ -15,7 +15,7 @@ namespace corvane {
 // mktime of the fields with tm_isdst = -1, so a time that a change of summer time skips or
 // repeats resolves as mktime resolves it. Fields mktime cannot represent get the zone's
 // standard offset.
-int ZoneOffsetAtLocalTime(const LocalDateTime& local);
+int ZoneOffsetAtLocalTime(const CalendarFields& local);
 // Seconds west of UTC in force at the Unix time: minus tm_gmtoff of localtime_r.
 int ZoneOffsetAtUnixTime(std::int64_t unix_time);
 

@@ -17,7 +17,7 @@ void StartBlueWaveReplies(RepConversion& conversion) {
 
   if (conversion.upi.Create(conversion.UpiPath()) != kDosOk)
     FailRepToBlueWave(conversion, "Unable to create BlueWave mail reply information file!");
-  UpiHeader upi_header = BuildUpiHeader();
+  UpiHeader upi_header = BuildUpiHeader(rt.host);
   if (!conversion.upi.Write(upi_header.data(), upi_header.size()) || !conversion.upi.Flush())
     FailRepToBlueWave(conversion, "Unable to write BlueWave reply information!");
 

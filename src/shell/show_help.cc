@@ -17,6 +17,7 @@ constexpr std::string_view kHelp =
     "names, $XDG_CONFIG_HOME/corvane/corvane.CFG (~/.config/corvane/corvane.CFG).\n"
     "BBS_ID.INF is copied from the packet directory into the configuration's directory.\n"
     "\n"
+    "  corvane convert MYBBS.SU1  archive to archive, MYBBS.QWK (corvane convert --help)\n"
     "  corvane --help     this text\n"
     "  corvane --version  the version\n"
     "See man corvane.\n";

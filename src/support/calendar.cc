@@ -48,12 +48,12 @@ std::string TwoDigits(int n) {
 }
 
 std::string CurrentDateText(Host& host) {
-  const LocalDateTime now = host.Now();
+  const CalendarFields now = host.Now();
   return TwoDigits(now.month) + "-" + TwoDigits(now.day) + "-" + std::to_string(now.year);
 }
 
 std::string CurrentTimeText(Host& host) {
-  const LocalDateTime now = host.Now();
+  const CalendarFields now = host.Now();
   return TwoDigits(now.hour) + ":" + TwoDigits(now.minute) + ":" + TwoDigits(now.second);
 }
 
@@ -80,8 +80,7 @@ std::int32_t DateToUnix(const CalendarFields& f, int zone_offset) {
 }
 
 std::int32_t DateToUnix(Host& host, const CalendarFields& f) {
-  return DateToUnix(f, host.ZoneOffsetAtLocalTime({f.year, f.month, f.day, f.hour, f.minute,
-                                                   f.second}));
+  return DateToUnix(f, host.ZoneOffsetAtLocalTime(f));
 }
 
 CalendarFields DateTextFields(std::string_view text) {

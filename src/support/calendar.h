@@ -13,17 +13,6 @@
 
 namespace corvane {
 
-struct CalendarFields {
-  int year = 1970;
-  int month = 1;
-  int day = 1;
-  int hour = 0;
-  int minute = 0;
-  int second = 0;
-
-  bool operator==(const CalendarFields&) const = default;
-};
-
 // The last two decimal digits of n taken as a 16-bit number (7 gives "07", 105 gives "05").
 std::string TwoDigits(int n);
 std::string CurrentDateText(Host& host);  // MM-DD-YYYY, local date

@@ -24,7 +24,9 @@ class Console {
   // the start of), so the next text starts on a line of its own; nothing when none is.
   virtual void StartLine() {}
 
-  void WriteLine(std::string_view text) {
+  // A whole line: the conversions write their messages and warnings this way, their
+  // listing with Write, so a console may tell the two apart.
+  virtual void WriteLine(std::string_view text) {
     Write(text);
     Write(kLineEnd);
   }

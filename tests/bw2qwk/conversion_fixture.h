@@ -21,7 +21,7 @@ class ConversionTest : public ::testing::Test {
   ConversionTest() {
     locations.packet_dir = dir.dir();
     locations.bbs_id = "TESTBBS";
-    run.host.SetNow(LocalDateTime{1994, 7, 9, 8, 5, 3});
+    run.host.SetNow(CalendarFields{1994, 7, 9, 8, 5, 3});
   }
 
   // Writes the packet and converts it; returns the exit code (0 when it returned).

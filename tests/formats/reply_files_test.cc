@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,13 +34,24 @@ QwkHeader HeaderOf(const QwkReply& reply) {
 }
 
 TEST(UpiHeaderTest, CarriesIdAndTagAndFreshFillerBelow255) {
-  UpiHeader first = BuildUpiHeader();
-  UpiHeader second = BuildUpiHeader();
+  std::unique_ptr<Host> host = MakePosixHost("corvane");
+  UpiHeader first = BuildUpiHeader(*host);
+  UpiHeader second = BuildUpiHeader(*host);
   EXPECT_EQ(Bytes(std::span(first).first(9)), std::string("Corvane \0", 9));
   EXPECT_EQ(Bytes(std::span(first).subspan(9, 5)), Bytes(std::span(second).subspan(9, 5)));
   EXPECT_EQ(first[13], 0);
   for (std::size_t k = 14; k < kUpiHeaderSize; ++k) EXPECT_NE(first[k], 255) << k;
   EXPECT_NE(Bytes(std::span(first).subspan(14)), Bytes(std::span(second).subspan(14)));
+}
+
+TEST(UpiHeaderTest, FillerSkipsEveryDrawn255) {
+  std::string filler;
+  for (int k = 0; k < 41; ++k) filler += static_cast<char>(254 - k);
+  // Three 255s among the first 41 bytes drawn: the header draws again for the three it lacks.
+  FaultRuntime run;
+  run.host.QueueRandomBytes("\xFF" + filler.substr(0, 19) + "\xFF\xFF" + filler.substr(19));
+  UpiHeader header = BuildUpiHeader(run.host);
+  EXPECT_EQ(Bytes(std::span(header).subspan(14)), filler);
 }
 
 TEST(UplHeaderTest, EveryByteAsDoorsReadIt) {

@@ -24,6 +24,15 @@ ProgramResult CorvaneInstall::Run(const std::string& bbs_id, const std::string& 
                     std::chrono::seconds(60), home().string());
 }
 
+ProgramResult CorvaneInstall::Convert(const std::vector<std::string>& arguments) const {
+  std::filesystem::create_directories(scratch_parent());
+  std::vector<std::string> argv = {"env", kTimeZoneSetting, "XDG_DATA_HOME=" + (home() / "data").string(),
+                                   "TMPDIR=" + scratch_parent().string(), (home() / "corvane").string(),
+                                   "convert"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return RunProgram(argv, std::chrono::seconds(60), home().string());
+}
+
 std::vector<std::string> CorvaneInstall::FilesIn(const std::filesystem::path& dir) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir))

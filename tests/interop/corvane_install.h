@@ -22,6 +22,11 @@ class CorvaneInstall {
   // Runs corvane BBS_ID mode in the tests' time zone, standard input /dev/null.
   ProgramResult Run(const std::string& bbs_id, const std::string& mode) const;
 
+  // Runs corvane convert with the arguments, its working directory, kept .INF copies and
+  // temporary directory all under home().
+  ProgramResult Convert(const std::vector<std::string>& arguments) const;
+  std::filesystem::path scratch_parent() const { return home() / "tmp"; }
+
   // Names of the files in dir, sorted.
   static std::vector<std::string> FilesIn(const std::filesystem::path& dir);
 

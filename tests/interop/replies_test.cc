@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "interop/corvane_install.h"
+#include "interop/expected_letters.h"
 #include "interop/multimail_test_fixture.h"
 #include "interop/qwk_files.h"
 #include "testing/blue_wave_packet_writer.h"
@@ -273,6 +274,54 @@ TEST_F(MultiMailTest, BlueWaveRepliesOfMultiMailThroughBwRepShowBesideTheQwkPack
   // MultiMail signs Blue Wave replies with the login name as the .INF has it.
   ExpectRepliesShow(RepliesShown(session()), Letters(), converted, converted.packet.login_name,
                     dates);
+  EXPECT_EQ(session().Quit(), 0);
+}
+
+// The archive form between MultiMail's own files: the Blue Wave packet as sample.su1
+// becomes SAMPLE.QWK, which MultiMail reads with every message; MultiMail's replies to it,
+// sample.rep, become SAMPLE.NEW, which MultiMail shows beside the Blue Wave packet.
+TEST_F(MultiMailTest, ArchiveFormFromBlueWavePacketToQwkAndFromMultiMailRepToNew) {
+  ConvertedPacket converted;
+  const std::filesystem::path out = converted.corvane.home() / "out";
+  std::filesystem::create_directory(out);
+  const std::filesystem::path su1 = session().PackMailPacket(
+      converted.blue_wave_files, CorvaneInstall::FilesIn(converted.blue_wave_files), "sample.su1");
+  ProgramResult mail = converted.corvane.Convert({su1.string(), "-o", out.string()});
+  ASSERT_EQ(mail.exit_code, 0) << mail.output;
+  std::filesystem::copy_file(out / "SAMPLE.QWK", session().packet_dir() / "sample.qwk");
+  session().Start("sample.qwk");
+  const std::vector<AreaRow> rows = session().Areas();
+  for (const testing::BlueWaveArea& area : converted.packet.areas) {
+    auto row = std::find_if(rows.begin(), rows.end(), [&area](const AreaRow& r) { return r.number == area.number; });
+    ASSERT_NE(row, rows.end()) << "area " << area.number;
+    EXPECT_EQ(row->total, static_cast<int>(area.messages.size())) << "area " << area.number;
+    if (area.messages.empty()) continue;
+    session().OpenArea(area.number);
+    const std::string saved = session().SaveAllLetters();
+    const std::vector<SavedLetter> letters = ParseSavedLetters(saved);
+    ASSERT_EQ(letters.size(), area.messages.size()) << saved;
+    for (std::size_t k = 0; k < letters.size(); ++k)
+      EXPECT_EQ(CompareLetter(ExpectedFromBlueWave(area.messages[k]), letters[k]), "")
+          << "area " << area.number << ", letter " << k + 1;
+    session().CloseArea();
+  }
+  WriteLetters(session(), Letters());
+  ASSERT_EQ(session().Quit(), 0);
+
+  const std::filesystem::path rep = session().reply_dir() / "sample.rep";
+  ASSERT_EQ(MultiMailSession::Unpack(rep, converted.corvane.home() / "rep"), std::vector<std::string>{"SAMPLE.MSG"});
+  std::vector<std::string> dates;
+  for (const QwkMessage& reply : ReadQwkMessages(ReadWholeFile(converted.corvane.home() / "rep/SAMPLE.MSG")))
+    dates.push_back(BlueWaveReplyDate(reply));
+  ProgramResult replies = converted.corvane.Convert({rep.string(), "-o", out.string()});
+  ASSERT_EQ(replies.exit_code, 0) << replies.output;
+  EXPECT_NE(replies.output.find("/data/corvane/SAMPLE.INF"), std::string::npos) << replies.output;
+  EXPECT_TRUE(std::filesystem::is_empty(converted.corvane.scratch_parent()));
+
+  RestartSession();
+  std::filesystem::copy_file(out / "SAMPLE.NEW", session().reply_dir() / "sample.new");
+  converted.OpenBlueWave(session());
+  ExpectRepliesShow(RepliesShown(session()), Letters(), converted, "John Smith", dates);
   EXPECT_EQ(session().Quit(), 0);
 }
 

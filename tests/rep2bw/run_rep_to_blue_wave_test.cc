@@ -138,6 +138,35 @@ TEST_F(RepToBlueWaveTest, JunkAfterTheNulOfAnAreaNumberNeverCounts) {
   EXPECT_EQ(TextAt(UplRecordAt(1), 177, 21), "FIFTY_SEVEN");
 }
 
+// The whole .UPI, filler included: the test host draws the same random bytes every run.
+TEST_F(RepToBlueWaveTest, UpiFileByteForByte) {
+  QwkReply local;
+  QwkReply fido;
+  fido.conference = 12;
+  fido.status = '+';
+  fido.from = "JANE DOE";
+  fido.to = "JOHN SMITH";
+  fido.subject = "Re: Hello";
+  fido.date = "12-31-99";
+  fido.time = "23:59";
+  WritePacket({local, fido});
+  EXPECT_EQ(Convert(), kExitSuccess);
+
+  // The first 41 bytes of std::mt19937 seeded with 1 that are not 255, low byte of each.
+  const std::string filler =
+      "\x25\xEB\x8C\x48\x89\xCB\x85\x4F\xC0\x90\x81\xCC\x47\xED\xFC\x86\x19\xB2\x14\xFE\x65"
+      "\x92\xD4\x8B\xFC\xEA\x9C\x9D\x8E\x32\x44\xD7\xD7\xE9\xF1\xF7\xDE\x60\x56\x8D\xE9";
+  testing::BlueWaveReply first{.from = "JOHN SMITH", .to = "ALL",
+                               .unix_time = 1768491030,  // 01-15-26 10:30:30 EST
+                               .area = "LOCAL"};
+  testing::BlueWaveReply second{.from = "JANE DOE", .to = "JOHN SMITH", .subject = "Re: Hello",
+                                .unix_time = 946702770,  // 12-31-99 23:59:30 EST
+                                .file_name = "12.001", .area = "FIDO_12",
+                                .reply_flags = 512 | 0x40};
+  EXPECT_EQ(reply.Read("BBS.UPI"), std::string("Corvane \0CRVN\0", 14) + filler +
+                                       testing::UpiFile({first, second}).substr(55));
+}
+
 TEST_F(RepToBlueWaveTest, PacketWithoutMessagesGivesHeadersOnly) {
   for (std::string contents : {std::string(), QwkReplyPacket("BBS", {})}) {
     reply.Write("BBS.MSG", contents);

@@ -29,14 +29,14 @@ constexpr std::int32_t kMaxTime = std::numeric_limits<std::int32_t>::max();
 // else of the host.
 class ClockAndZoneHost final : public Host {
  public:
-  LocalDateTime now;
+  CalendarFields now;
   int local_offset = 0, unix_offset = 0;
   std::vector<CalendarFields> asked_at_local;
   std::vector<std::int64_t> asked_at_unix;
 
-  LocalDateTime Now() override { return now; }
-  int ZoneOffsetAtLocalTime(const LocalDateTime& l) override {
-    asked_at_local.push_back({l.year, l.month, l.day, l.hour, l.minute, l.second});
+  CalendarFields Now() override { return now; }
+  int ZoneOffsetAtLocalTime(const CalendarFields& l) override {
+    asked_at_local.push_back(l);
     return local_offset;
   }
   int ZoneOffsetAtUnixTime(std::int64_t unix_time) override {
@@ -56,6 +56,7 @@ class ClockAndZoneHost final : public Host {
   std::optional<EntryInfo> FindEntry(std::string_view) override { Unused(); }
   int SyncDirectoryOf(std::string_view) override { Unused(); }
   void Delay(int) override { Unused(); }
+  void RandomBytes(void*, std::size_t) override { Unused(); }
   std::string ProgramPath() override { Unused(); }
   void* AllocateBlock(std::size_t) override { Unused(); }
   void FreeBlock(void*) override { Unused(); }

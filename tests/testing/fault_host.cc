@@ -148,6 +148,18 @@ std::size_t FaultHost::LargestFreeBlock() {
   return refuse_from_ ? largest_ : target().LargestFreeBlock();
 }
 
+void FaultHost::RandomBytes(void* buffer, std::size_t count) {
+  auto* bytes = static_cast<char*>(buffer);
+  for (std::size_t k = 0; k < count; ++k) {
+    if (random_bytes_.empty()) {
+      bytes[k] = static_cast<char>(random_() & 0xFF);
+    } else {
+      bytes[k] = random_bytes_.front();
+      random_bytes_.pop_front();
+    }
+  }
+}
+
 int FaultHost::ReadKey() {
   ++keys_read_;
   // As the real host: keys come only from a terminal.

@@ -1,6 +1,6 @@
 // A host for tests: forwards to a real host and breaks what a test asks for. It never
 // sleeps (delays are recorded), never reads the real keyboard (keys come from a script),
-// and keeps what would go to the standard streams.
+// draws the same random bytes in every run, and keeps what would go to the standard streams.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +8,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -39,9 +40,14 @@ class FaultHost : public HostWrapper {
   // ---- Scripted process values.
   // nullopt makes the variable unset; variables not named here come from the real host.
   void SetEnvironment(const std::string& variable, std::optional<std::string> value);
-  void SetNow(LocalDateTime now) { now_ = now; }
+  void SetNow(CalendarFields now) { now_ = now; }
   void SetProgramPath(std::string path) { program_path_ = std::move(path); }
   void QueueKey(int key) { keys_.push_back(key); }
+  // Random bytes come from this queue first, then from a generator with a fixed seed, so
+  // every run draws the same bytes.
+  void QueueRandomBytes(std::string_view bytes) {
+    random_bytes_.insert(random_bytes_.end(), bytes.begin(), bytes.end());
+  }
   void SetTerminal(bool input, bool output) {
     input_is_terminal_ = input;
     output_is_terminal_ = output;
@@ -68,8 +74,9 @@ class FaultHost : public HostWrapper {
   int CloseFile(FileHandle handle) override;
   int DeleteFile(std::string_view name) override;
   std::optional<std::string> GetEnvironment(const char* variable) override;
-  LocalDateTime Now() override { return now_ ? *now_ : target().Now(); }
+  CalendarFields Now() override { return now_ ? *now_ : target().Now(); }
   void Delay(int milliseconds) override { delays_.push_back(milliseconds); }
+  void RandomBytes(void* buffer, std::size_t count) override;
   std::string ProgramPath() override {
     return program_path_ ? *program_path_ : target().ProgramPath();
   }
@@ -102,10 +109,12 @@ class FaultHost : public HostWrapper {
   std::optional<std::size_t> refuse_from_;
   std::size_t largest_ = 0;
   std::map<std::string, std::optional<std::string>> environment_;
-  std::optional<LocalDateTime> now_;
+  std::optional<CalendarFields> now_;
   std::optional<std::string> program_path_;
   std::deque<int> keys_;
   int keys_read_ = 0;
+  std::deque<char> random_bytes_;
+  std::mt19937 random_{1};
   bool input_is_terminal_ = false;
   bool output_is_terminal_ = false;
 

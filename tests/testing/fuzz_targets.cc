@@ -115,7 +115,7 @@ Outcome Run(const std::function<void(Runtime&, const Locations&)>& conversion,
             const Locations& locations) {
   FaultRuntime run;
   ScopedTimeZone zone(kFiveHoursWest);
-  run.host.SetNow(LocalDateTime{2026, 1, 15, 10, 30, 0});
+  run.host.SetNow(CalendarFields{2026, 1, 15, 10, 30, 0});
   Outcome outcome;
   try {
     conversion(run.rt, locations);
@@ -472,12 +472,13 @@ std::string FuzzDates(FuzzBytes data) {
 }
 
 std::span<const FuzzTarget> FuzzTargets() {
-  static constexpr std::array<FuzzTarget, 5> kTargets{{
+  static constexpr std::array<FuzzTarget, 6> kTargets{{
       {"bw2qwk", FuzzBlueWaveToQwk},
       {"rep2bw", FuzzRepToBlueWave},
       {"bw2rep", FuzzBlueWaveToRep},
       {"configuration", FuzzConfiguration},
       {"dates", FuzzDates},
+      {"archive", FuzzArchive},
   }};
   return kTargets;
 }

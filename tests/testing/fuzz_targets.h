@@ -58,6 +58,9 @@ std::string FuzzConfiguration(FuzzBytes data);
 // The date conversions: one selector byte, then the fields or texts they take.
 std::string FuzzDates(FuzzBytes data);
 
+// corvane convert on the input as an archive (any format).
+std::string FuzzArchive(FuzzBytes data);
+
 // Names of the targets as the corpus and reproducer folders name them.
 struct FuzzTarget {
   const char* name;

@@ -1,0 +1,49 @@
+#include "convert/convert_options.h"
+
+namespace corvane {
+
+std::optional<ConvertOptions> ParseConvertOptions(std::span<const std::string> arguments,
+                                                  std::string* error) {
+  ConvertOptions options;
+  bool only_names = false;  // after "--"
+  for (std::size_t k = 0; k < arguments.size(); ++k) {
+    const std::string& argument = arguments[k];
+    auto value = [&](const char* option) -> std::optional<std::string> {
+      if (k + 1 >= arguments.size() || arguments[k + 1].empty()) {
+        *error = std::string(option) + " needs a value";
+        return std::nullopt;
+      }
+      return arguments[++k];
+    };
+    if (!only_names && argument == "--") {
+      only_names = true;
+    } else if (!only_names && (argument == "-h" || argument == "--help")) {
+      options.help = true;
+    } else if (!only_names && (argument == "-q" || argument == "--quiet")) {
+      options.quiet = true;
+    } else if (!only_names && (argument == "-o" || argument == "--output")) {
+      auto dir = value("-o");
+      if (!dir) return std::nullopt;
+      options.output_dir = *dir;
+    } else if (!only_names && argument == "--inf") {
+      auto file = value("--inf");
+      if (!file) return std::nullopt;
+      options.inf_file = *file;
+    } else if (!only_names && argument.size() > 1 && argument[0] == '-') {
+      *error = "unknown option " + argument;
+      return std::nullopt;
+    } else if (options.archive.empty()) {
+      options.archive = argument;
+    } else {
+      *error = "one archive at a time (" + options.archive + ", " + argument + ")";
+      return std::nullopt;
+    }
+  }
+  if (options.archive.empty() && !options.help) {
+    *error = "no archive named";
+    return std::nullopt;
+  }
+  return options;
+}
+
+}  // namespace corvane

@@ -1,0 +1,36 @@
+// The command line of the archive form: corvane convert ARCHIVE [-o DIR] [--inf FILE] [--quiet].
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace corvane {
+
+struct ConvertOptions {
+  std::string archive;
+  std::string output_dir;  // empty: beside the archive
+  std::string inf_file;    // empty: the kept copy, if any
+  bool quiet = false;
+  bool help = false;
+};
+
+inline constexpr std::string_view kConvertUsage =
+    "Usage: corvane convert ARCHIVE [-o DIR] [--inf FILE] [--quiet]\n"
+    "\n"
+    "Converts a packet archive to the other format, archive to archive:\n"
+    "  Blue Wave mail (BBSID.SU1 ...)  -> QWK mail BBSID.QWK\n"
+    "  QWK replies    (BBSID.REP)      -> Blue Wave replies BBSID.NEW\n"
+    "  Blue Wave replies (BBSID.NEW)   -> QWK replies BBSID.REP\n"
+    "\n"
+    "  -o DIR      write the new archive into DIR (default: beside ARCHIVE)\n"
+    "  --inf FILE  the mail packet's BBSID.INF for a reply archive (default: the copy\n"
+    "              kept when its mail packet was converted)\n"
+    "  --quiet     no report lines; warnings and errors still go to standard error\n";
+
+// The arguments after "convert". nullopt with *error set on a wrong command line.
+std::optional<ConvertOptions> ParseConvertOptions(std::span<const std::string> arguments,
+                                                  std::string* error);
+
+}  // namespace corvane

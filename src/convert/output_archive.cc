@@ -1,0 +1,42 @@
+#include "convert/output_archive.h"
+
+#include "convert/convert_failure.h"
+#include "host/file_moves.h"
+#include "host/zip_writer.h"
+#include "support/text.h"
+
+namespace corvane {
+
+std::string KeepEarlierFile(const std::string& path) {
+  for (int k = 1; k < 1000; ++k) {
+    const std::string kept = path + "." + NumberToText(k);
+    std::string error;
+    switch (RenameWithoutReplacing(path, kept, &error)) {
+      case RenameResult::kDone: return kept;
+      case RenameResult::kTargetExists: continue;
+      case RenameResult::kFailed: FailConvert("cannot keep the earlier " + path + " as " + kept + ": " + error);
+    }
+  }
+  FailConvert("cannot keep the earlier " + path + ": " + path + ".1 to .999 are all taken");
+}
+
+WrittenArchive WriteOutputArchive(const std::string& directory, const std::vector<std::string>& names,
+                                  const std::string& final_path, const std::function<void()>& check_signals) {
+  std::string error;
+  std::unique_ptr<ZipWriter> zip = ZipWriter::Create(final_path, &error);
+  if (!zip) FailConvert("cannot write into the directory of " + final_path + ": " + error);
+  for (const std::string& name : names)
+    if (!zip->Add(directory + "/" + name, name, &error, check_signals)) FailConvert("cannot write " + final_path + ": " + error);
+  WrittenArchive written;
+  bool taken = false;
+  // A rename that finds the name taken moves the file there aside and tries again, so an
+  // output made meanwhile by another run is kept too.
+  for (int attempt = 0; !zip->Commit(&error, &taken); ++attempt) {
+    if (!taken || attempt >= 10) FailConvert("cannot write " + final_path + ": " + error);
+    written.earlier_kept_as = KeepEarlierFile(final_path);
+  }
+  written.size = zip->size();
+  return written;
+}
+
+}  // namespace corvane

@@ -1,0 +1,280 @@
+#include "convert/run_convert_form.h"
+
+#include <new>
+#include <optional>
+
+#include "bw2qwk/convert_blue_wave_to_qwk.h"
+#include "bw2rep/run_blue_wave_to_rep.h"
+#include "convert/archive_format_names.h"
+#include "convert/convert_console.h"
+#include "convert/convert_failure.h"
+#include "convert/convert_options.h"
+#include "convert/convert_report.h"
+#include "convert/extract_members.h"
+#include "convert/inf_store.h"
+#include "convert/output_archive.h"
+#include "convert/output_summary.h"
+#include "convert/packet_kind.h"
+#include "formats/inf_file.h"
+#include "host/archive_reader.h"
+#include "host/file_moves.h"
+#include "host/scratch_directory.h"
+#include "host/signals.h"
+#include "rep2bw/run_rep_to_blue_wave.h"
+#include "support/dos_files.h"
+#include "support/program_end.h"
+#include "support/text.h"
+
+namespace corvane {
+namespace {
+
+std::string DirectoryOfPath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string FilesText(std::size_t count) {
+  return NumberToText(static_cast<std::int64_t>(count)) + (count == 1 ? " file" : " files");
+}
+
+std::string Upper(std::string text) {
+  UpperCase(text);
+  return text;
+}
+
+std::optional<std::string> FindName(const std::vector<std::string>& names, const std::string& upper) {
+  for (const std::string& name : names)
+    if (Upper(name) == upper) return name;
+  return std::nullopt;
+}
+
+std::string ReadFirstBytes(Host& host, const std::string& path, std::size_t count) {
+  FileHandle handle = kNoFile;
+  if (host.OpenFile(path, Access::kRead, &handle) != kDosOk) return {};
+  std::string bytes(count, '\0');
+  std::size_t got = 0;
+  if (host.ReadFile(handle, bytes.data(), count, &got) != kDosOk) got = 0;
+  host.CloseFile(handle);
+  bytes.resize(got);
+  return bytes;
+}
+
+std::unique_ptr<ArchiveReader> OpenArchive(Host& host, const std::string& path) {
+  std::string error;
+  std::unique_ptr<ArchiveReader> reader = ArchiveReader::Open(path, &error);
+  if (reader) return reader;
+  if (auto format = UnreadableFormatName(ReadFirstBytes(host, path, 32)))
+    FailConvert(path + " is an " + *format +
+                " archive, a format this program cannot read; unpack it with an " + *format +
+                " unpacker and convert the files with corvane BBS_ID MODE");
+  FailConvert("cannot read " + path + " as an archive: " + error);
+}
+
+// The .INF for a reply conversion, copied to inf_copy_path; returns where it came from.
+std::optional<std::string> ProvideInf(Host& host, const ConvertOptions& options, const std::string& bbs_id,
+                                      const std::string& inf_copy_path) {
+  std::optional<std::string> source;
+  if (!options.inf_file.empty()) {
+    if (RegularFileSize(options.inf_file) < 0) FailConvert("--inf " + options.inf_file + ": no such file");
+    source = options.inf_file;
+  } else {
+    source = FindKeptInf(host, bbs_id);
+  }
+  if (!source) return std::nullopt;
+  std::string error;
+  if (!CopyFileAtomically(*source, inf_copy_path, &error)) FailConvert("cannot read " + *source + ": " + error);
+  return source;
+}
+
+// An .INF header with no names and no areas.
+void WriteBlankInf(Host& host, const std::string& path) {
+  const std::string blank(inf::kHeaderSize, '\0');
+  FileHandle handle = kNoFile;
+  std::size_t written = 0;
+  bool ok = host.CreateFile(path, &handle) == kDosOk;
+  ok = ok && host.WriteFile(handle, blank.data(), blank.size(), &written) == kDosOk && written == blank.size();
+  if (handle != kNoFile) ok = host.CloseFile(handle) == kDosOk && ok;
+  if (!ok) FailConvert("cannot write " + path);
+}
+
+struct ConversionEnd {
+  int exit_code = kExitSuccess;
+  std::string trailer;
+};
+
+// Runtime error of an exception nothing else handles, as the language runtime numbers it.
+constexpr int kRuntimeUnhandledException = 217;
+
+// The run-time failure end for a failure that arrives as a C++ exception, located here.
+ConversionEnd FailureEnd(int failure_number) {
+  try {
+    RuntimeFailure(failure_number);
+  } catch (const ProgramEnd& end) {
+    return {end.exit_code, end.trailer};
+  }
+}
+
+ConversionEnd RunConversion(Host& host, PacketKind kind, const Locations& locations,
+                            ConvertConsole& console) {
+  Runtime rt{host, console, {}};
+  InitDosFiles(rt);
+  try {
+    switch (kind) {
+      case PacketKind::kBlueWaveMail: ConvertBlueWaveToQwk(rt, locations); break;
+      case PacketKind::kQwkReplies: RunRepToBlueWave(rt, locations); break;
+      case PacketKind::kBlueWaveReplies: RunBlueWaveToRep(rt, locations); break;
+    }
+    return {};
+  } catch (const ProgramEnd& end) {
+    return {end.exit_code, end.trailer};
+  } catch (const std::bad_alloc&) {
+    return FailureEnd(kRuntimeHeapExhausted);
+  } catch (...) {
+    return FailureEnd(kRuntimeUnhandledException);
+  }
+}
+
+int Convert(Host& host, const ConvertOptions& options, ConvertReport& report) {
+  const std::string& archive = options.archive;
+  const long long archive_size = RegularFileSize(archive);
+  if (archive_size < 0) FailConvert(archive + ": no such file (or not a regular file)");
+  std::string output_dir = options.output_dir.empty() ? DirectoryOfPath(archive) : options.output_dir;
+  while (output_dir.size() > 1 && output_dir.back() == '/') output_dir.pop_back();
+  if (!IsDirectory(output_dir)) FailConvert("-o " + output_dir + ": not a directory");
+
+  std::unique_ptr<ArchiveReader> reader = OpenArchive(host, archive);
+  std::string tmp = host.GetEnvironment("TMPDIR").value_or("");
+  if (tmp.empty()) tmp = "/tmp";
+  std::string error;
+  std::unique_ptr<ScratchDirectory> scratch = ScratchDirectory::Create(tmp, &error);
+  if (!scratch) FailConvert("cannot make a working directory in " + tmp + ": " + error);
+  const std::string packet_dir = scratch->path() + "/packet";
+  const std::string home_dir = scratch->path() + "/home";
+  if (!MakePrivateDirectories(packet_dir, &error) || !MakePrivateDirectories(home_dir, &error))
+    FailConvert("cannot make a working directory in " + tmp + ": " + error);
+
+  report.Progress("Unpacking " + archive + "...");
+  const ExtractedMembers members = ExtractMembers(
+      *reader, archive, static_cast<std::uint64_t>(archive_size), packet_dir,
+      [&report](const std::string& text) { report.Warn(text); }, EndOnSignal);
+  const std::string format = reader->FormatName();
+  reader.reset();
+  std::string why;
+  const std::optional<DetectedPacket> packet = DetectPacketKind(members.names, &why);
+  if (!packet) FailConvert(archive + " (" + format + "): " + why);
+  report.Line("Found " + DescribePacketKind(packet->kind) + " of " + packet->bbs_id + " in " + archive +
+              " (" + format + ", " + FilesText(members.names.size()) + ", " + NumberToText(static_cast<std::int64_t>(members.bytes)) + " bytes)");
+
+  Locations locations;
+  locations.packet_dir = packet_dir + "/";
+  locations.reply_dir = packet_dir + "/";
+  locations.home_dir = home_dir + "/";
+  locations.bbs_id = packet->bbs_id;
+  locations.inf_copy_path = locations.home_dir + packet->bbs_id + ".INF";
+  if (packet->kind != PacketKind::kBlueWaveMail) {
+    std::optional<std::string> inf = ProvideInf(host, options, packet->bbs_id, locations.inf_copy_path);
+    if (inf) {
+      report.Line("Using " + *inf);
+    } else if (packet->kind == PacketKind::kQwkReplies) {
+      // The replies still convert: the conference numbers stand in for the echo tags, and
+      // the .UPL carries no user names.
+      WriteBlankInf(host, locations.inf_copy_path);
+      report.Warn("no " + packet->bbs_id + ".INF (convert the board's mail packet first, or give --inf FILE): "
+                  "areas are named by their conference numbers");
+    } else if (!FindName(members.names, packet->bbs_id + ".UPI")) {
+      FailConvert(archive + ": the replies' " + packet->bbs_id + ".UPL names their areas by echo tag, and no " +
+                  packet->bbs_id + ".INF is kept to find their conferences: convert the board's mail "
+                  "packet first, or give --inf FILE");
+    }
+  }
+
+  report.Progress("Converting " + DescribePacketKind(packet->kind) + " of " + packet->bbs_id + "...");
+  ConvertConsole console;
+  const ConversionEnd end = RunConversion(host, packet->kind, locations, console);
+  for (std::string notice : console.notices()) {
+    // The working directory is gone by the time anyone reads this: name the files alone.
+    for (std::size_t at; (at = notice.find(locations.packet_dir)) != std::string::npos;)
+      notice.erase(at, locations.packet_dir.size());
+    if (end.exit_code == kExitSuccess)
+      report.Warn(notice);
+    else
+      report.Fail(notice);
+  }
+  if (!end.trailer.empty()) report.Fail(end.trailer);
+  if (end.exit_code != kExitSuccess) {
+    report.Fail("nothing written; " + archive + " is unchanged");
+    return end.exit_code;
+  }
+
+  std::vector<std::string> outputs = ListRegularFiles(packet_dir);
+  if (packet->kind == PacketKind::kBlueWaveMail) {
+    // A QWK reader takes a packet holding an .INF for Blue Wave.
+    std::erase_if(outputs, [&](const std::string& name) { return Upper(name) == packet->bbs_id + ".INF"; });
+  }
+  const char* expected = packet->kind == PacketKind::kBlueWaveMail ? "MESSAGES.DAT"
+                         : packet->kind == PacketKind::kQwkReplies ? ".UPI" : ".MSG";
+  const std::string expected_name = packet->kind == PacketKind::kBlueWaveMail ? expected : packet->bbs_id + expected;
+  if (!FindName(outputs, expected_name))
+    FailConvert(archive + ": nothing to convert (no replies); nothing written");
+
+  EndOnSignal();
+  const std::string output_name = packet->bbs_id + OutputExtension(packet->kind);
+  const std::string final_path = output_dir == "." ? output_name : output_dir + "/" + output_name;
+  Runtime count_rt{host, console, {}};
+  const OutputFigures figures = CountOutput(count_rt, packet->kind, packet_dir, outputs, packet->bbs_id);
+  report.Progress("Packing " + final_path + "...");
+  const WrittenArchive written = WriteOutputArchive(packet_dir, outputs, final_path, EndOnSignal);
+  if (!written.earlier_kept_as.empty())
+    report.Line("Kept the earlier " + final_path + " as " + written.earlier_kept_as);
+  report.Line("Wrote " + final_path + " (zip, " + FilesText(outputs.size()) + ")");
+
+  if (packet->kind == PacketKind::kBlueWaveMail) {
+    std::string kept;
+    if (auto inf_name = FindName(members.names, packet->bbs_id + ".INF")) {
+      if (auto failure = KeepInf(host, packet_dir + "/" + *inf_name, packet->bbs_id, &kept))
+        report.Warn("could not keep " + packet->bbs_id + ".INF for its reply archives: " + *failure);
+      else
+        report.Line("Kept " + kept + " for the board's reply archives");
+    }
+  }
+  report.Line("Summary: " + SummaryText(packet->kind, figures, written.size));
+  return kExitSuccess;
+}
+
+}  // namespace
+
+int RunConvertForm(Host& host, std::span<const std::string> args) {
+  std::string error;
+  const std::span<const std::string> rest = args.size() > 2 ? args.subspan(2) : std::span<const std::string>{};
+  std::optional<ConvertOptions> options = ParseConvertOptions(rest, &error);
+  if (!options) {
+    host.WriteStandardError("corvane: " + error + "\n" + std::string(kConvertUsage));
+    return kExitFailure;
+  }
+  if (options->help) {
+    host.WriteStandardOutput(std::string(kConvertUsage));
+    return kExitSuccess;
+  }
+  ConvertReport report(host, options->quiet);
+  SignalGuard signals;
+  try {
+    return Convert(host, *options, report);
+  } catch (const ConvertFailure& failure) {
+    report.Fail(failure.message);
+    return failure.exit_code;
+  } catch (const ProgramEnd& end) {
+    // A signal between steps.
+    if (end.exit_code == kExitCtrlBreak) host.WriteStandardError("^C\n");
+    return end.exit_code;
+  } catch (const std::bad_alloc&) {
+    report.Fail("out of memory");
+    return kRuntimeHeapExhausted;
+  } catch (...) {
+    const ConversionEnd end = FailureEnd(kRuntimeUnhandledException);
+    report.Fail(end.trailer);
+    return end.exit_code;
+  }
+}
+
+}  // namespace corvane

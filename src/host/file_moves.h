@@ -1,0 +1,43 @@
+// Whole-file moves for the archive form: renames that never replace, atomic copies,
+// private directories and directory listings.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace corvane {
+
+enum class RenameResult { kDone, kTargetExists, kFailed };
+
+// Renames from to to, failing with kTargetExists instead of replacing an existing to; the
+// directory of to is flushed afterwards.
+RenameResult RenameWithoutReplacing(const std::string& from, const std::string& to,
+                                    std::string* error);
+// Makes directory and any missing parents (mode 0700 for those made). False with *error.
+bool MakePrivateDirectories(const std::string& directory, std::string* error);
+// Replaces to with a copy of from that appears whole (temporary beside it, flush, rename).
+bool CopyFileAtomically(const std::string& from, const std::string& to, std::string* error);
+// Names of the regular files directly in directory, sorted bytewise.
+std::vector<std::string> ListRegularFiles(const std::string& directory);
+// The size of the regular file at path, -1 when there is none.
+long long RegularFileSize(const std::string& path);
+// Whether path names a directory (links followed).
+bool IsDirectory(const std::string& path);
+// For the host layer's own files: a descriptor closed when the guard goes, so a run
+// ended by an exception leaves none open.
+struct DescriptorGuard {
+  explicit DescriptorGuard(int descriptor) : fd(descriptor) {}
+  ~DescriptorGuard() { Close(); }
+  DescriptorGuard(const DescriptorGuard&) = delete;
+  DescriptorGuard& operator=(const DescriptorGuard&) = delete;
+  // The result of close(2); 0 when none was open.
+  int Close();
+  int fd;
+};
+
+// For the host layer's own files: writes all of data to the descriptor, retrying EINTR; a
+// write that makes no progress counts as a full disk (errno ENOSPC).
+bool WriteAllBytes(int fd, const char* data, std::size_t size);
+
+}  // namespace corvane

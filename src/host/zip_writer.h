@@ -1,0 +1,45 @@
+// Writing a zip archive that appears only once it is whole: the members go into a new file
+// beside the final name (O_EXCL), which is flushed, then renamed into place.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace corvane {
+
+class ZipWriter {
+ public:
+  ~ZipWriter();  // an archive not committed is removed
+  ZipWriter(const ZipWriter&) = delete;
+  ZipWriter& operator=(const ZipWriter&) = delete;
+
+  // Starts a zip to be committed as final_path; nullptr with *error set when the temporary
+  // file cannot be made in that directory.
+  static std::unique_ptr<ZipWriter> Create(const std::string& final_path, std::string* error);
+
+  const std::string& temporary_path() const { return temporary_path_; }
+  // Adds the regular file at path as member name. False with *error set on any failure.
+  // between_blocks runs after each block read and may end the run by throwing.
+  bool Add(const std::string& path, const std::string& name, std::string* error,
+           const std::function<void()>& between_blocks);
+  // Finishes the archive, flushes it and renames it to the final name, which must not exist
+  // by then (renameat2 RENAME_NOREPLACE: an output appearing meanwhile is never replaced);
+  // *taken is set when it did, and the caller may move it aside and try again.
+  bool Commit(std::string* error, bool* taken);
+  // Size of the finished archive (after Commit).
+  std::uint64_t size() const { return size_; }
+
+ private:
+  ZipWriter() = default;
+  void* archive_ = nullptr;  // struct archive*
+  int fd_ = -1;
+  bool finished_ = false;
+  bool committed_ = false;
+  std::uint64_t size_ = 0;
+  std::string final_path_;
+  std::string temporary_path_;
+};
+
+}  // namespace corvane

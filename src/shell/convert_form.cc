@@ -1,0 +1,16 @@
+#include "shell/convert_form.h"
+
+#include "shell/select_run_mode.h"
+#include "support/text.h"
+
+namespace corvane {
+
+bool StartsConvertForm(std::span<const std::string> args) {
+  if (args.size() < 2) return false;
+  std::string first = args[1];
+  UpperCase(first);
+  if (first != "CONVERT") return false;
+  return args.size() < 3 || !SelectRunMode(args[2]).has_value();
+}
+
+}  // namespace corvane

@@ -1,0 +1,528 @@
+// The archive form through the built binary: every packet kind from archives of several
+// makers, with member names in every letter case, gives the same files as the classic
+// form; an earlier output is kept; hostile and unreadable archives are refused with nothing
+// written outside the private working directory, which is always gone afterwards.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <functional>
+
+#include "testing/blue_wave_packet_writer.h"
+#include "testing/reply_packet_writer.h"
+#include "testing/run_program.h"
+#include "testing/temp_dir.h"
+#include "testing/test_archives.h"
+#include "testing/whole_file.h"
+
+namespace corvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Members = std::map<std::string, std::string>;
+
+const std::vector<std::pair<std::string, std::string>> kAreas = {
+    {"1", "LOCAL"}, {"7", "SEVEN_ECHO"}, {"12", "FIDO_12"}};
+
+std::string InCase(const std::string& name, int letter_case) {
+  std::string out = name;
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    unsigned char c = static_cast<unsigned char>(out[k]);
+    if (letter_case == 1) out[k] = static_cast<char>(std::tolower(c));
+    if (letter_case == 2 && k % 2 == 1) out[k] = static_cast<char>(std::tolower(c));
+  }
+  return out;
+}
+
+class ConvertArchiveTest : public ::testing::Test {
+ protected:
+  ConvertArchiveTest() {
+    for (const char* dir : {"work", "tmp", "xdg", "classic", "bin"}) fs::create_directory(root.path() / dir);
+    fs::copy_file(CorvaneBinary(), root.path() / "bin/corvane");
+    root.Write("bin/corvane.CFG", root.file("classic") + "\r\n" + root.file("classic") + "\r\n");
+  }
+
+  ProgramRun Corvane(std::vector<std::string> arguments, const std::string& directory = "work") {
+    arguments.insert(arguments.begin(), root.file("bin/corvane"));
+    ProgramStart start;
+    start.path = root.file("bin/corvane");
+    start.arguments = arguments;
+    start.directory = root.file(directory);
+    start.environment = {"TMPDIR=" + root.file("tmp"), "XDG_DATA_HOME=" + root.file("xdg"), "TZ=GMT0",
+                         "HOME=" + root.file("work")};
+    ProgramRun run = RunProgram(start);
+    EXPECT_FALSE(run.hung);
+    return run;
+  }
+  ProgramRun Convert(const std::string& archive, std::vector<std::string> more = {}) {
+    more.insert(more.begin(), {"convert", archive});
+    return Corvane(more);
+  }
+
+  // The classic form on the same loose files, with inf as its .INF copy.
+  Members Classic(const std::vector<TestEntry>& files, const std::string& bbs_id, const std::string& mode,
+                  const std::string& inf) {
+    for (const auto& entry : fs::directory_iterator(root.path() / "classic")) fs::remove(entry.path());
+    for (const TestEntry& file : files) root.Write("classic/" + file.name, file.data);
+    if (!inf.empty()) root.Write("bin/" + bbs_id + ".INF", inf);
+    ProgramRun run = Corvane({bbs_id, mode}, "classic");
+    EXPECT_EQ(run.exit_code, 0) << run.standard_output;
+    Members members;
+    for (const TestEntry& file : FilesOf(root.path() / "classic"))
+      if (file.name != bbs_id + ".INF") members[file.name] = file.data;
+    return members;
+  }
+
+  bool ScratchGone() const { return fs::is_empty(root.path() / "tmp"); }
+  std::vector<std::string> WorkFiles() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(root.path() / "work")) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  void KeepInf(const std::string& bbs_id, const std::string& inf) const {
+    fs::create_directories(root.path() / "xdg/corvane");
+    root.Write("xdg/corvane/" + bbs_id + ".INF", inf);
+  }
+
+  // Packs files as archive (in work/) with the maker named, member names in the case given.
+  void Pack(const std::string& maker, const std::string& archive, std::vector<TestEntry> files, int letter_case) {
+    for (TestEntry& file : files) file.name = InCase(file.name, letter_case);
+    const fs::path path = root.path() / "work" / archive;
+    fs::remove(path);
+    if (maker == "zip") {
+      TempDir loose;
+      std::string command = "cd '" + loose.dir() + "' && zip -q -X '" + path.string() + "'";
+      for (const TestEntry& file : files) {
+        loose.Write(file.name, file.data);
+        command += " '" + file.name + "'";
+      }
+      ASSERT_EQ(std::system(command.c_str()), 0);
+    } else if (maker == "lha") {
+      WriteStoredLha(path, files);
+    } else {
+      WriteTestArchive(path, maker, files);
+    }
+  }
+
+  TempDir root;
+};
+
+struct KindCase {
+  const char* label;
+  std::string bbs_id;
+  std::vector<TestEntry> files;
+  std::string inf;  // kept for the board beforehand (reply kinds)
+  std::string mode;
+  std::string output;
+};
+
+std::vector<KindCase> KindCases() {
+  std::vector<KindCase> cases;
+  {
+    BlueWavePacket packet = SampleBlueWavePacket(3, 4, 30);
+    TempDir dir;
+    WriteBlueWavePacket(packet, dir.path());
+    cases.push_back({"Blue Wave mail", packet.bbs_id, FilesOf(dir.path()), "", "BW-QWK", packet.bbs_id + ".QWK"});
+  }
+  const std::string inf = InfFile("JOHN SMITH", "Johnny", kAreas);
+  {
+    std::vector<QwkReply> replies(3);
+    replies[1].conference = 7;
+    replies[2].conference = 12;
+    replies[2].status = '*';
+    cases.push_back({"QWK replies", "MYBBS", {{"MYBBS.MSG", QwkReplyPacket("MYBBS", replies)}}, inf, "REP-BW",
+                     "MYBBS.NEW"});
+  }
+  {
+    std::vector<BlueWaveReply> replies(2);
+    replies[1].file_name = "7.001";
+    replies[1].area = "SEVEN_ECHO";
+    TempDir dir;
+    WriteUpiReplySet(dir, "MYBBS", replies);
+    cases.push_back({"Blue Wave replies", "MYBBS", FilesOf(dir.path()), inf, "BW-REP", "MYBBS.REP"});
+  }
+  {
+    std::vector<BlueWaveReply> replies(2);
+    replies[0].area = "FIDO_12";
+    replies[1].area = "SEVEN_ECHO";
+    TempDir dir;
+    WriteUplOnlyReplySet(dir, "MYBBS", Level3Replies(replies, {{"one"}, {"two", "lines"}}));
+    cases.push_back({"level-3 .UPL replies", "MYBBS", FilesOf(dir.path()), inf, "BW-REP", "MYBBS.REP"});
+  }
+  return cases;
+}
+
+// CONTROL.DAT's sixth line is the time of the conversion; a .UPI's filler is random.
+void ForgetConversionTime(Members& members) {
+  for (auto& [name, bytes] : members)
+    if (name.ends_with(".UPI") && bytes.size() >= 55) bytes.replace(14, 41, 41, '-');
+  auto control = members.find("CONTROL.DAT");
+  if (control == members.end()) return;
+  std::string& text = control->second;
+  std::size_t at = 0;
+  for (int line = 0; line < 5 && at != std::string::npos; ++line) at = text.find("\r\n", at) + 2;
+  text.replace(at, text.find("\r\n", at) - at, "(time)");
+}
+
+TEST_F(ConvertArchiveTest, EveryKindFromEveryMakerInEveryLetterCaseGivesTheClassicFiles) {
+  std::vector<std::string> makers = {"zip", "lha", "7zip", "tar"};
+  for (const KindCase& kind : KindCases()) {
+    Members classic = Classic(kind.files, kind.bbs_id, kind.mode, kind.inf);
+    ForgetConversionTime(classic);
+    for (const std::string& maker : makers) {
+      for (int letter_case : {0, 1, 2}) {
+        SCOPED_TRACE(std::string(kind.label) + " packed by " + maker + ", case " + std::to_string(letter_case));
+        if (!kind.inf.empty()) KeepInf(kind.bbs_id, kind.inf);
+        Pack(maker, "PACKET.ARC", kind.files, letter_case);
+        ProgramRun run = Convert("PACKET.ARC", {"-o", root.file("tmp/..")});
+        ASSERT_EQ(run.exit_code, 0) << run.standard_error;
+        EXPECT_EQ(run.standard_error, "");
+        EXPECT_NE(run.standard_output.find("Summary: "), std::string::npos) << run.standard_output;
+        const fs::path output = root.path() / kind.output;
+        Members converted = ReadTestArchive(output);
+        fs::remove(output);
+        ForgetConversionTime(converted);
+        // Member names keep the case the conversion gives its outputs; upper case here.
+        Members upper;
+        for (auto& [name, bytes] : converted) {
+          std::string key = name;
+          std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::toupper(c); });
+          upper[key] = bytes;
+        }
+        EXPECT_EQ(upper, classic);
+        EXPECT_TRUE(ScratchGone());
+      }
+    }
+  }
+}
+
+TEST_F(ConvertArchiveTest, ReportLinesSummaryAndQuiet) {
+  const KindCase mail = KindCases()[0];
+  Pack("zip", "MAIL.SU1", mail.files, 0);
+  ProgramRun run = Convert("MAIL.SU1");
+  ASSERT_EQ(run.exit_code, 0) << run.standard_error;
+  const std::string output = mail.bbs_id + ".QWK";
+  const std::string expected_start = "Found a Blue Wave mail packet of " + mail.bbs_id + " in MAIL.SU1 (ZIP";
+  EXPECT_EQ(run.standard_output.rfind(expected_start, 0), 0u) << run.standard_output;
+  EXPECT_NE(run.standard_output.find("\nWrote " + output + " (zip, "), std::string::npos) << run.standard_output;
+  EXPECT_NE(run.standard_output.find("\nKept " + root.file("xdg") + "/corvane/" + mail.bbs_id + ".INF"),
+            std::string::npos);
+  const std::string summary = "Summary: 30 messages in 3 conferences, " +
+                              std::to_string(fs::file_size(root.path() / "work" / output)) + " bytes\n";
+  EXPECT_NE(run.standard_output.find(summary), std::string::npos) << run.standard_output;
+  EXPECT_EQ(root.Read("xdg/corvane/" + mail.bbs_id + ".INF"), [&] {
+    for (const TestEntry& f : mail.files)
+      if (f.name.ends_with(".INF")) return f.data;
+    return std::string();
+  }());
+
+  ProgramRun quiet = Convert("MAIL.SU1", {"--quiet"});
+  EXPECT_EQ(quiet.exit_code, 0);
+  EXPECT_EQ(quiet.standard_output, "");
+  EXPECT_EQ(quiet.standard_error, "");
+}
+
+TEST_F(ConvertArchiveTest, AnEarlierOutputIsKeptAsNameDotOneThenDotTwo) {
+  const KindCase mail = KindCases()[0];
+  Pack("zip", "MAIL.SU1", mail.files, 0);
+  const std::string output = mail.bbs_id + ".QWK";
+  root.Write("work/" + output, "the user's own file");
+  ASSERT_EQ(Convert("MAIL.SU1").exit_code, 0);
+  ProgramRun again = Convert("MAIL.SU1");
+  ASSERT_EQ(again.exit_code, 0);
+  EXPECT_NE(again.standard_output.find("Kept the earlier " + output + " as " + output + ".2"), std::string::npos);
+  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"MAIL.SU1", output, output + ".1", output + ".2"}));
+  EXPECT_EQ(root.Read("work/" + output + ".1"), "the user's own file");
+  EXPECT_EQ(ReadTestArchive(root.path() / "work" / (output + ".2")).size(),
+            ReadTestArchive(root.path() / "work" / output).size());
+}
+
+TEST_F(ConvertArchiveTest, RepliesWithoutAKeptInf) {
+  const std::vector<KindCase> kinds = KindCases();
+  // QWK replies convert with conference numbers for area names, and say so.
+  Pack("zip", "QWKREP.ZIP", kinds[1].files, 0);
+  ProgramRun rep = Convert("QWKREP.ZIP");
+  ASSERT_EQ(rep.exit_code, 0) << rep.standard_error;
+  EXPECT_EQ(rep.standard_error,
+            "corvane: warning: no MYBBS.INF (convert the board's mail packet first, or give --inf FILE): "
+            "areas are named by their conference numbers\n");
+  // --inf names one.
+  root.Write("work/board.inf", kinds[1].inf);
+  ProgramRun given = Convert("QWKREP.ZIP", {"--inf", "board.inf"});
+  ASSERT_EQ(given.exit_code, 0) << given.standard_error;
+  EXPECT_EQ(given.standard_error, "");
+  EXPECT_NE(ReadTestArchive(root.path() / "work/MYBBS.NEW")["MYBBS.UPL"].find("SEVEN_ECHO"), std::string::npos);
+  // A .UPL names areas by echo tag only: without an .INF its replies could land anywhere.
+  Pack("zip", "BWREP.ZIP", kinds[3].files, 0);
+  ProgramRun upl = Convert("BWREP.ZIP");
+  EXPECT_EQ(upl.exit_code, 1);
+  EXPECT_NE(upl.standard_error.find("no MYBBS.INF is kept"), std::string::npos) << upl.standard_error;
+  EXPECT_FALSE(fs::exists(root.path() / "work/MYBBS.REP"));
+  EXPECT_TRUE(ScratchGone());
+}
+
+struct HostileCase {
+  const char* label;
+  std::function<void(const fs::path& archive, const fs::path& root, const std::vector<TestEntry>& packet)> make;
+  int exit_code;
+  std::string message;  // on standard error
+};
+
+TEST_F(ConvertArchiveTest, HostileArchivesWriteNothingOutsideAndLeaveNoWorkingDirectory) {
+  const KindCase mail = KindCases()[0];
+  const std::string outside = root.file("outside");
+  auto with = [](std::vector<TestEntry> packet, TestEntry extra) {
+    packet.insert(packet.begin(), std::move(extra));
+    return packet;
+  };
+  const std::vector<HostileCase> cases = {
+      {"a member ../x is skipped",
+       [&](const fs::path& a, const fs::path&, const std::vector<TestEntry>& p) {
+         WriteTestArchive(a, "tar", with(p, {"../../x", "escaped"}));
+       },
+       0, "corvane: warning: skipped member \"../../x\": a name with \"..\"\n"},
+      {"an absolute name is skipped",
+       [&](const fs::path& a, const fs::path&, const std::vector<TestEntry>& p) {
+         WriteTestArchive(a, "tar", with(p, {outside + "/x", "escaped"}));
+       },
+       0, "corvane: warning: skipped member \"" + outside + "/x\": an absolute name\n"},
+      {"a symlink member is skipped",
+       [&](const fs::path& a, const fs::path&, const std::vector<TestEntry>& p) {
+         WriteTestArchive(a, "zip", with(p, {"LINK", "", EntryKind::kSymlink, outside + "/x"}));
+       },
+       0, "corvane: warning: skipped member \"LINK\": a symbolic link\n"},
+      {"a FIFO and a hard link are skipped",
+       [&](const fs::path& a, const fs::path&, const std::vector<TestEntry>& p) {
+         WriteTestArchive(a, "tar", with(with(p, {"PIPE", "", EntryKind::kFifo, ""}),
+                                         {"HARD", "", EntryKind::kHardLink, "/etc/passwd"}));
+       },
+       0, "corvane: warning: skipped member \"HARD\": a hard link\ncorvane: warning: skipped member \"PIPE\": a FIFO\n"},
+      {"a packet file as a symlink refuses the archive",
+       [&](const fs::path& a, const fs::path&, const std::vector<TestEntry>& p) {
+         std::vector<TestEntry> files = p;
+         for (TestEntry& f : files)
+           if (f.name.ends_with(".DAT")) f = {f.name, "", EntryKind::kSymlink, "/etc/passwd"};
+         WriteTestArchive(a, "zip", files);
+       },
+       1, "is a symbolic link; refused, since the packet would be incomplete without it"},
+      {"a packet file under ../ refuses the archive",
+       [&](const fs::path& a, const fs::path&, const std::vector<TestEntry>& p) {
+         std::vector<TestEntry> files = p;
+         for (TestEntry& f : files)
+           if (f.name.ends_with(".MIX")) f.name = "../" + f.name;
+         WriteTestArchive(a, "tar", files);
+       },
+       1, "is a name with \"..\"; refused"},
+      {"a member claiming 4 GB",
+       [&](const fs::path& a, const fs::path&, const std::vector<TestEntry>&) {
+         WriteTarClaimingSize(a, "MYBBS.DAT", 4ull << 30);
+       },
+       1, "member \"MYBBS.DAT\" is larger than a packet file can be (4294967296 bytes); refused"},
+      {"a zip bomb of a few KB",
+       [&](const fs::path& a, const fs::path& r, const std::vector<TestEntry>&) {
+         TempDir loose;
+         WriteWholeFile(loose.file("MYBBS.DAT"), "");
+         fs::resize_file(loose.file("MYBBS.DAT"), 200u << 20);  // zeros, sparse
+         std::string command = "cd '" + loose.dir() + "' && zip -q -Z bzip2 '" + a.string() + "' MYBBS.DAT";
+         ASSERT_EQ(std::system(command.c_str()), 0);
+         ASSERT_LT(fs::file_size(a), 8192u);
+         (void)r;
+       },
+       1, "refused as a decompression bomb"},
+      {"a name twice in different case",
+       [&](const fs::path& a, const fs::path&, const std::vector<TestEntry>& p) {
+         WriteTestArchive(a, "zip", with(p, {InCase(p[0].name, 1), "other"}));
+       },
+       1, "is in the archive twice (letter case aside); refused"},
+  };
+  for (const HostileCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(root.path() / "work");
+    fs::create_directory(root.path() / "work");
+    fs::create_directory(outside);
+    c.make(root.path() / "work/PACKET.ARC", root.path(), mail.files);
+    ProgramRun run = Convert("PACKET.ARC");
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.standard_error;
+    if (c.exit_code == 0)
+      EXPECT_EQ(run.standard_error, c.message);
+    else
+      EXPECT_NE(run.standard_error.find(c.message), std::string::npos) << run.standard_error;
+    EXPECT_TRUE(ScratchGone());
+    EXPECT_TRUE(fs::is_empty(outside));
+    EXPECT_FALSE(fs::exists(root.path() / "x"));
+    std::vector<std::string> expected = {"PACKET.ARC"};
+    if (c.exit_code == 0) expected.push_back(mail.bbs_id + ".QWK");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(WorkFiles(), expected);
+    if (c.exit_code == 0) {
+      Members converted = ReadTestArchive(root.path() / "work" / (mail.bbs_id + ".QWK"));
+      EXPECT_TRUE(converted.count("MESSAGES.DAT"));
+      EXPECT_FALSE(converted.count("x") || converted.count("LINK") || converted.count("PIPE"));
+    }
+  }
+}
+
+TEST_F(ConvertArchiveTest, UnreadableAndPacketlessArchivesAreNamed) {
+  struct Case {
+    const char* label;
+    std::string bytes;  // of the archive; empty: made with zip below
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"ARJ", std::string("\x60\xEA\x2A\x00\x1E\x07\x01\x00\x10\x00\x02", 11) + std::string(60, '\0'),
+       "corvane: PACKET.ARC is an ARJ archive, a format this program cannot read; unpack it with an ARJ "
+       "unpacker and convert the files with corvane BBS_ID MODE\n"},
+      {"text", "just some text, no archive at all\n", "corvane: cannot read PACKET.ARC as an archive: "},
+      {"no packet", "", "no Blue Wave or QWK packet files (.MIX/.FTI, .UPI/.UPL, .MSG) among README.TXT, NOTES.DOC\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove(root.path() / "work/PACKET.ARC");
+    if (c.bytes.empty())
+      Pack("zip", "PACKET.ARC", {{"README.TXT", "hello"}, {"NOTES.DOC", "x"}}, 0);
+    else
+      root.Write("work/PACKET.ARC", c.bytes);
+    ProgramRun run = Convert("PACKET.ARC");
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.standard_error.find(c.message), std::string::npos) << run.standard_error;
+    EXPECT_EQ(WorkFiles(), std::vector<std::string>{"PACKET.ARC"});
+    EXPECT_TRUE(ScratchGone());
+  }
+  ProgramRun missing = Convert("NOSUCH.SU1");
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_EQ(missing.standard_error, "corvane: NOSUCH.SU1: no such file (or not a regular file)\n");
+}
+
+TEST_F(ConvertArchiveTest, AFailedConversionWritesNothingAndGivesItsMessage) {
+  std::vector<TestEntry> files = KindCases()[0].files;
+  for (TestEntry& file : files)
+    if (file.name.ends_with(".DAT")) file.data.resize(file.data.size() / 2);
+  Pack("zip", "CUT.SU1", files, 1);
+  ProgramRun run = Convert("CUT.SU1");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.standard_error.find("corvane: BlueWave .DAT Read Error!\n"), std::string::npos) << run.standard_error;
+  EXPECT_NE(run.standard_error.find("corvane: nothing written; CUT.SU1 is unchanged\n"), std::string::npos);
+  EXPECT_EQ(run.standard_error.find("Hit Any Key"), std::string::npos);
+  EXPECT_EQ(WorkFiles(), std::vector<std::string>{"CUT.SU1"});
+  EXPECT_TRUE(ScratchGone());
+  EXPECT_FALSE(fs::exists(root.path() / "xdg/corvane"));
+}
+
+// Permissions bite only for another user than root: the run goes through setpriv as nobody.
+TEST_F(ConvertArchiveTest, UnwritablePlacesAsAnUnprivilegedUser) {
+  if (geteuid() != 0 || std::system("command -v setpriv >/dev/null") != 0)
+    GTEST_SKIP() << "needs root and setpriv to run as another user";
+  const KindCase mail = KindCases()[0];
+  Pack("zip", "MAIL.SU1", mail.files, 0);
+  for (const char* dir : {"out", "locked"}) fs::create_directory(root.path() / dir);
+  const auto open = fs::perms::all;
+  for (const char* dir : {"", "bin", "work", "tmp", "xdg", "out"}) fs::permissions(root.path() / dir, open);
+  fs::permissions(root.path() / "work/MAIL.SU1", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(root.path() / "locked", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                              fs::perms::others_read | fs::perms::others_exec);
+  struct Case {
+    const char* label;
+    std::string output_dir, tmpdir, xdg;
+    int exit_code;
+    std::string message;
+  };
+  const std::string locked = root.file("locked");
+  const std::vector<Case> cases = {
+      {"output directory", locked, root.file("tmp"), root.file("xdg"), 1,
+       "corvane: cannot write into the directory of " + locked + "/" + mail.bbs_id + ".QWK: Permission denied\n"},
+      {"temporary directory", root.file("out"), locked, root.file("xdg"), 1,
+       "corvane: cannot make a working directory in " + locked + ": " + locked + ": Permission denied\n"},
+      {"kept .INF", root.file("out"), root.file("tmp"), locked, 0,
+       "corvane: warning: could not keep " + mail.bbs_id + ".INF for its reply archives: " + locked +
+           "/corvane: Permission denied\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ProgramStart start;
+    start.path = "/usr/bin/setpriv";
+    start.arguments = {start.path, "--reuid=65534", "--regid=65534", "--clear-groups", root.file("bin/corvane"),
+                       "convert", "MAIL.SU1", "-o", c.output_dir};
+    start.directory = root.file("work");
+    start.environment = {"TMPDIR=" + c.tmpdir, "XDG_DATA_HOME=" + c.xdg};
+    ProgramRun run = RunProgram(start);
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.standard_error;
+    EXPECT_EQ(run.standard_error, c.message);
+    EXPECT_TRUE(ScratchGone());
+    EXPECT_TRUE(fs::is_empty(root.path() / "locked"));
+    EXPECT_EQ(fs::exists(root.path() / "out" / (mail.bbs_id + ".QWK")), c.exit_code == 0);
+  }
+}
+
+// A signal as soon as the working directory appears, or the temporary output: the run ends
+// with the signal's code and leaves neither behind, or, had it passed its last check, ends
+// complete.
+TEST_F(ConvertArchiveTest, ASignalDuringTheRunLeavesNoWorkingDirectoryOrTemporaryOutput) {
+  const KindCase mail = KindCases()[0];
+  Pack("zip", "MAIL.SU1", mail.files, 0);
+  const std::string output = mail.bbs_id + ".QWK";
+  struct Case {
+    const char* watched;
+    int signal;
+    int exit_code;
+  };
+  for (const Case& c : {Case{"tmp", SIGTERM, 143}, Case{"work", SIGINT, 255}, Case{"tmp", SIGHUP, 129}}) {
+    SCOPED_TRACE(std::string(c.watched) + " " + std::to_string(c.signal));
+    fs::remove(root.path() / "work" / output);
+    const fs::path watched = root.path() / c.watched;
+    bool sent = false;
+    ProgramStart start;
+    start.path = root.file("bin/corvane");
+    start.arguments = {start.path, "convert", "MAIL.SU1"};
+    start.directory = root.file("work");
+    // A sanitizer build's leak check cannot attach to a traced process.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    start.environment = {"TMPDIR=" + root.file("tmp"), "XDG_DATA_HOME=" + root.file("xdg"),
+                         std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
+                             "detect_leaks=0"};
+    // The child stops before each call that changes a file: the signal comes at the first
+    // one after the directory or the temporary output is there.
+    start.on_system_call = [&](pid_t child) {
+      if (sent) return;
+      for (const auto& entry : fs::directory_iterator(watched)) {
+        const std::string name = entry.path().filename();
+        if (name.rfind("corvane-", 0) == 0 || name[0] == '.') {
+          kill(child, c.signal);
+          sent = true;
+          return;
+        }
+      }
+    };
+    ProgramRun run = RunProgram(start);
+    EXPECT_TRUE(sent);
+    EXPECT_TRUE(run.exit_code == c.exit_code || run.exit_code == 0) << run.exit_code << run.standard_error;
+    if (run.exit_code != 0) {
+      EXPECT_EQ(WorkFiles(), std::vector<std::string>{"MAIL.SU1"});
+    } else {
+      EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"MAIL.SU1", output}));
+    }
+    EXPECT_TRUE(ScratchGone());
+  }
+}
+
+TEST_F(ConvertArchiveTest, ABoardNamedConvertStillRunsTheClassicForm) {
+  // The classic form reads its configuration first; the archive form has none.
+  fs::remove(root.path() / "bin/corvane.CFG");
+  for (const char* mode : {"BW-QWK", "rep-bw", "W"}) {
+    ProgramRun run = Corvane({"convert", mode});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.standard_output.find("Unable to open Corvane configuration file: "), std::string::npos) << mode;
+  }
+  ProgramRun help = Corvane({"convert", "--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_EQ(help.standard_output.rfind("Usage: corvane convert ARCHIVE", 0), 0u);
+  ProgramRun bare = Corvane({"convert"});
+  EXPECT_EQ(bare.exit_code, 1);
+  EXPECT_EQ(bare.standard_error.rfind("corvane: no archive named\nUsage: corvane convert ARCHIVE", 0), 0u);
+}
+
+}  // namespace
+}  // namespace corvane::testing
