@@ -78,6 +78,12 @@ class Host {
                        std::int64_t* position) = 0;
   // Flushes the file's data to the device.
   virtual int SyncFile(FileHandle handle) = 0;
+  // Starts writing the file's data in [offset, offset + length) (a length of 0: to the
+  // end) to the device without waiting for it, so a later SyncFile has little left to
+  // wait for. Only a hint: where the system has no such call it does nothing.
+  virtual int StartWriteBack(FileHandle, std::int64_t /*offset*/, std::int64_t /*length*/) {
+    return kDosOk;
+  }
   virtual int CloseFile(FileHandle handle) = 0;
   virtual int DeleteFile(std::string_view name) = 0;
   // Looks up an entry of any kind; nullopt when there is none.
@@ -134,6 +140,7 @@ class HostWrapper : public Host {
   int WriteFile(FileHandle h, const void* b, std::size_t c, std::size_t* t) override { return target_.WriteFile(h, b, c, t); }
   int SeekFile(FileHandle h, std::int64_t o, int r, std::int64_t* p) override { return target_.SeekFile(h, o, r, p); }
   int SyncFile(FileHandle h) override { return target_.SyncFile(h); }
+  int StartWriteBack(FileHandle h, std::int64_t o, std::int64_t l) override { return target_.StartWriteBack(h, o, l); }
   int CloseFile(FileHandle h) override { return target_.CloseFile(h); }
   int DeleteFile(std::string_view n) override { return target_.DeleteFile(n); }
   std::optional<EntryInfo> FindEntry(std::string_view n) override { return target_.FindEntry(n); }

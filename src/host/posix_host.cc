@@ -149,6 +149,17 @@ class PosixHost final : public Host {
     return Failed(errno, PathOf(handle));
   }
 
+  int StartWriteBack(FileHandle handle, std::int64_t offset, std::int64_t length) override {
+#if defined(__linux__)
+    if (sync_file_range(handle, static_cast<off_t>(offset), static_cast<off_t>(length),
+                        SYNC_FILE_RANGE_WRITE) != 0)
+      return DosErrorFromErrno(errno);
+#else
+    (void)handle, (void)offset, (void)length;
+#endif
+    return kDosOk;
+  }
+
   int CloseFile(FileHandle handle) override {
     const std::string path = PathOf(handle);
     handle_paths_.erase(handle);

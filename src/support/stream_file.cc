@@ -27,6 +27,7 @@ void StreamFile::Reset(std::string_view name) {
   write_used_ = 0;
   read_offset_ = read_end_ = 0;
   short_write_ = false;
+  write_back_from_ = 0;
 }
 
 int StreamFile::Open(std::string_view name) {
@@ -137,6 +138,14 @@ bool StreamFile::Sync() {
   WriteBuffered();
   if (rt_.host.SyncFile(handle_) != kDosOk) return false;
   return !short_write_;
+}
+
+void StreamFile::StartWriteBack() {
+  if (handle_ == kNoFile) RuntimeFailure(kDosInvalidHandle);
+  WriteBuffered();
+  if (position_ > write_back_from_)
+    rt_.host.StartWriteBack(handle_, write_back_from_, position_ - write_back_from_);
+  write_back_from_ = position_;
 }
 
 void StreamFile::Seek(std::int64_t offset) {

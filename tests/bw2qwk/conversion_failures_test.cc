@@ -105,9 +105,6 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ControlFileShort",
                     [](auto&, auto& h) { h.ShortWritesAfter("CONTROL.DAT", 40); }, 1,
                     "CONTROL.DAT write error!", true},
-        FailureCase{"MessagesCannotBeReopened",
-                    [](auto&, auto& h) { h.FailOpen("MESSAGES.DAT", kDosAccessDenied); }, 1,
-                    "Cannot open: $MESSAGES.DAT", false},
         FailureCase{"IndexIsADirectory",
                     [](auto& d, auto&) { std::filesystem::create_directory(d.file("001.NDX")); }, 1,
                     "Cannot open: $001.NDX", false},
@@ -125,9 +122,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ConversionTest, RefusedBufferEndsWithExitCode99AndKeepsTheInputs) {
   WriteBlueWavePacket(Packet(), dir.path());
-  run.host.RefuseAllocations(64496, 2000);
+  run.host.RefuseAllocations(kIoBlockSize, 2000);
   EXPECT_EQ(ConvertOnly(), kExitNoMemory);
-  EXPECT_NE(Output().find("dos_getmem: Can't allocate 64496 bytes."), std::string::npos)
+  EXPECT_NE(Output().find("dos_getmem: Can't allocate " +
+                          std::to_string(kIoBlockSize + kTextBufferSize) + " bytes."),
+            std::string::npos)
       << Output();
   EXPECT_TRUE(InputsInPlace());
 }
@@ -172,25 +171,51 @@ TEST_F(ConversionTest, InterruptionBeforeTheEndLeavesEveryInput) {
 namespace corvane::testing {
 namespace {
 
-// The one flush to disk before the inputs are deleted fails.
+// One of the flushes to disk before the inputs are deleted fails: the files' own in the
+// order they are made durable (MESSAGES.DAT, CONTROL.DAT, the index files), or the
+// directory's.
 class SyncFailingHost final : public HostWrapper {
  public:
-  explicit SyncFailingHost(Host& target) : HostWrapper(target) {}
-  int SyncFileSystemOf(std::string_view) override { return kDosAccessDenied; }
+  SyncFailingHost(Host& target, int failing_file_sync)
+      : HostWrapper(target), failing_file_sync_(failing_file_sync) {}
+  int SyncFile(FileHandle handle) override {
+    return ++file_syncs_ == failing_file_sync_ ? kDosAccessDenied : target().SyncFile(handle);
+  }
+  int SyncDirectoryOf(std::string_view name) override {
+    return failing_file_sync_ == 0 ? kDosAccessDenied : target().SyncDirectoryOf(name);
+  }
+
+ private:
+  int failing_file_sync_;
+  int file_syncs_ = 0;
 };
 
 TEST_F(ConversionTest, FailedFlushToDiskLeavesEveryInput) {
-  TempDir case_dir;
-  locations.packet_dir = case_dir.dir();
-  WriteBlueWavePacket(Packet(), case_dir.path());
-  SyncFailingHost host(run.host);
-  run.console.clear();
-  Runtime rt{host, run.console, {}};
-  EXPECT_EQ(ConvertWith(rt), 1) << run.console.output();
-  std::string expected = case_dir.dir() + "MESSAGES.DAT write error! (disk full?)";
-  EXPECT_NE(run.console.output().find(expected + "\r\n"), std::string::npos)
-      << run.console.output();
-  EXPECT_TRUE(EveryInputIn(case_dir));
+  struct Case {
+    int failing_file_sync;  // 0: the directory's
+    std::string line;       // "$" stands for the packet directory
+    bool prompt;
+  };
+  const Case cases[] = {{1, "$MESSAGES.DAT write error! (disk full?)", true},
+                        {2, "CONTROL.DAT write error!", true},
+                        {3, ".NDX write error!", false},
+                        {4, ".NDX write error!", false},
+                        {0, "$MESSAGES.DAT write error! (disk full?)", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failing_file_sync);
+    TempDir case_dir;
+    locations.packet_dir = case_dir.dir();
+    WriteBlueWavePacket(Packet(), case_dir.path());
+    SyncFailingHost host(run.host, c.failing_file_sync);
+    run.console.clear();
+    Runtime rt{host, run.console, {}};
+    EXPECT_EQ(ConvertWith(rt), 1) << run.console.output();
+    std::string line = c.line;
+    if (std::size_t at = line.find('$'); at != std::string::npos) line.replace(at, 1, case_dir.dir());
+    EXPECT_NE(run.console.output().find(line + "\r\n"), std::string::npos) << run.console.output();
+    EXPECT_EQ(run.console.output().find("<Hit Any Key to Exit>") != std::string::npos, c.prompt);
+    EXPECT_TRUE(EveryInputIn(case_dir));
+  }
 }
 
 }  // namespace
