@@ -162,28 +162,74 @@ def run_in_tmux(run_dir, mode, prepare, runs, check, timeout):
     return times, rss
 
 
-def run_baselines(source, scratch_dir, runs):
-    """cp of the input to a new file in the same directory, the same copy flushed to disk
-    (corvane flushes what it writes), and cat of the input to /dev/null."""
-    copy_times, synced_times, cat_times = [], [], []
-    target = scratch_dir / ("copy-of-" + source.name)
-    for _ in range(runs):
-        for times, argv in ((copy_times, ["cp", str(source), str(target)]),
-                            (synced_times, ["sh", "-c", 'cp "$0" "$1" && sync "$1"',
-                                            str(source), str(target)])):
-            if target.exists():
-                target.unlink()
-            sync()
-            seconds, _, code = timed(argv, rss=False)
-            if code != 0:
-                raise SystemExit("copy failed")
-            times.append(seconds)
-        with open(os.devnull, "wb") as null:
-            seconds, _, _ = timed(["cat", str(source)], stdout=null, rss=False)
-        cat_times.append(seconds)
+def copy_round(source, target):
+    """One round of the baselines: cp of the input to a new file in the same directory,
+    the same copy flushed to disk (corvane flushes what it writes), and cat of the input to
+    /dev/null. Returns the three times."""
+    figures = []
+    for argv in (["cp", str(source), str(target)],
+                 ["sh", "-c", 'cp "$0" "$1" && sync "$1"', str(source), str(target)]):
+        if target.exists():
+            target.unlink()
+        sync()
+        seconds, _, code = timed(argv, rss=False)
+        if code != 0:
+            raise SystemExit("copy failed")
+        figures.append(seconds)
+    with open(os.devnull, "wb") as null:
+        seconds, _, _ = timed(["cat", str(source)], stdout=null, rss=False)
+    figures.append(seconds)
     target.unlink()
     sync()
-    return copy_times, synced_times, cat_times
+    return figures
+
+
+class ConcurrentWriter:
+    """Another process writing 4 GB to the same file system while corvane runs."""
+
+    SIZE_MB = 4096
+
+    def __init__(self, directory):
+        self.path = directory / "concurrent-writer.bin"
+        self.proc = None
+
+    def __enter__(self):
+        self.proc = subprocess.Popen(
+            ["dd", "if=/dev/zero", f"of={self.path}", "bs=1M", f"count={self.SIZE_MB}"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Let it fill the page cache with dirty data first, as a busy disk would be.
+        time.sleep(1.0)
+        return self
+
+    def __exit__(self, *exc):
+        self.proc.kill()
+        self.proc.wait()
+        if self.path.exists():
+            self.path.unlink()
+        sync()
+
+
+def interleaved_rounds(run_dir, mode, prepare, check, source, runs, beside_writer, work):
+    """Rounds of corvane, the three baselines of its main input and, when asked, corvane
+    beside a 4 GB writer, interleaved so a change of the machine's load touches all alike.
+    Returns the lists of times (and corvane's peak RSS)."""
+    plain, plain_rss, copies, synced, cats, loaded = [], [], [], [], [], []
+    target = source.parent / ("copy-of-" + source.name)
+    for _ in range(runs):
+        seconds, rss = run_plain(run_dir, mode, prepare, 1, check)
+        plain += seconds
+        plain_rss += rss
+        copy, copy_sync, cat = copy_round(source, target)
+        copies.append(copy)
+        synced.append(copy_sync)
+        cats.append(cat)
+        if beside_writer:
+            prepare()
+            with ConcurrentWriter(work):
+                seconds, _ = run_plain(run_dir, mode, lambda: None, 1, check,
+                                       measure_rss=False)
+            loaded += seconds
+    return plain, plain_rss, copies, synced, cats, loaded
 
 
 def generate(packetgen, directory, args):
@@ -192,7 +238,8 @@ def generate(packetgen, directory, args):
                    check=True, stdout=subprocess.DEVNULL)
 
 
-def bench_bw_qwk(results, tools, work, label, size, message_size, runs, terminal):
+def bench_bw_qwk(results, tools, work, label, size, message_size, runs, terminal,
+                 beside_writer=False):
     source = work / f"bw-{message_size}-{label}"
     log(f"generating Blue Wave packet {label}, {message_size} messages")
     generate(tools["packetgen"], source, ["--kind", "bw", "--size", str(size),
@@ -213,11 +260,11 @@ def bench_bw_qwk(results, tools, work, label, size, message_size, runs, terminal
         if (run_dir.packet / (BBS_ID + ".DAT")).exists():
             raise SystemExit("BW-QWK did not consume the .DAT")
 
-    log(f"  BW-QWK plain x{runs}")
-    plain, plain_rss = run_plain(run_dir, "BW-QWK", prepare, runs, check)
+    log(f"  BW-QWK plain, cp, cp + sync, cat, interleaved x{runs}"
+        + (", and beside a 4 GB writer" if beside_writer else ""))
+    plain, plain_rss, copies, synced, cats, loaded = interleaved_rounds(
+        run_dir, "BW-QWK", prepare, check, dat, runs, beside_writer, work)
     qwk_bytes = (run_dir.packet / "MESSAGES.DAT").stat().st_size
-    log(f"  cp / cat of the .DAT x{runs}")
-    copies, synced, cats = run_baselines(dat, source, runs)
     term, term_rss = (None, None)
     if terminal:
         log(f"  BW-QWK in tmux x{runs}")
@@ -230,12 +277,13 @@ def bench_bw_qwk(results, tools, work, label, size, message_size, runs, terminal
         "dat_bytes": dat_bytes, "messages": messages, "messages_dat_bytes": qwk_bytes,
         "runs": runs, "plain_s": plain, "plain_rss": plain_rss, "copy_s": copies,
         "copy_sync_s": synced, "cat_s": cats, "terminal_s": term, "terminal_rss": term_rss,
+        "beside_writer_s": loaded,
     }
     summarise(row)
     results.append(row)
 
 
-def bench_replies(results, tools, work, replies, runs):
+def bench_replies(results, tools, work, replies, runs, beside_writer=False):
     for mode, kind in (("REP-BW", "rep"), ("BW-REP", "upi")):
         source = work / f"{kind}-{replies}"
         log(f"generating {replies} replies ({kind}) for {mode}")
@@ -260,15 +308,16 @@ def bench_replies(results, tools, work, replies, runs):
                 if not msg.exists() or msg.stat().st_size < 128 * (2 * replies + 1):
                     raise SystemExit("BW-REP wrote no complete .MSG")
 
-        log(f"  {mode} plain x{runs}")
-        plain, plain_rss = run_plain(run_dir, mode, prepare, runs, check)
-        copies, synced, cats = run_baselines(main_input, source, runs)
+        log(f"  {mode} plain and the copies, interleaved x{runs}")
+        plain, plain_rss, copies, synced, cats, loaded = interleaved_rounds(
+            run_dir, mode, prepare, check, main_input, runs, beside_writer, work)
         shutil.rmtree(run_dir.root)
         shutil.rmtree(source)
         row = {
             "mode": mode, "label": f"{replies} replies", "replies": replies,
             "input_bytes": input_bytes, "runs": runs, "plain_s": plain, "plain_rss": plain_rss,
             "copy_s": copies, "copy_sync_s": synced, "cat_s": cats, "copy_of": main_input.name,
+            "beside_writer_s": loaded,
         }
         summarise(row)
         results.append(row)
@@ -354,6 +403,9 @@ def summarise(row):
         row["ms_per_mb"] = 1000 * row["plain_median_s"] / mb
     if "replies" in row:
         row["us_per_reply"] = 1e6 * row["plain_median_s"] / row["replies"]
+    if row.get("beside_writer_s"):
+        row["beside_writer_median_s"] = median(row["beside_writer_s"])
+        row["beside_writer_ratio"] = row["beside_writer_median_s"] / row["plain_median_s"]
     if row.get("terminal_s"):
         row["terminal_median_s"] = median(row["terminal_s"])
         row["terminal_ratio"] = row["terminal_median_s"] / row["plain_median_s"]
@@ -382,6 +434,14 @@ def table(results, cores):
                 f"{r['ratio_to_copy']:6.2f} {r['ratio_to_synced_copy']:6.2f} "
                 f"{r['mb_per_s']:7.1f} {r['ms_per_mb']:6.2f} "
                 f"{r['peak_rss_mb']:7.1f} {term}")
+    loaded = [r for r in results if r.get("beside_writer_median_s") and "dat_bytes" in r]
+    if loaded:
+        lines += ["", "BW-QWK beside a process writing 4 GB to the same file system",
+                  "kind        .DAT size  quiet   beside  x quiet"]
+        for r in loaded:
+            lines.append(f"{r['messages_kind']:<8} {r['dat_bytes'] / MB:9.1f}M "
+                         f"{r['plain_median_s']:7.3f} {r['beside_writer_median_s']:7.3f} "
+                         f"{r['beside_writer_ratio']:6.2f}")
     for kind in ("typical", "small"):
         rows = [r for r in results if r.get("messages_kind") == kind]
         if len(rows) > 1:
@@ -389,12 +449,14 @@ def table(results, cores):
             rss = max(r["peak_rss_mb"] for r in rows) - min(r["peak_rss_mb"] for r in rows)
             lines.append(f"{kind}: time per MB varies {100 * spread:.1f}% across sizes, "
                          f"peak RSS varies {rss:.2f} MB")
-    lines += ["", "replies                 median  per reply  copy    RSS MB"]
+    lines += ["", "replies                 median  per reply  copy    RSS MB  beside a writer"]
     for r in results:
         if "replies" in r:
+            beside = (f"{r['beside_writer_median_s']:7.3f}" if r.get("beside_writer_median_s")
+                      else "      -")
             lines.append(f"{r['mode']:<7} {r['replies']:6d} replies {r['plain_median_s']:7.3f} "
                          f"{r['us_per_reply']:8.1f}us {r['copy_median_s']:7.4f} "
-                         f"{r['peak_rss_mb']:7.1f}   (copy of {r['copy_of']})")
+                         f"{r['peak_rss_mb']:7.1f}  {beside}   (copy of {r['copy_of']})")
     for r in results:
         if r["mode"] == "archive":
             lines += ["", f"archive form: {r['archive_bytes'] / MB:.1f} MB zip ({r['unpacked_bytes'] / MB:.1f} MB "
@@ -413,7 +475,9 @@ def build(build_dir):
     if not (build_dir / "build.ninja").exists():
         subprocess.run(["cmake", "-S", str(SOURCE), "-B", str(build_dir), "-G", "Ninja",
                         "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DCORVANE_TESTS=OFF"], check=True)
-    subprocess.run(["ninja", "-C", str(build_dir), "corvane", "corvane_packetgen"], check=True)
+    # At most six jobs: the machine is shared.
+    subprocess.run(["ninja", "-C", str(build_dir), "-j", "6", "corvane", "corvane_packetgen"],
+                   check=True)
 
 
 def main():
@@ -429,6 +493,9 @@ def main():
     parser.add_argument("--runs", type=int, default=5, help="timed runs per figure (default 5)")
     parser.add_argument("--no-terminal", action="store_true", help="skip the tmux runs")
     parser.add_argument("--only", choices=("bw", "replies", "small", "archive"), help="one part only")
+    parser.add_argument("--sizes", help="BW-QWK sizes in MB, comma-separated (default 10,100)")
+    parser.add_argument("--beside-writer", action="store_true",
+                        help="also time BW-QWK beside a process writing 4 GB")
     args = parser.parse_args()
 
     build_dir = Path(args.build).resolve()
@@ -443,6 +510,8 @@ def main():
     fresh_dir(work)
 
     sizes = [("10M", 10 * MB), ("100M", 100 * MB)]
+    if args.sizes:
+        sizes = [(f"{n}M", int(n) * MB) for n in args.sizes.split(",")]
     if args.large:
         sizes.append(("1G", 1024 * MB))
     runs = args.runs
@@ -457,10 +526,10 @@ def main():
                 for label, size in sizes:
                     size_runs = max(1, min(runs, 3)) if size >= 1024 * MB else runs
                     bench_bw_qwk(results, tools, work, label, size, kind, size_runs,
-                                 not args.no_terminal)
+                                 not args.no_terminal, args.beside_writer)
         if args.only in (None, "replies"):
             for count in reply_counts:
-                bench_replies(results, tools, work, count, runs)
+                bench_replies(results, tools, work, count, runs, args.beside_writer)
         if args.only in (None, "archive"):
             bench_archive(results, tools, work, 2 * MB if args.quick else 100 * MB, runs)
         if args.only in (None, "small"):

@@ -1,13 +1,17 @@
 // The state of one BW-QWK run and the steps of its driver. One instance per run: the
-// driver owns the files and the two buffers, the message builder reads and updates them.
+// driver owns the files, the two buffers and the index builder; a message is reflowed
+// from the read window straight into the output buffer.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "bw2qwk/indexes.h"
 #include "formats/blue_wave_mail.h"
 #include "formats/qwk_message.h"
 #include "host/file.h"
@@ -18,10 +22,13 @@
 
 namespace corvane {
 
-// The text buffer size is also the truncation limit that the warning names.
+// The longest text converted; longer ones are cut, and the warning names this size.
 inline constexpr std::uint32_t kTextBufferSize = 64496;
-// The output buffer starts at this size and grows when a text could outgrow it.
-inline constexpr std::uint32_t kOutputBufferSize = 65520;
+// The .DAT is read, and MESSAGES.DAT written, in blocks of this size.
+inline constexpr std::size_t kIoBlockSize = std::size_t{1} << 20;
+// How much of MESSAGES.DAT is written before its write to the disk is started, so the
+// flush at the end has little left to wait for.
+inline constexpr std::int64_t kWriteBackStep = std::int64_t{8} << 20;
 // Run-time failure number of a record read past the end of a packet file.
 inline constexpr int kRuntimeDiskReadError = 100;
 
@@ -40,19 +47,30 @@ struct BwQwkState {
   std::string fti_path;
   std::string messages_path;
 
-  MemoryBlock text_buffer;
+  // The read window on the .DAT: window_length bytes from .DAT offset window_start. A
+  // text is converted where it lies in it.
+  MemoryBlock input_buffer;
+  std::int64_t window_start = 0;
+  std::size_t window_length = 0;
+  const std::uint8_t* text = nullptr;  // the current message's text in the window
   std::uint32_t bytes_read = 0;
   std::uint32_t read_position = 1;  // 1-based; position 1 is the leading blank
 
+  // Finished messages (header and text blocks) not yet written, output_used bytes; the
+  // next message is built in place after them.
   MemoryBlock output_buffer;
-  std::size_t output_length = 0;
+  std::size_t output_used = 0;
+  std::size_t output_length = 0;  // text bytes of the message being built
+  std::int64_t written_since_write_back = 0;
 
   FtiRecord record{};
   std::int32_t conference_number = 0;
   std::int32_t message_counter = 0;
   std::set<std::int32_t> conferences;  // that got messages, for the run's summary
-  // The header of the message built last, for the listing line.
-  QwkHeader header = QwkHeader::Blank();
+  std::uint32_t next_block = 2;  // the block of the next header, the packet block being 1
+  // The header of the message built last, in the output buffer, for the listing line.
+  const std::uint8_t* header = nullptr;
+  std::optional<IndexBuilder> indexes;
 };
 
 // PacketDir + BBS_ID + extension.
@@ -64,9 +82,14 @@ std::string DirectoryPrefixOf(std::string_view path);
 void OpenConversionFiles(BwQwkState& state);
 void ConvertAllAreas(BwQwkState& state);
 void ReadMessageText(BwQwkState& state, std::uint32_t text_offset, std::int32_t text_length);
+// Builds the message in place after the finished ones, hands it to the index builder and
+// writes the output buffer when it is full.
 void BuildMessageText(BwQwkState& state);
 void FinishMessage(BwQwkState& state);
-// Closes the files; MESSAGES.DAT is flushed to disk first. Releases both buffers.
+// Writes the finished messages of the output buffer, and starts their write to the disk
+// every kWriteBackStep bytes.
+void WriteFinishedMessages(BwQwkState& state);
+// Writes what is left of MESSAGES.DAT and closes the files. Releases both buffers.
 void CloseConversionFiles(BwQwkState& state);
 void DeletePacketInputs(BwQwkState& state);
 

@@ -1,9 +1,22 @@
 #include "bw2qwk/convert_blue_wave_to_qwk.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "bw2qwk/bw_qwk_state.h"
-#include "bw2qwk/index_file.h"
-#include "bw2qwk/write_control_file.h"
+#include "bw2qwk/control_file.h"
+#include "bw2qwk/indexes.h"
+#include "bw2qwk/message_text.h"
+#include "bw2qwk/qwk_header.h"
+#include "formats/area_number.h"
 #include "support/dos_files.h"
+#include "support/memory_blocks.h"
+#include "support/program_end.h"
 #include "support/text.h"
 
 namespace corvane {
@@ -15,21 +28,255 @@ void ConvertBlueWaveToQwk(Runtime& rt, const Locations& locations) {
   rt.console.WriteAt(7, 4, " Conf  Msg#    Message To                Subject");
   ConvertAllAreas(state);
   CloseConversionFiles(state);
-  // The inputs go only once the whole QWK packet is written, flushed file by file and in
-  // place: a failure or an interruption before that leaves every one of them, and every
-  // earlier QWK file, as it was.
-  WriteControlFile(rt, PacketFilePath(state, ".INF"), state.message_counter, &state.outputs);
+  ControlFileFacts facts = WriteControlFile(rt, PacketFilePath(state, ".INF"),
+                                            state.message_counter, &state.outputs);
+  state.indexes->Finish(state.messages_path, facts.conferences);
+  // The inputs go only once the whole QWK packet is written, on disk and in place: a
+  // failure or an interruption before that leaves every one of them, and every earlier
+  // QWK file, as it was. Each output is flushed on its own, then the directory: a flush
+  // of the whole file system would also wait for every other writer on it.
   if (state.outputs.Sync() != kDosOk || state.outputs.PutInPlace() != kDosOk) {
     const std::string& failed = state.outputs.failed_name();
-    if (failed == state.messages_path || failed.size() < 8) MessagesWriteFailure(state);
     if (failed.ends_with("CONTROL.DAT")) ReportFailure(rt, "CONTROL.DAT write error!");
-    IndexFailure(rt, failed + " write error!");
+    if (failed.ends_with(".NDX")) IndexFailure(rt, DiskName(rt, failed) + " write error!");
+    // MESSAGES.DAT, or the directory that holds the packet.
+    MessagesWriteFailure(state);
   }
   DeletePacketInputs(state);
   rt.summary = "BW-QWK: " + GroupedNumber(state.message_counter) + " messages in " +
                GroupedNumber(static_cast<std::int64_t>(state.conferences.size())) +
                " conferences -> " + DiskName(rt, locations.packet_dir) + " (MESSAGES.DAT " +
                GroupedNumber(dos_filesize(rt, state.messages_path)) + " bytes)";
+}
+
+void OpenConversionFiles(BwQwkState& state) {
+  // A packet named MESSAGES or CONTROL keeps its texts in a file that the QWK packet
+  // writes over (and, for CONTROL.DAT, then deletes as a consumed input).
+  std::string name = state.locations.bbs_id;
+  UpperCase(name);
+  if (name == "MESSAGES" || name == "CONTROL")
+    ReportFailure(state.rt, state.locations.bbs_id + ".DAT is also a QWK packet file!");
+
+  state.fti_path = PacketFilePath(state, ".FTI");
+  if (state.fti.OpenForReading(state.fti_path) != kDosOk)
+    ReportFailure(state.rt, DiskName(state.rt, state.fti_path) + " open error!");
+
+  // Room for a whole block read after the kept end of the window, and for a whole block
+  // of finished messages plus the largest message there can be.
+  dos_getmem(state.rt, state.input_buffer, kIoBlockSize + kTextBufferSize);
+  dos_getmem(state.rt, state.output_buffer,
+             kIoBlockSize + kQwkBlockSize + ReflowBound(kTextBufferSize));
+
+  state.messages_path = state.locations.packet_dir + "MESSAGES.DAT";
+  if (state.outputs.Create(state.messages, state.messages_path) != kDosOk)
+    ReportFailure(state.rt, "MESSAGES.DAT create error!");
+  // The packet block goes out with the first messages, in the same block write.
+  QwkBlock block = MessagesPacketBlock();
+  std::memcpy(state.output_buffer.data(), block.data(), block.size());
+  state.output_used = block.size();
+
+  if (state.dat.OpenForReading(PacketFilePath(state, ".DAT")) != kDosOk)
+    ReportFailure(state.rt,
+                  DiskEntryName(state.rt, PacketFilePath(state, ".DAT")) + " open error!");
+  state.message_counter = 0;
+  // The index records are taken as the messages are written, so the user's names are
+  // needed before the first one.
+  const UserNames names = ReadUserNames(state.rt, PacketFilePath(state, ".INF"));
+  state.indexes.emplace(state.rt, DirectoryPrefixOf(state.messages_path), names.alias_text,
+                        names.login_text, &state.outputs);
+}
+
+void MessagesWriteFailure(BwQwkState& state) {
+  ReportFailure(state.rt,
+                DiskName(state.rt, state.messages_path) + " write error! (disk full?)");
+}
+
+namespace {
+
+// Reads one whole record; the end of the file gives false, a partial record ends the
+// run as a failed read.
+bool ReadRecord(StreamFile& file, std::uint8_t* record, std::size_t size) {
+  std::size_t got = file.Read(record, size);
+  if (got == 0 && size > 0) return false;
+  if (got < size) RuntimeFailure(kRuntimeDiskReadError);
+  return true;
+}
+
+// "conf  number to subject", conference right-aligned in five columns; the line break
+// comes first and the line stays open.
+void WriteListingLine(BwQwkState& state) {
+  char line[128];
+  char* p = line;
+  *p++ = '\r';
+  *p++ = '\n';
+  char digits[16];
+  char* end = std::to_chars(digits, digits + sizeof digits, state.conference_number).ptr;
+  for (std::ptrdiff_t pad = 5 - (end - digits); pad > 0; --pad) *p++ = ' ';
+  p = std::copy(digits, end, p);
+  *p++ = ' ';
+  *p++ = ' ';
+  const auto* h = reinterpret_cast<const char*>(state.header);
+  p = std::copy_n(h + qwk::kNumber, qwk::kNumberWidth, p);
+  *p++ = ' ';
+  p = std::copy_n(h + qwk::kTo, qwk::kNameWidth, p);
+  *p++ = ' ';
+  p = std::copy_n(h + qwk::kSubject, qwk::kNameWidth, p);
+  state.rt.console.Write(std::string_view(line, p - line));
+}
+
+void ConvertArea(BwQwkState& state, const MixRecord& area) {
+  const std::uint8_t* m = area.data();
+  std::uint16_t message_count = GetWord(m + mix::kMessageCount);
+  state.conference_number = ConferenceOfAreaNumber(m + mix::kAreaNumber);
+  std::uint32_t first_record = GetLong(m + mix::kHeaderOffset) / fti::kRecordSize;
+  state.fti.Seek(static_cast<std::int64_t>(first_record) * fti::kRecordSize);
+  for (std::uint32_t i = 0; i < message_count; ++i) {
+    if (!ReadRecord(state.fti, state.record.data(), fti::kRecordSize))
+      RuntimeFailure(kRuntimeDiskReadError);
+    ++state.message_counter;
+    if (i == 0) state.conferences.insert(state.conference_number);
+    const std::uint8_t* r = state.record.data();
+    ReadMessageText(state, GetLong(r + fti::kTextOffset),
+                    static_cast<std::int32_t>(GetLong(r + fti::kTextLength)));
+    BuildMessageText(state);
+    FinishMessage(state);
+    WriteListingLine(state);
+    if (state.output_used >= kIoBlockSize) WriteFinishedMessages(state);
+  }
+}
+
+}  // namespace
+
+void ConvertAllAreas(BwQwkState& state) {
+  StreamFile mix_file(state.rt);
+  if (mix_file.OpenForReading(PacketFilePath(state, ".MIX")) != kDosOk)
+    ReportFailure(state.rt,
+                  DiskEntryName(state.rt, PacketFilePath(state, ".MIX")) + " open error!");
+  MixRecord area;
+  while (ReadRecord(mix_file, area.data(), area.size())) {
+    if (GetWord(area.data() + mix::kMessageCount) == 0) continue;
+    ConvertArea(state, area);
+  }
+  state.rt.console.Write("\r\n\r\n");
+  mix_file.Close();
+}
+
+namespace {
+
+// Makes .DAT bytes [offset, offset + length) lie in the read window, reading on in whole
+// blocks; fewer bytes than that in the file end the run.
+const std::uint8_t* TextInWindow(BwQwkState& state, std::int64_t offset, std::size_t length) {
+  std::uint8_t* buffer = state.input_buffer.data();
+  const std::int64_t window_end = state.window_start + static_cast<std::int64_t>(state.window_length);
+  if (offset >= state.window_start && offset + static_cast<std::int64_t>(length) <= window_end)
+    return buffer + (offset - state.window_start);
+  if (offset >= state.window_start && offset <= window_end) {
+    // The text starts in the window: keep that part, read on after it.
+    std::size_t kept = static_cast<std::size_t>(window_end - offset);
+    std::memmove(buffer, buffer + (offset - state.window_start), kept);
+    state.window_length = kept;
+  } else {
+    state.dat.Seek(offset);
+    state.window_length = 0;
+  }
+  state.window_start = offset;
+  while (state.window_length < length) {
+    std::size_t room = std::min(kIoBlockSize, state.input_buffer.size() - state.window_length);
+    std::size_t got = state.dat.Read(buffer + state.window_length, room);
+    state.window_length += got;
+    if (got == 0) break;
+  }
+  if (state.window_length < length) ReportFailure(state.rt, "BlueWave .DAT Read Error!");
+  return buffer;
+}
+
+}  // namespace
+
+// Each text is read from its own offset: texts that are not in .FTI order, or lengths
+// that leave out the leading blank, then still give every message its own text. In a
+// well-formed packet the texts follow one another and the .DAT is read front to back in
+// whole blocks.
+void ReadMessageText(BwQwkState& state, std::uint32_t text_offset, std::int32_t text_length) {
+  std::int64_t length = text_length;
+  if (length > kTextBufferSize) {
+    state.rt.console.Write(kLineEnd);
+    state.rt.console.WriteLine("  Message size truncated! -- Text larger than " +
+                               NumberToText(kTextBufferSize) + " bytes!");
+    length = kTextBufferSize;
+  }
+  state.read_position = 2;
+  if (length <= 0) {
+    state.bytes_read = 0;
+    return;
+  }
+  std::size_t wanted = static_cast<std::size_t>(length);
+  state.text = TextInWindow(state, text_offset, wanted);
+  // The first byte is passed over in any case; a text that does not start with the
+  // blank is converted as read.
+  if (state.text[0] != ' ') state.rt.console.WriteLine("Message offset may not be correct!");
+  state.bytes_read = static_cast<std::uint32_t>(wanted);
+}
+
+void BuildMessageText(BwQwkState& state) {
+  const std::uint8_t* r = state.record.data();
+  std::uint8_t* text_out = state.output_buffer.data() + state.output_used + kQwkBlockSize;
+  state.output_length =
+      BuildMessageText(state.text, state.bytes_read, state.read_position,
+                       FieldText(r + fti::kSubject, fti::kSubjectWidth), text_out);
+}
+
+void FinishMessage(BwQwkState& state) {
+  std::uint8_t* out = state.output_buffer.data() + state.output_used;
+  state.output_length = FinishMessageText(out + kQwkBlockSize, state.output_length);
+  BuildQwkHeader(state.record, state.output_length, state.conference_number,
+                 state.message_counter, out);
+  state.header = out;
+  state.indexes->Add(state.next_block, GetWord(out + qwk::kConference), out + qwk::kTo);
+  std::size_t message_bytes = kQwkBlockSize + state.output_length;
+  state.next_block += static_cast<std::uint32_t>(message_bytes / kQwkBlockSize);
+  state.output_used += message_bytes;
+}
+
+void WriteFinishedMessages(BwQwkState& state) {
+  if (!state.messages.Write(state.output_buffer.data(), state.output_used))
+    MessagesWriteFailure(state);
+  state.written_since_write_back += static_cast<std::int64_t>(state.output_used);
+  state.output_used = 0;
+  if (state.written_since_write_back >= kWriteBackStep) {
+    state.messages.StartWriteBack();
+    state.written_since_write_back = 0;
+  }
+}
+
+void CloseConversionFiles(BwQwkState& state) {
+  state.fti.Close();
+  WriteFinishedMessages(state);
+  if (!state.messages.Close()) MessagesWriteFailure(state);
+  state.dat.Close();
+  dos_freemem(state.input_buffer);
+  dos_freemem(state.output_buffer);
+}
+
+void DeletePacketInputs(BwQwkState& state) {
+  dos_unlink(state.rt, state.fti_path);
+  dos_unlink(state.rt, PacketFilePath(state, ".MIX"));
+  dos_unlink(state.rt, PacketFilePath(state, ".DAT"));
+  dos_unlink(state.rt, PacketFilePath(state, ".XTI"));
+}
+
+std::string PacketFilePath(const BwQwkState& state, std::string_view extension) {
+  return state.locations.packet_dir + state.locations.bbs_id + std::string(extension);
+}
+
+std::string DirectoryPrefixOf(std::string_view path) {
+  std::string directory = DirOf(path);
+  if (directory.empty() && !(path.size() > 0 && IsPathSeparator(path[0]))) directory.assign(1, '.');
+  directory += kPathSeparator;
+  return directory;
+}
+
+void ReportFailure(Runtime& rt, std::string_view line) {
+  EndWithLineAndPrompt(rt.console, line);
 }
 
 }  // namespace corvane

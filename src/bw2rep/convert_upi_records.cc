@@ -1,4 +1,5 @@
 #include "bw2rep/rep_packet.h"
+#include "bw2rep/upl_file.h"
 #include "formats/reply_files.h"
 #include "support/text.h"
 
@@ -21,6 +22,13 @@ std::int32_t ConvertUpiRecords(RepPacket& rep) {
     FailBlueWaveToRep(rep, "BlueWave mail reply information file is cut short!");
   }
 
+  // The .UPI has no reply-to field; a .UPL written beside it (REP-BW writes both) keeps the
+  // number, so the reply stays threaded. It is only a help here: whatever is wrong with it
+  // leaves the reference blank.
+  const std::unordered_map<std::string, std::uint32_t> reply_to =
+      count > 0 ? UplReplyToByName(rt, rep.UplPath())
+                : std::unordered_map<std::string, std::uint32_t>{};
+
   for (std::int32_t k = 0; k < count; ++k) {
     UpiRecord record;
     upi.Read(record.bytes.data(), record.bytes.size());
@@ -30,6 +38,10 @@ std::int32_t ConvertUpiRecords(RepPacket& rep) {
                   record.Field(upi::kSubject, upi::kSubjectWidth));
     PutReplyDateTime(rep, record.Long(upi::kUnixTime));
     std::string file_name = record.Text(upi::kFileName, upi::kFileNameWidth);
+    std::string key = file_name;
+    UpperCase(key);
+    if (auto found = reply_to.find(key); found != reply_to.end())
+      PutUplReference(rep.header, found->second);
     // Readers mark a private reply in bit 0 of the word or with 0x40 in its low byte.
     std::uint16_t flags = record.Word(upi::kReplyFlags);
     bool is_private = BitIsSet(0, flags) || (record.bytes[upi::kReplyFlags] & upi::kPrivateFlag) != 0;

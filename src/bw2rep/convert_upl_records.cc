@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "bw2rep/rep_packet.h"
+#include "bw2rep/upl_file.h"
 #include "formats/inf_file.h"
 #include "formats/reply_files.h"
 #include "support/text.h"
@@ -25,41 +26,23 @@ std::vector<InfArea> ReadInfAreas(Runtime& rt, std::string_view path) {
 // and the record length, and each active record carries the echo tag of its area.
 std::int32_t ConvertUplRecords(RepPacket& rep) {
   Runtime& rt = rep.rt;
-  StreamFile upl(rt);
-  if (int error = upl.Open(rep.UplPath(), OpenMode::CallerInput()); error != kDosOk) {
-    FailBlueWaveToRep(rep, "Unable to read BlueWave mail upload information file!");
-  }
-  UplHeader header;
-  std::size_t header_length = kUplHeaderSize;
-  std::size_t record_length = kUplRecordSize;
-  bool header_read = upl.Read(header.data(), header.size()) == header.size();
-  if (header_read) {
-    if (std::uint16_t stated = GetWord(header.data() + upl::kHeaderLength)) header_length = stated;
-    if (std::uint16_t stated = GetWord(header.data() + upl::kRecordLength)) record_length = stated;
-  }
-  if (!header_read || header_length < kUplHeaderSize || record_length < kUplMinimumRecordSize)
-    FailBlueWaveToRep(rep, "Invalid BlueWave mail upload information file header!");
-
-  std::int64_t size = upl.Size();
-  std::int64_t count = size > static_cast<std::int64_t>(header_length)
-                           ? (size - static_cast<std::int64_t>(header_length)) /
-                                 static_cast<std::int64_t>(record_length)
-                           : 0;
-  // A record cut short means the file was cut: as with the .UPI, the set stays whole.
-  if (count > 0 && (size - static_cast<std::int64_t>(header_length)) %
-                           static_cast<std::int64_t>(record_length) != 0) {
-    FailBlueWaveToRep(rep, "BlueWave mail upload information file is cut short!");
+  UplFile upl(rt);
+  switch (upl.Open(rep.UplPath())) {
+    case UplFile::Opened::kOk:
+      break;
+    case UplFile::Opened::kUnreadable:
+      FailBlueWaveToRep(rep, "Unable to read BlueWave mail upload information file!");
+    case UplFile::Opened::kInvalidHeader:
+      FailBlueWaveToRep(rep, "Invalid BlueWave mail upload information file header!");
+    case UplFile::Opened::kCutShort:
+      // The file was cut: as with the .UPI, the set stays whole.
+      FailBlueWaveToRep(rep, "BlueWave mail upload information file is cut short!");
   }
   std::vector<InfArea> areas = ReadInfAreas(rt, rep.locations.inf_copy_path);
 
-  upl.Seek(static_cast<std::int64_t>(header_length));
   UplRecord record;
-  std::vector<std::uint8_t> rest(record_length - kUplMinimumRecordSize);
   std::int32_t active = 0;
-  for (std::int64_t k = 0; k < count; ++k) {
-    record = UplRecord{};
-    upl.Read(record.bytes.data(), kUplMinimumRecordSize);
-    if (!rest.empty()) upl.Read(rest.data(), rest.size());
+  while (upl.Next(record)) {
     std::uint16_t attribute = record.Word(upl::kAttribute);
     if (attribute & upl::kInactive) continue;
 
@@ -68,10 +51,7 @@ std::int32_t ConvertUplRecords(RepPacket& rep) {
                   record.Field(upl::kTo, upl::kNameWidth),
                   record.Field(upl::kSubject, upl::kSubjectWidth));
     PutReplyDateTime(rep, record.Long(upl::kUnixTime));
-    std::uint32_t reply_to = static_cast<std::uint32_t>(record.Long(upl::kReplyTo));
-    std::string reference = NumberToText(reply_to);
-    if (reply_to != 0 && reference.size() <= qwk::kReferenceWidth)
-      rep.header.SetText(qwk::kReference, qwk::kReferenceWidth, reference);
+    PutUplReference(rep.header, static_cast<std::uint32_t>(record.Long(upl::kReplyTo)));
 
     std::string file_name = record.Text(upl::kFileName, upl::kFileNameWidth);
     std::string echo_tag = record.Text(upl::kEchoTag, upl::kEchoTagWidth);

@@ -1,5 +1,7 @@
 #include "bw2rep/run_blue_wave_to_rep.h"
 
+#include <optional>
+
 #include "bw2rep/rep_packet.h"
 #include "support/dos_files.h"
 #include "support/output_set.h"
@@ -51,7 +53,11 @@ void RunBlueWaveToRep(Runtime& rt, const Locations& locations) {
   // names a text already gone.
   PutPacketInPlace(rep);
   DeleteInput(rt, rep.UpiPath());
-  DeleteInput(rt, rep.UplPath());
+  // Beside a .UPI the .UPL is only a help; a directory or a device at its name is no file
+  // of the set and stays.
+  if (std::optional<EntryInfo> upl = rt.host.FindEntry(rep.UplPath());
+      upl && (upl->is_regular || upl->is_link))
+    DeleteInput(rt, rep.UplPath());
   for (const std::string& text_path : rep.consumed_texts) DeleteInput(rt, text_path);
   rt.host.SyncDirectoryOf(rep.UpiPath());
   rt.summary = "BW-REP: " + GroupedNumber(replies) + " replies -> " +

@@ -1,6 +1,11 @@
 #include "console/code_page_437.h"
 
 #include <array>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace corvane {
 namespace {
@@ -78,12 +83,31 @@ std::string_view Cp437ToUtf8(unsigned char byte) {
   return {&kUtf8.bytes[byte * 4], kUtf8.length[byte]};
 }
 
+namespace {
+
+// Where the run of printable ASCII that starts at i ends: 16 bytes at a time with SSE2.
+std::size_t PrintableRunEnd(std::string_view text, std::size_t i) {
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi8(0x20);
+  const __m128i del = _mm_set1_epi8(0x7F);
+  for (; i + 16 <= text.size(); i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    // Signed: bytes of 0x80 and above are below the blank too.
+    int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, del)));
+    if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+  }
+#endif
+  while (i < text.size() && text[i] >= 0x20 && text[i] < 0x7F) ++i;
+  return i;
+}
+
+}  // namespace
+
 void AppendCp437AsUtf8(std::string& out, std::string_view text) {
   // Printable ASCII is its own UTF-8: such runs go over whole.
   std::size_t i = 0;
   while (i < text.size()) {
-    std::size_t run = i;
-    while (run < text.size() && text[run] >= 0x20 && text[run] < 0x7F) ++run;
+    std::size_t run = PrintableRunEnd(text, i);
     out.append(text.substr(i, run - i));
     if (run < text.size()) out.append(Cp437ToUtf8(static_cast<unsigned char>(text[run++])));
     i = run;

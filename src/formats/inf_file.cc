@@ -1,5 +1,6 @@
 #include "formats/inf_file.h"
 
+#include "formats/area_number.h"
 #include "formats/blue_wave_mail.h"
 #include "support/text.h"
 
@@ -8,8 +9,7 @@ namespace corvane {
 InfArea InfAreaOf(std::span<const std::uint8_t, inf::kAreaRecordSize> record) {
   const std::uint8_t* r = record.data();
   InfArea area;
-  area.conference = DigitsToWord(
-      std::string_view(reinterpret_cast<const char*>(r) + inf::kAreaNumber, inf::kAreaNumberWidth));
+  area.conference = ConferenceOfAreaNumber(r + inf::kAreaNumber);
   area.echo_tag = FieldText(r + inf::kEchoTag, inf::kEchoTagWidth);
   area.title = FieldText(r + inf::kAreaTitle, inf::kAreaTitleWidth);
   return area;

@@ -33,7 +33,7 @@ namespace corvane {
 
 // What the conversions take from an area record.
 struct InfArea {
-  std::uint16_t conference = 0;  // the decimal digits of area_number ("A12" is 12)
+  std::uint16_t conference = 0;  // ConferenceOfAreaNumber of area_number ("A12" is 12)
   std::string echo_tag;          // up to its first NUL
   std::string title;             // up to its first NUL
 };

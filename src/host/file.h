@@ -60,7 +60,10 @@ class File final {
   }
   int Describe(EntryInfo* info) { return host_->DescribeFile(handle_, info); }
   int Sync() { return host_->SyncFile(handle_); }
-  int StartWriteBack() { return host_->StartWriteBack(handle_); }
+  // From offset, length bytes; a length of 0: to the end.
+  int StartWriteBack(std::int64_t offset = 0, std::int64_t length = 0) {
+    return host_->StartWriteBack(handle_, offset, length);
+  }
   // kDosOk when nothing was open.
   int Close() {
     if (handle_ == kNoFile) return kDosOk;

@@ -100,9 +100,12 @@ class Host {
                        std::int64_t* position) = 0;
   // Flushes the file's data (and its size) to the device.
   virtual int SyncFile(FileHandle handle) = 0;
-  // Starts writing the file's data to the device without waiting, so a later SyncFile
-  // finds little left to do.
-  virtual int StartWriteBack(FileHandle) { return kDosOk; }
+  // Starts writing the file's data in [offset, offset + length) (a length of 0: to the
+  // end) to the device without waiting for it, so a later SyncFile has little left to
+  // wait for. Only a hint: where the system has no such call it does nothing.
+  virtual int StartWriteBack(FileHandle, std::int64_t /*offset*/, std::int64_t /*length*/) {
+    return kDosOk;
+  }
 
   // ---- Outputs that appear whole. A temporary is a new file (never an existing name, never
   // through a link) beside final_name, with a hidden name of its own that no other program
@@ -178,7 +181,7 @@ class HostWrapper : public Host {
   int WriteFile(FileHandle h, const void* b, std::size_t c, std::size_t* t) override { return target_.WriteFile(h, b, c, t); }
   int SeekFile(FileHandle h, std::int64_t o, int r, std::int64_t* p) override { return target_.SeekFile(h, o, r, p); }
   int SyncFile(FileHandle h) override { return target_.SyncFile(h); }
-  int StartWriteBack(FileHandle h) override { return target_.StartWriteBack(h); }
+  int StartWriteBack(FileHandle h, std::int64_t o, std::int64_t l) override { return target_.StartWriteBack(h, o, l); }
   int CreateTemporary(std::string_view n, FileHandle* h, std::string* t) override { return target_.CreateTemporary(n, h, t); }
   int ReplaceFile(std::string_view t, std::string_view n) override { return target_.ReplaceFile(t, n); }
   int RenameToNew(std::string_view f, std::string_view t) override { return target_.RenameToNew(f, t); }

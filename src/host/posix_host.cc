@@ -168,9 +168,17 @@ class PosixHost final : public Host {
     return Failed(errno, PathOf(handle));
   }
 
-  int StartWriteBack(FileHandle handle) override {
-    if (sync_file_range(handle, 0, 0, SYNC_FILE_RANGE_WRITE) == 0) return kDosOk;
+  int StartWriteBack(FileHandle handle, std::int64_t offset, std::int64_t length) override {
+#if defined(__linux__)
+    if (sync_file_range(handle, static_cast<off_t>(offset), static_cast<off_t>(length),
+                        SYNC_FILE_RANGE_WRITE) == 0)
+      return kDosOk;
+    // A pipe or a file system without the call: nothing to start, no failure.
     return errno == EINVAL || errno == ESPIPE ? kDosOk : DosErrorFromErrno(errno);
+#else
+    (void)handle, (void)offset, (void)length;
+    return kDosOk;
+#endif
   }
 
   int CreateTemporary(std::string_view final_name, FileHandle* handle,

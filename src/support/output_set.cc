@@ -31,7 +31,7 @@ int OutputSet::CreateEmpty(const std::string& final_name, std::string* temporary
   if (int refusal = Refusal(final_name); refusal != kDosOk) return refusal;
   File file;
   int result = File::CreateTemporary(rt_.host, final_name, &file, temporary);
-  if (result == kDosOk) outputs_.push_back(Output{final_name, *temporary, false});
+  if (result == kDosOk) outputs_.push_back(Output{final_name, *temporary, false, false});
   return result;
 }
 
@@ -43,7 +43,7 @@ const std::string* OutputSet::TemporaryOf(const std::string& final_name) const {
 
 int OutputSet::Create(StreamFile& file, const std::string& final_name) {
   if (int refusal = Refusal(final_name); refusal != kDosOk) return refusal;
-  Output output{final_name, {}, false};
+  Output output{final_name, {}, false, true};
   int result = file.CreateTemporary(final_name, &output.temporary);
   if (result == kDosOk) outputs_.push_back(std::move(output));
   return result;
@@ -58,8 +58,17 @@ void OutputSet::Drop(const std::string& final_name) {
 }
 
 int OutputSet::Sync() {
-  // Each file's data went on its way when it was closed, so these flushes mostly wait for
-  // writes already under way; the file system's journal usually commits them all at the first.
+  // Files written by name get their write started here; a failure shows in the flush.
+  for (Output& output : outputs_) {
+    if (output.write_back_started) continue;
+    EndRunOnSignal(rt_);
+    File file;
+    if (File::Open(rt_.host, output.temporary, OpenMode(Access::kRead), &file) == kDosOk)
+      file.StartWriteBack();
+    output.write_back_started = true;
+  }
+  // With every write under way, these flushes mostly wait for writes already going; the
+  // file system's journal usually commits them all at the first.
   for (const Output& output : outputs_) {
     EndRunOnSignal(rt_);
     File file;
@@ -87,7 +96,13 @@ int OutputSet::PutInPlace() {
     if (std::find(directories.begin(), directories.end(), directory) == directories.end())
       directories.push_back(std::move(directory));
   }
-  for (const std::string& name : to_delete_) rt_.host.DeleteFile(name);
+  for (const std::string& name : to_delete_) {
+    // One entry per spelling of the name; a directory or an entry that will not go stops it.
+    for (;;) {
+      std::optional<EntryInfo> entry = rt_.host.FindEntry(name);
+      if (!entry || !entry->is_regular || rt_.host.DeleteFile(name) != kDosOk) break;
+    }
+  }
   for (const std::string& directory : directories) {
     // Any name in the directory will do to find it.
     if (int result = rt_.host.SyncDirectoryOf(directory + "x"); result != kDosOk) {

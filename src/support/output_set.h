@@ -33,11 +33,12 @@ class OutputSet {
   const std::string* TemporaryOf(const std::string& final_name) const;
   // Deletes the temporary of final_name now: the run decided not to give it.
   void Drop(const std::string& final_name);
-  // An earlier file of final_name goes once the set is in place (an output that ended up
-  // empty: no file rather than an empty one).
-  void DeleteWhenInPlace(const std::string& final_name) { to_delete_.push_back(final_name); }
-  // Flushes every temporary to the disk; they must all be closed. kDosOk or the error,
-  // with the final name of the file it concerns in failed_name().
+  // An earlier regular file of name, in any letter case, goes once the set is in place (a
+  // leftover that would point into the new set). A directory there is left alone.
+  void DeleteWhenInPlace(const std::string& name) { to_delete_.push_back(name); }
+  // Flushes every temporary to the disk; they must all be closed. The device write of
+  // each is under way before the first flush waits, so one journal commit can take them
+  // all. kDosOk or the error, with the final name of the file it concerns in failed_name().
   int Sync();
   // Renames the temporaries over their final names, the one created last first (the
   // file that announces a set appears after the files it names), then flushes their
@@ -50,6 +51,7 @@ class OutputSet {
     std::string final_name;
     std::string temporary;
     bool placed = false;
+    bool write_back_started = false;  // a StreamFile starts it when it is closed
   };
 
   Runtime& rt_;

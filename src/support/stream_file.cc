@@ -27,6 +27,7 @@ void StreamFile::Reset(std::string_view name) {
   read_offset_ = read_end_ = 0;
   short_write_ = false;
   write_back_on_close_ = false;
+  write_back_from_ = 0;
 }
 
 int StreamFile::Open(std::string_view name, OpenMode mode) {
@@ -150,6 +151,14 @@ bool StreamFile::Sync() {
   return !short_write_;
 }
 
+void StreamFile::StartWriteBack() {
+  if (!file_.is_open()) RuntimeFailure(kDosInvalidHandle);
+  WriteBuffered();
+  if (position_ > write_back_from_)
+    file_.StartWriteBack(write_back_from_, position_ - write_back_from_);
+  write_back_from_ = position_;
+}
+
 void StreamFile::Seek(std::int64_t offset) {
   if (!file_.is_open()) RuntimeFailure(kDosInvalidHandle);
   WriteBuffered();
@@ -194,7 +203,7 @@ bool StreamFile::AtEnd() {
 bool StreamFile::Close() {
   if (!file_.is_open()) return !short_write_;
   WriteBuffered();
-  if (write_back_on_close_ && !short_write_) file_.StartWriteBack();
+  if (write_back_on_close_ && !short_write_) file_.StartWriteBack(write_back_from_, 0);
   int error = file_.Close();
   if (error != kDosOk) RuntimeFailure(error);
   return !short_write_;

@@ -50,6 +50,9 @@ class StreamFile {
   bool Flush();
   // Flush, then make the data durable (fsync). False on a short write or a failed sync.
   bool Sync();
+  // Writes what is buffered and starts the device write of everything written since the
+  // last call, without waiting (a hint; its failure is left to Sync).
+  void StartWriteBack();
   void Seek(std::int64_t offset);  // from the start of the file
   std::int64_t Position() const { return position_; }
   std::int64_t Size();
@@ -80,6 +83,7 @@ class StreamFile {
   std::size_t read_offset_ = 0;
   std::size_t read_end_ = 0;
   bool short_write_ = false;
+  std::int64_t write_back_from_ = 0;  // where the next StartWriteBack starts
 };
 
 }  // namespace corvane

@@ -106,9 +106,6 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ControlFileShort",
                     [](auto&, auto& h) { h.ShortWritesAfter("CONTROL.DAT", 40); }, 1,
                     "CONTROL.DAT write error!", true},
-        FailureCase{"MessagesCannotBeReopened",
-                    [](auto&, auto& h) { h.FailOpen("MESSAGES.DAT", kDosAccessDenied); }, 1,
-                    "Cannot open: $MESSAGES.DAT", false},
         FailureCase{"IndexIsADirectory",
                     [](auto& d, auto&) { std::filesystem::create_directory(d.file("001.NDX")); }, 1,
                     "Cannot open: $001.NDX", false},
@@ -126,9 +123,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ConversionTest, RefusedBufferEndsWithExitCode99AndKeepsTheInputs) {
   WriteBlueWavePacket(Packet(), dir.path());
-  run.host.RefuseAllocations(64496, 2000);
+  run.host.RefuseAllocations(kIoBlockSize, 2000);
   EXPECT_EQ(ConvertOnly(), kExitNoMemory);
-  EXPECT_NE(Output().find("dos_getmem: Can't allocate 64496 bytes."), std::string::npos)
+  EXPECT_NE(Output().find("dos_getmem: Can't allocate " +
+                          std::to_string(kIoBlockSize + kTextBufferSize) + " bytes."),
+            std::string::npos)
       << Output();
   EXPECT_TRUE(InputsInPlace());
 }
@@ -173,19 +172,55 @@ TEST_F(ConversionTest, InterruptionBeforeTheEndLeavesEveryInput) {
 namespace corvane::testing {
 namespace {
 
+// One of the flushes to disk before the inputs are deleted fails: the files' own in the
+// order they are made durable (MESSAGES.DAT, the index files, CONTROL.DAT), before any
+// is put in place, or the directory's, after.
+class SyncFailingHost final : public HostWrapper {
+ public:
+  SyncFailingHost(Host& target, int failing_file_sync)
+      : HostWrapper(target), failing_file_sync_(failing_file_sync) {}
+  int SyncFile(FileHandle handle) override {
+    return ++file_syncs_ == failing_file_sync_ ? kDosAccessDenied : target().SyncFile(handle);
+  }
+  int SyncDirectoryOf(std::string_view name) override {
+    return failing_file_sync_ == 0 ? kDosAccessDenied : target().SyncDirectoryOf(name);
+  }
+
+ private:
+  int failing_file_sync_;
+  int file_syncs_ = 0;
+};
+
 TEST_F(ConversionTest, FailedFlushToDiskLeavesEveryInput) {
-  TempDir case_dir;
-  locations.packet_dir = case_dir.dir();
-  WriteBlueWavePacket(Packet(), case_dir.path());
-  // The flush to disk of MESSAGES.DAT before anything is put in place fails.
-  run.host.FailSync("MESSAGES.DAT", kDosAccessDenied);
-  run.console.clear();
-  EXPECT_EQ(ConvertWith(run.rt), 1) << run.console.output();
-  std::string expected = case_dir.dir() + "MESSAGES.DAT write error! (disk full?)";
-  EXPECT_NE(run.console.output().find(expected + "\r\n"), std::string::npos)
-      << run.console.output();
-  EXPECT_TRUE(EveryInputIn(case_dir));
-  EXPECT_FALSE(case_dir.Exists("MESSAGES.DAT"));
+  struct Case {
+    int failing_file_sync;  // 0: the directory's
+    std::string line;       // "$" stands for the packet directory
+    bool prompt;
+    bool placed;  // the new QWK files are in place
+  };
+  const Case cases[] = {{1, "$MESSAGES.DAT write error! (disk full?)", true, false},
+                        {2, "$001.NDX write error!", false, false},
+                        {3, "$PERSONAL.NDX write error!", false, false},
+                        {4, "$002.NDX write error!", false, false},
+                        {5, "CONTROL.DAT write error!", true, false},
+                        {0, "$MESSAGES.DAT write error! (disk full?)", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failing_file_sync);
+    TempDir case_dir;
+    locations.packet_dir = case_dir.dir();
+    WriteBlueWavePacket(Packet(), case_dir.path());
+    SyncFailingHost host(run.host, c.failing_file_sync);
+    run.console.clear();
+    Runtime rt{host, run.console, {}};
+    EXPECT_EQ(ConvertWith(rt), 1) << run.console.output();
+    std::string line = c.line;
+    if (std::size_t at = line.find('$'); at != std::string::npos) line.replace(at, 1, case_dir.dir());
+    EXPECT_NE(run.console.output().find(line + "\r\n"), std::string::npos) << run.console.output();
+    EXPECT_EQ(run.console.output().find("<Hit Any Key to Exit>") != std::string::npos, c.prompt);
+    EXPECT_TRUE(EveryInputIn(case_dir));
+    EXPECT_EQ(case_dir.Exists("MESSAGES.DAT"), c.placed);
+    EXPECT_EQ(case_dir.Exists("CONTROL.DAT"), c.placed);
+  }
 }
 
 }  // namespace

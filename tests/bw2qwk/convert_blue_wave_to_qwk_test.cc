@@ -134,6 +134,32 @@ TEST_F(ConversionTest, AreaNumbersGiveConferencesInHeadersIndexesAndControlFile)
                                       "Area 007"}));
 }
 
+// Doors that strcpy into an uninitialised record leave junk after the NUL; the .MIX and
+// the .INF copy of one area then differ there, and both must name the same conference.
+TEST_F(ConversionTest, JunkAfterTheNulOfAnAreaNumberNeverCounts) {
+  using namespace std::string_literals;
+  BlueWaveArea two = Area("2", {Message("a", "John Smith")});
+  two.inf_number = "2\0\xfd+Y4"s;  // clean in the .MIX
+  BlueWaveArea one = Area("1", {Message("b")});
+  one.number = "1\0~3,\xac"s;  // junk in the .MIX, clean in the .INF
+  one.inf_number = "1";
+  BlueWavePacket packet;
+  packet.areas = {two, one};
+  ASSERT_EQ(Convert(packet), 0) << Output();
+  auto messages = Messages();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0].header.Word(qwk::kConference), 2);
+  EXPECT_EQ(messages[1].header.Word(qwk::kConference), 1);
+  EXPECT_EQ(Ndx("002.NDX"), (std::vector<NdxEntry>{{2, 2}}));
+  EXPECT_EQ(Ndx("001.NDX"), (std::vector<NdxEntry>{{4, 1}}));
+  EXPECT_EQ(Ndx("PERSONAL.NDX"), (std::vector<NdxEntry>{{2, 2}}));
+  auto control = Control();
+  EXPECT_EQ(control[11], "2");
+  EXPECT_EQ(control[13], "1");
+  EXPECT_NE(Output().find(ListingLine(2, "1", "John Smith", "Test message")), std::string::npos);
+  EXPECT_NE(Output().find(ListingLine(1, "1", "All", "Test message")), std::string::npos);
+}
+
 TEST_F(ConversionTest, TextLengthsZeroOneAndTruncated) {
   BlueWaveMessage empty = Message("");
   empty.text_length = 0;
@@ -212,6 +238,40 @@ TEST_F(ConversionTest, ConferencesThatComeAgainAreAppendedAndLeftoversEmptied) {
   EXPECT_FALSE(dir.Exists("000.NDX"));
   EXPECT_EQ(Output().substr(Output().size() - 4 * Progress(0).size()),
             Progress(0) + Progress(1) + Progress(2) + Progress(1));
+}
+
+// Leftovers of an earlier run point into another MESSAGES.DAT: a reader shows wrong
+// letters or drops every index. Only the index of a conference this packet does not know
+// stays.
+TEST_F(ConversionTest, LeftoverIndexesOfThePacketsConferencesAreDeleted) {
+  auto leave_leftovers = [&] {
+    dir.Write("000.ndx", std::string(5, 'L'));
+    dir.Write("Personal.Ndx", std::string(5, 'L'));
+    dir.Write("003.NDX", std::string(5, 'L'));  // listed, no message this time
+    dir.Write("003.ndx", std::string(5, 'L'));  // a second spelling of it
+    dir.Write("001.NDX", std::string(50, 'L'));  // written by this run
+    dir.Write("009.NDX", std::string(15, 'L'));  // no conference of this packet
+  };
+  leave_leftovers();
+  BlueWavePacket packet;
+  packet.areas = {Area("1", {Message("a"), Message("b")}), Area("3", {})};
+  ASSERT_EQ(Convert(packet), 0) << Output();
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"001.NDX", "009.NDX", "CONTROL.DAT",
+                                                  "MESSAGES.DAT", "TESTBBS.INF"}));
+  EXPECT_EQ(Ndx("001.NDX"), (std::vector<NdxEntry>{{2, 1}, {4, 1}}));
+  EXPECT_EQ(dir.Read("009.NDX"), std::string(15, 'L'));
+
+  // The run that finds no message puts nothing in place: the earlier MESSAGES.DAT stays,
+  // and with it every index file, which still points into it.
+  const std::string earlier_messages = dir.Read("MESSAGES.DAT");
+  leave_leftovers();
+  packet.areas = {Area("1", {}), Area("3", {})};
+  EXPECT_EQ(Convert(packet), 1);
+  EXPECT_NE(Output().find("Unexpected end of "), std::string::npos);
+  EXPECT_EQ(dir.Read("MESSAGES.DAT"), earlier_messages);
+  for (const char* kept : {"000.ndx", "Personal.Ndx", "003.NDX", "003.ndx", "001.NDX"})
+    EXPECT_TRUE(dir.Exists(kept)) << kept;
+  EXPECT_EQ(dir.Read("009.NDX"), std::string(15, 'L'));
 }
 
 TEST_F(ConversionTest, ConferencesZeroZeroFive) {

@@ -3,8 +3,7 @@
 
 #include <string>
 
-#include "bw2qwk/long_to_mbf.h"
-#include "bw2qwk/name_code.h"
+#include "bw2qwk/indexes.h"
 
 namespace corvane {
 namespace {

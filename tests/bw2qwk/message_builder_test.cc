@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bw2qwk/build_message_text.h"
+#include "bw2qwk/message_text.h"
 
 namespace corvane {
 namespace {
@@ -197,6 +197,32 @@ TEST(ReflowTest, MatchesCharacterByCharacterReflowOnRandomTexts) {
       text += random() % 8 < letters_bias ? 'w' : alphabet[random() % alphabet.size()];
     std::string subject(random() % 40, 's');
     ASSERT_EQ(Build(text, subject), ReferenceReflow(text, subject)) << "round " << round;
+  }
+}
+
+// The 16-byte scan against the eight-byte one, on texts where special bytes fall at every
+// position of a 16-byte load and lines end at every offset.
+TEST(ReflowTest, WideScanGivesTheBytesOfThePortableOne) {
+  const std::string special = std::string("  -.\r\n\x01\x8D\xE3\xFF\t\x0E\x0C\x00", 14);
+  std::mt19937 random(20261221);
+  std::vector<std::uint8_t> wide, portable;
+  for (int round = 0; round < 200000; ++round) {
+    std::size_t length = random() % (round % 100 == 0 ? 3000 : 260);
+    std::string text;
+    std::size_t letters_bias = 1 + random() % 64;  // letters per special byte, about
+    for (std::size_t i = 0; i < length; ++i)
+      text += random() % letters_bias != 0 ? static_cast<char>('a' + random() % 26)
+                                           : special[random() % special.size()];
+    std::string subject(random() % 40, 's');
+    wide.assign(ReflowBound(text.size()), 0);
+    portable.assign(ReflowBound(text.size()), 0);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    std::size_t wide_length = BuildMessageText(bytes, text.size(), 2, subject, wide.data());
+    std::size_t portable_length =
+        BuildMessageTextPortable(bytes, text.size(), 2, subject, portable.data());
+    ASSERT_EQ(std::string(wide.begin(), wide.begin() + wide_length),
+              std::string(portable.begin(), portable.begin() + portable_length))
+        << "round " << round;
   }
 }
 

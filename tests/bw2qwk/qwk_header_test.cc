@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "bw2qwk/build_qwk_header.h"
-#include "bw2qwk/fido_date.h"
+#include "bw2qwk/dates.h"
+#include "bw2qwk/qwk_header.h"
 #include "support/little_endian.h"
 
 namespace corvane {

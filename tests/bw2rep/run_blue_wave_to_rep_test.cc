@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -393,6 +394,19 @@ TEST_F(BlueWaveToRepTest, UploadFileWhenThereIsNoReplyInformation) {
   EXPECT_EQ(reply.List(), (std::vector<std::string>{"00001.MSG", "BBS.MSG"}));
 }
 
+TEST_F(BlueWaveToRepTest, UploadFileAreaWithJunkAfterTheNulOfItsNumber) {
+  using namespace std::string_literals;
+  home.Write("BBS.INF", testing::InfFile("JOHN SMITH", "", {{"2\0\xfd+Y4"s, "TWO"}}));
+  BlueWaveReply to_two;
+  to_two.area = "TWO";
+  testing::WriteUplOnlyReplySet(reply, "BBS", testing::Level3Replies({to_two}, {{"hi"}}));
+  EXPECT_EQ(Convert(), kExitSuccess);
+  std::vector<testing::QwkMessageRead> messages = testing::ReadQwkMessages(reply.Read("BBS.MSG"));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].header.Word(qwk::kConference), 2);
+  EXPECT_EQ(messages[0].Field(0, 8), " 2      ");
+}
+
 TEST_F(BlueWaveToRepTest, UploadFileLineEnds) {
   BlueWaveReply one;
   one.file_name = "1.001";
@@ -443,6 +457,56 @@ TEST_F(BlueWaveToRepTest, UploadFileWithoutActiveReplies) {
   EXPECT_EQ(reply.Read("BBS.MSG"), BlockOne());
   EXPECT_EQ(reply.Read("BBS.UPL"), upl);
   EXPECT_TRUE(reply.Exists("1.001"));
+}
+
+// REP-BW keeps a reply's reference only in the .UPL; BW-REP takes it from there when it
+// converts the .UPI, and a .UPL that does not help changes nothing.
+TEST_F(BlueWaveToRepTest, ReferenceFromTheUploadFileBesideTheReplyInformation) {
+  BlueWaveReply first;
+  first.file_name = "R1.001";
+  first.reply_to = 6424;
+  BlueWaveReply second;
+  second.file_name = "1.002";
+  second.reply_to = 17;
+  auto in_upl = [](std::vector<BlueWaveReply> replies) { return testing::UplFile(replies); };
+  BlueWaveReply lower_case = first;
+  lower_case.file_name = "r1.001";
+  BlueWaveReply inactive = first;
+  inactive.attribute = 0x0001;
+  BlueWaveReply too_long = first;
+  too_long.reply_to = 123456789;
+  struct Case {
+    const char* name;
+    std::optional<std::string> upl;  // nullopt: a directory in its place
+    const char* first_reference;
+    const char* second_reference;
+  };
+  const Case cases[] = {
+      {"as REP-BW writes it", in_upl({first, second}), "6424    ", "17      "},
+      {"names in another case, records in another order", in_upl({second, lower_case}),
+       "6424    ", "17      "},
+      {"only one reply has a record", in_upl({second}), "        ", "17      "},
+      {"inactive record", in_upl({inactive}), "        ", "        "},
+      {"more than 8 digits", in_upl({too_long}), "        ", "        "},
+      {"invalid header", std::string(100, 'x'), "        ", "        "},
+      {"header only", in_upl({}), "        ", "        "},
+      {"unreadable", std::nullopt, "        ", "        "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    testing::WriteUpiReplySet(reply, "BBS", {first, second});
+    std::filesystem::remove(reply.path() / "BBS.UPL");
+    if (c.upl)
+      reply.Write("BBS.UPL", *c.upl);
+    else
+      std::filesystem::create_directory(reply.path() / "BBS.UPL");
+    ASSERT_EQ(Convert(), kExitSuccess) << run.console.output();
+    std::vector<testing::QwkMessageRead> messages = testing::ReadQwkMessages(reply.Read("BBS.MSG"));
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].Field(108, 8), c.first_reference);
+    EXPECT_EQ(messages[1].Field(108, 8), c.second_reference);
+  }
 }
 
 TEST_F(BlueWaveToRepTest, ReplyInformationWinsOverTheUploadFile) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <random>
+#include <string>
 
 #include "console_test_support.h"
 #include "console/plain_console.h"
@@ -37,6 +39,31 @@ TEST(PlainConsole, WritesLinesInOrderWithProgressLinesKeptApart) {
             "tyxt\n"
             "last, unfinished\n");
   EXPECT_EQ(host.standard_error(), "");
+}
+
+// Runs of ordinary bytes are found 16 at a time; texts that arrive whole must come out as
+// the same lines as when they arrive byte by byte.
+TEST(PlainConsole, WholeTextsAndSingleBytesGiveTheSameLines) {
+  const std::string alphabet("\r\n\a\b\t\x0c\x0e\x1f\x7f\x80\xc4\xff\x00 abcxyz", 19);
+  std::mt19937 random(20261221);
+  for (int round = 0; round < 500; ++round) {
+    std::string text;
+    std::size_t length = random() % 300;
+    std::size_t bias = 1 + random() % 40;  // letters per other byte, about
+    for (std::size_t i = 0; i < length; ++i)
+      text += random() % bias != 0 ? 'm' : alphabet[random() % alphabet.size()];
+    testing::ConsoleHost whole_host, split_host;
+    {
+      PlainLines whole(whole_host.host);
+      whole.Write(text);
+      whole.Finish();
+      PlainLines split(split_host.host);
+      for (char c : text) split.Write(std::string_view(&c, 1));
+      split.Finish();
+    }
+    ASSERT_EQ(whole_host.host.standard_output(), split_host.host.standard_output())
+        << "round " << round;
+  }
 }
 
 TEST(PlainConsole, ShowsCodePage437AsGlyphsAndNoControlByte) {

@@ -2,6 +2,7 @@
 // and screen saves, checked cell by cell.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "console/code_page_437.h"
@@ -269,6 +270,19 @@ TEST(CodePage437, EveryByteHasAPrintableGlyph) {
   std::string out;
   AppendCp437AsUtf8(out, "a\xC4z");
   EXPECT_EQ(out, "a\u2500z");
+  // Runs of printable ASCII go over 16 bytes at a time: the same as byte by byte.
+  std::mt19937 random(1221);
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    std::size_t length = random() % 100;
+    for (std::size_t i = 0; i < length; ++i)
+      text += random() % 6 != 0 ? static_cast<char>(0x20 + random() % 0x5F)
+                                : static_cast<char>(random() % 256);
+    std::string whole, by_byte;
+    AppendCp437AsUtf8(whole, text);
+    for (unsigned char c : text) by_byte += Cp437ToUtf8(c);
+    ASSERT_EQ(whole, by_byte) << "round " << round;
+  }
 }
 
 }  // namespace

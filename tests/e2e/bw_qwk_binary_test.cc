@@ -190,8 +190,10 @@ TEST_F(BwQwkBinaryTest, FullDiskFailureStartsItsOwnLineAndGivesTheSystemsReason)
   ASSERT_GT(at, 0u);
   EXPECT_EQ(run.standard_output[at - 1], '\n');
   const std::size_t line_start = run.standard_output.rfind('\n', at - 2) + 1;
+  // MESSAGES.DAT goes out in 1 MB blocks: the failure follows a listing line or, for a
+  // packet smaller than that, the empty line that ends the listing.
   EXPECT_TRUE(std::regex_match(run.standard_output.substr(line_start, at - 1 - line_start),
-                               std::regex(" +[0-9]+  [0-9 ]{7} .{25} .{25}")))
+                               std::regex("( +[0-9]+  [0-9 ]{7} .{25} .{25})?")))
       << run.standard_output.substr(line_start, at - line_start);
   EXPECT_EQ(run.standard_error,
             "corvane: " + root.file("packet/MESSAGES.DAT") + ": File too large\n");

@@ -156,15 +156,30 @@ TEST_F(ReplyRoundTripTest, EveryReplyComesBack) {
       EXPECT_EQ(got.header.Word(qwk::kConference), conferences[k]);
       // Privacy comes back as the asterisk.
       EXPECT_EQ(got.header.bytes[0], replies[k].status == ' ' ? ' ' : '*');
-      // What the packet defines anew: number is the conference, reference blank,
+      // The reference comes back through the .UPL beside the .UPI, so the reply stays
+      // threaded.
+      EXPECT_EQ(got.Field(108, 8), was.Field(108, 8));
+      // What the packet defines anew: number is the conference, password blank,
       // logical_number 0, net_tag a blank.
       EXPECT_EQ(got.Field(1, 7), Padded(std::to_string(conferences[k]), 7));
-      EXPECT_EQ(got.Field(96, 20), std::string(20, ' '));
+      EXPECT_EQ(got.Field(96, 12), std::string(12, ' '));
       EXPECT_EQ(got.header.Word(qwk::kLogicalNumber), 0);
       EXPECT_EQ(got.header.bytes[127], ' ');
     }
-    EXPECT_EQ(sent[1].Field(108, 8), "4711    ");  // the reference that is not kept
+    EXPECT_EQ(messages[1].Field(108, 8), "4711    ");
   }
+}
+
+TEST_F(ReplyRoundTripTest, WithoutTheUploadFileTheReferenceIsBlank) {
+  std::vector<QwkReply> replies = SeveralConferences();
+  root.Write("replies/BBS.MSG", testing::QwkReplyPacket("BBS", replies));
+  ASSERT_EQ(Corvane("REP-BW", "TZ").exit_code, 0);
+  std::filesystem::remove(root.path() / "replies/BBS.UPL");
+  testing::ProgramRun to_qwk = Corvane("BW-REP", "TZ");
+  ASSERT_EQ(to_qwk.exit_code, 0) << to_qwk.standard_output;
+  std::vector<testing::QwkMessageRead> messages = testing::ReadQwkMessages(Replies("BBS.MSG"));
+  ASSERT_EQ(messages.size(), replies.size());
+  for (const testing::QwkMessageRead& got : messages) EXPECT_EQ(got.Field(108, 8), Padded("", 8));
 }
 
 // The packet has no .INF and the older copy is read-only: REP-BW only reads it.

@@ -226,13 +226,19 @@ TEST_F(MultiMailTest, BlueWaveRepliesFromRepBwThroughBwRepShowBesideTheQwkPacket
   ASSERT_EQ(bw_rep.exit_code, 0) << bw_rep.output;
   ASSERT_EQ(CorvaneInstall::FilesIn(converted.corvane.reply_dir()),
             std::vector<std::string>{"SAMPLE.MSG"});
-  // The date and time MultiMail wrote, through a Unix time and back in the same zone.
+  // The date and time MultiMail wrote, through a Unix time and back in the same zone; and
+  // the thread: each reply refers to the message MultiMail answered (checked in the bytes
+  // of the packet MultiMail is then given).
   std::vector<QwkMessage> back =
       ReadQwkMessages(ReadWholeFile(converted.corvane.reply_dir() / "SAMPLE.MSG"));
   ASSERT_EQ(back.size(), rep_bw.qwk_replies.size());
   for (std::size_t k = 0; k < back.size(); ++k) {
-    EXPECT_EQ(back[k].date, rep_bw.qwk_replies[k].date) << "reply " << k + 1;
-    EXPECT_EQ(back[k].time, rep_bw.qwk_replies[k].time) << "reply " << k + 1;
+    SCOPED_TRACE("reply " + std::to_string(k + 1));
+    EXPECT_EQ(back[k].date, rep_bw.qwk_replies[k].date);
+    EXPECT_EQ(back[k].time, rep_bw.qwk_replies[k].time);
+    EXPECT_EQ(back[k].reference, rep_bw.qwk_replies[k].reference);
+    EXPECT_EQ(back[k].reference.find_first_not_of(' ') != std::string::npos,
+              Letters()[k].reply_to >= 0);
   }
 
   RestartSession();

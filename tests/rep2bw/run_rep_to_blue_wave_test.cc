@@ -126,6 +126,22 @@ TEST_F(RepToBlueWaveTest, RecordsAndNamesFollowTheMessages) {
   EXPECT_FALSE(reply.Exists("BBS.MSG"));
 }
 
+TEST_F(RepToBlueWaveTest, JunkAfterTheNulOfAnAreaNumberNeverCounts) {
+  using namespace std::string_literals;
+  home.Write("BBS.INF", testing::InfFile("JOHN SMITH", "",
+                                         {{"5\0" "7"s, "FIVE"}, {"57", "FIFTY_SEVEN"}}));
+  QwkReply five;
+  five.conference = 5;
+  QwkReply fifty_seven;
+  fifty_seven.conference = 57;
+  WritePacket({five, fifty_seven});
+  EXPECT_EQ(Convert(), kExitSuccess);
+  EXPECT_EQ(TextAt(UpiRecordAt(0), 161, 21), "FIVE");
+  EXPECT_EQ(TextAt(UplRecordAt(0), 177, 21), "FIVE");
+  EXPECT_EQ(TextAt(UpiRecordAt(1), 161, 21), "FIFTY_SEVEN");
+  EXPECT_EQ(TextAt(UplRecordAt(1), 177, 21), "FIFTY_SEVEN");
+}
+
 // The whole .UPI, filler included: the test host draws the same random bytes every run.
 TEST_F(RepToBlueWaveTest, UpiFileByteForByte) {
   QwkReply local;

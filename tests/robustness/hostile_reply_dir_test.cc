@@ -199,9 +199,11 @@ void RunHostileCases(const std::vector<HostileCase>& cases) {
     EXPECT_EQ(Snapshot(work.Path("victims")), victims);
     EXPECT_EQ(Snapshot(work.Path("packet")), packet);
     if (c.exit_code == 0) {
-      for (const auto& [name, kind] : Snapshot(work.Path(reply)))
-        if (name != "corvane")  // the program itself, when ReplyDir is its directory
+      for (const auto& [name, kind] : Snapshot(work.Path(reply))) {
+        if (name != "corvane") {  // the program itself, when ReplyDir is its directory
           EXPECT_NE(kind.rfind("link to ", 0), 0u) << name << ": an output replaces a link";
+        }
+      }
     } else {
       Tree after = Snapshot(work.Path(reply));
       after.erase(kId + ".INF");  // the program's own copy when ReplyDir is its directory

@@ -60,7 +60,7 @@ std::vector<std::uint8_t> BlueWavePacket::InfBytes() const {
   for (const auto& area : areas) {
     if (!area.in_inf) continue;
     std::uint8_t record[inf::kAreaRecordSize] = {};
-    PutText(record + inf::kAreaNumber, inf::kAreaNumberWidth, area.number);
+    PutText(record + inf::kAreaNumber, inf::kAreaNumberWidth, area.inf_number.value_or(area.number));
     PutText(record + inf::kEchoTag, inf::kEchoTagWidth, area.echo_tag);
     PutText(record + inf::kAreaTitle, inf::kAreaTitleWidth, area.title);
     PutWord(record + inf::kAreaTitle + inf::kAreaTitleWidth, area.area_flags);

@@ -34,6 +34,8 @@ struct BlueWaveMessage {
 
 struct BlueWaveArea {
   std::string number = "1";       // area_number text, 6 bytes NUL-padded (a longer text is cut)
+  // The .INF's area_number bytes when they differ from the .MIX's (junk after the NUL).
+  std::optional<std::string> inf_number;
   std::string echo_tag;           // 21 bytes
   std::string title = "General";  // 50 bytes
   std::uint16_t area_flags = 0;

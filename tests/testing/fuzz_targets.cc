@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "bw2qwk/convert_blue_wave_to_qwk.h"
-#include "bw2qwk/fido_date.h"
+#include "bw2qwk/dates.h"
 #include "bw2rep/run_blue_wave_to_rep.h"
 #include "host/host.h"
 #include "rep2bw/run_rep_to_blue_wave.h"

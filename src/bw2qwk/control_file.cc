@@ -1,10 +1,10 @@
-#include "bw2qwk/write_control_file.h"
+#include "bw2qwk/control_file.h"
 
 #include <array>
 #include <string>
 
-#include "bw2qwk/build_indexes.h"
 #include "bw2qwk/bw_qwk_state.h"
+#include "formats/area_number.h"
 #include "formats/blue_wave_mail.h"
 #include "formats/inf_file.h"
 #include "support/calendar.h"
@@ -60,19 +60,39 @@ UserNames UserNamesOf(const std::uint8_t* inf_header) {
   return names;
 }
 
-void WriteControlFile(Runtime& rt, std::string_view inf_path, std::int32_t message_total,
-                      OutputSet* outputs) {
+namespace {
+
+using InfHeader = std::array<std::uint8_t, inf::kHeaderSize>;
+
+// Opens the .INF and reads its header; a missing or short one ends with a line and exit
+// code 1.
+InfHeader ReadInfHeader(Runtime& rt, StreamFile& inf_file, std::string_view inf_path) {
+  if (inf_file.OpenForReading(inf_path) != kDosOk)
+    ReportFailure(rt, DiskName(rt, inf_path) + " open error!");
+  InfHeader header{};
+  if (inf_file.Size() < static_cast<std::int64_t>(inf::kHeaderSize) ||
+      inf_file.Read(header.data(), header.size()) < header.size())
+    ReportFailure(rt, DiskName(rt, inf_path) + " header read error!");
+  return header;
+}
+
+}  // namespace
+
+UserNames ReadUserNames(Runtime& rt, std::string_view inf_path) {
+  StreamFile inf_file(rt);
+  const InfHeader header = ReadInfHeader(rt, inf_file, inf_path);
+  inf_file.Close();
+  return UserNamesOf(header.data());
+}
+
+ControlFileFacts WriteControlFile(Runtime& rt, std::string_view inf_path,
+                                  std::int32_t message_total, OutputSet* outputs) {
   const std::string packet_id = NameOf(inf_path);
   const std::string packet_dir = DirectoryPrefixOf(inf_path);
 
   StreamFile inf_file(rt);
-  if (inf_file.OpenForReading(inf_path) != kDosOk)
-    ReportFailure(rt, DiskName(rt, inf_path) + " open error!");
+  const InfHeader header = ReadInfHeader(rt, inf_file, inf_path);
   const std::int64_t inf_size = inf_file.Size();
-  std::array<std::uint8_t, inf::kHeaderSize> header{};
-  if (inf_size < static_cast<std::int64_t>(inf::kHeaderSize) ||
-      inf_file.Read(header.data(), header.size()) < header.size())
-    ReportFailure(rt, DiskName(rt, inf_path) + " header read error!");
   // Only whole area records count, in the count of line 11 and in the list: a short last
   // record would give the list one area more than the count says.
   const std::int64_t area_count =
@@ -84,6 +104,7 @@ void WriteControlFile(Runtime& rt, std::string_view inf_path, std::int32_t messa
   RTrim(bbs_name);
   std::string sysop_name = Text(header.data(), inf::kSysopName, inf::kSysopNameWidth);
   RTrim(sysop_name);
+  ControlFileFacts facts;
   const UserNames names = UserNamesOf(header.data());
 
   control.Line(bbs_name);
@@ -104,8 +125,8 @@ void WriteControlFile(Runtime& rt, std::string_view inf_path, std::int32_t messa
       ReportFailure(rt, DiskName(rt, inf_path) + " read error!");
     // The conference number the area's messages carry, so readers that read it as a
     // number find them: "A12" is conference 12, "007" is 7.
-    control.Line(NumberToText(DigitsToWord(std::string_view(
-        reinterpret_cast<const char*>(area.data()) + inf::kAreaNumber, inf::kAreaNumberWidth))));
+    facts.conferences.push_back(ConferenceOfAreaNumber(area.data() + inf::kAreaNumber));
+    control.Line(NumberToText(facts.conferences.back()));
     control.Line(Text(area.data(), inf::kAreaTitle, inf::kAreaTitleWidth));
   }
   for (int entry = 0; entry < 3; ++entry)
@@ -119,8 +140,7 @@ void WriteControlFile(Runtime& rt, std::string_view inf_path, std::int32_t messa
   }
   inf_file.Close();
   control.Close();
-
-  BuildIndexes(rt, packet_dir + "MESSAGES.DAT", names.alias_text, names.login_text, outputs);
+  return facts;
 }
 
 }  // namespace corvane

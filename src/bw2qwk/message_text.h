@@ -26,6 +26,12 @@ std::size_t BuildMessageText(const std::uint8_t* text, std::size_t bytes_read,
                              std::size_t read_position, std::string_view subject,
                              std::uint8_t* out);
 
+// The same reflow without SSE2 (eight bytes at a time), as it runs where SSE2 is missing;
+// for the tests that hold the two to the same bytes.
+std::size_t BuildMessageTextPortable(const std::uint8_t* text, std::size_t bytes_read,
+                                     std::size_t read_position, std::string_view subject,
+                                     std::uint8_t* out);
+
 // Trims trailing line ends, blanks and terminators, adds the last terminator and pads with
 // blanks to whole 128-byte blocks. Returns the new output_length.
 std::size_t FinishMessageText(std::uint8_t* out, std::size_t output_length);

@@ -1,9 +1,13 @@
-#include "bw2qwk/build_message_text.h"
+#include "bw2qwk/message_text.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "formats/qwk_message.h"
 
@@ -14,6 +18,8 @@ namespace {
 // Character classes. Ordinary and break characters are moved in runs; only the others
 // need a decision of their own.
 enum CharClass : std::uint8_t { kOrdinary = 0, kBreak = 1, kSkip = 2, kLineEnd = 3 };
+
+enum class Scan { kPortable, kSse2 };
 
 constexpr std::array<std::uint8_t, 256> MakeClassTable() {
   std::array<std::uint8_t, 256> table{};
@@ -51,10 +57,48 @@ inline std::size_t FirstMarkedByte(std::uint64_t marks) {
     return static_cast<std::size_t>(std::countl_zero(marks)) / 8;
 }
 
+// Copies the ordinary and break characters at p (at most limit) to `to` and returns their
+// number: 16 bytes at a time with SSE2, else eight at a time, then one by one up to the next
+// byte that needs a decision. Stores stay within limit; bytes past a mark are rewritten.
+template <Scan kScan>
+inline std::size_t CopyOrdinaryRun(const std::uint8_t* p, std::uint8_t* to, std::size_t limit) {
+  std::size_t run = 0;
+#if defined(__SSE2__)
+  if constexpr (kScan == Scan::kSse2) {
+    const __m128i below = _mm_set1_epi8(0x0D);
+    const __m128i high_cr = _mm_set1_epi8(static_cast<char>(0x8D));
+    for (; run + 16 <= limit; run += 16) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + run));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + run), v);
+      // Bytes of 0x0D or less (unsigned), and 0x8D.
+      __m128i special = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, below), v),
+                                     _mm_cmpeq_epi8(v, high_cr));
+      if (int mask = _mm_movemask_epi8(special)) {
+        run += static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+        // The lowest mark may be a byte below 0x0E that is still ordinary (a tab).
+        for (; run < limit && kClass[p[run]] <= kBreak; ++run) to[run] = p[run];
+        return run;
+      }
+    }
+  }
+#endif
+  for (std::uint64_t w; run + 8 <= limit; run += 8) {
+    std::memcpy(&w, p + run, 8);
+    std::memcpy(to + run, &w, 8);
+    if (std::uint64_t marks = SpecialMarks(w)) {
+      run += FirstMarkedByte(marks);
+      break;
+    }
+  }
+  for (; run < limit && kClass[p[run]] <= kBreak; ++run) to[run] = p[run];
+  return run;
+}
+
 constexpr std::string_view kSubjectTag = "\xFF@SUBJECT:";
 
 // The line being assembled is the tail of the output from line_start on, so characters
 // are copied once and a break only moves the few characters after it.
+template <Scan kScan>
 class Reflow {
  public:
   explicit Reflow(std::uint8_t* out) : out_(out) {}
@@ -76,17 +120,7 @@ class Reflow {
       std::size_t limit = std::min<std::size_t>(room, end - p);
       // Ordinary and break characters go over eight at a time, then one by one up to the
       // next byte that needs a decision or the end of the line's room.
-      std::uint8_t* to = out_ + length_;
-      std::size_t run = 0;
-      for (std::uint64_t w; run + 8 <= limit; run += 8) {
-        std::memcpy(&w, p + run, 8);
-        std::memcpy(to + run, &w, 8);  // within the line's room; bytes past a mark are rewritten
-        if (std::uint64_t marks = SpecialMarks(w)) {
-          run += FirstMarkedByte(marks);
-          break;
-        }
-      }
-      for (; run < limit && kClass[p[run]] <= kBreak; ++run) to[run] = p[run];
+      std::size_t run = CopyOrdinaryRun<kScan>(p, out_ + length_, limit);
       if (run > 0) {
         length_ += run;
         p += run;
@@ -156,16 +190,28 @@ class Reflow {
   bool full_line_ended_ = false;
 };
 
+template <Scan kScan>
+std::size_t Build(const std::uint8_t* text, std::size_t bytes_read, std::size_t read_position,
+                  std::string_view subject, std::uint8_t* out) {
+  Reflow<kScan> reflow(out);
+  if (subject.size() > kHeaderSubjectWidth) reflow.LongSubjectLine(subject);
+  if (read_position >= 1 && read_position <= bytes_read)
+    reflow.Text(text + (read_position - 1), text + bytes_read);
+  return reflow.Finish();
+}
+
 }  // namespace
 
 std::size_t BuildMessageText(const std::uint8_t* text, std::size_t bytes_read,
                              std::size_t read_position, std::string_view subject,
                              std::uint8_t* out) {
-  Reflow reflow(out);
-  if (subject.size() > kHeaderSubjectWidth) reflow.LongSubjectLine(subject);
-  if (read_position >= 1 && read_position <= bytes_read)
-    reflow.Text(text + (read_position - 1), text + bytes_read);
-  return reflow.Finish();
+  return Build<Scan::kSse2>(text, bytes_read, read_position, subject, out);
+}
+
+std::size_t BuildMessageTextPortable(const std::uint8_t* text, std::size_t bytes_read,
+                                     std::size_t read_position, std::string_view subject,
+                                     std::uint8_t* out) {
+  return Build<Scan::kPortable>(text, bytes_read, read_position, subject, out);
 }
 
 std::size_t FinishMessageText(std::uint8_t* out, std::size_t output_length) {

@@ -1,4 +1,4 @@
-#include "bw2qwk/fido_date.h"
+#include "bw2qwk/dates.h"
 
 #include <algorithm>
 #include <string_view>

@@ -1,0 +1,207 @@
+#include "bw2qwk/indexes.h"
+
+#include <optional>
+#include <set>
+
+#include "support/dos_files.h"
+#include "support/program_end.h"
+#include "support/text.h"
+
+namespace corvane {
+
+namespace {
+
+// The largest buffer a record file takes: index records go out in blocks of 65,020 bytes.
+constexpr std::uint16_t kNdxRecordsPerBuffer = 13004;
+
+constexpr char kSeparator = '0';  // vowels and H, W, Y: no digit, but they part equal digits
+constexpr char kSkipped = 0;      // not a letter: skipped without parting digits
+
+constexpr std::array<char, 256> MakeDigitTable() {
+  std::array<char, 256> table{};
+  auto set = [&](const char* letters, char digit) {
+    for (const char* c = letters; *c; ++c) {
+      table[static_cast<unsigned char>(*c)] = digit;
+      table[static_cast<unsigned char>(*c - 'A' + 'a')] = digit;
+    }
+  };
+  set("AEIOUHWY", kSeparator);
+  set("BFPV", '1');
+  set("CGJKQSXZ", '2');
+  set("DT", '3');
+  set("L", '4');
+  set("MN", '5');
+  set("R", '6');
+  return table;
+}
+
+constexpr std::array<char, 256> kDigitOf = MakeDigitTable();
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Each progress line overwrites the one before.
+void WriteProgressLine(Runtime& rt, std::int32_t conference) {
+  rt.console.Write("Verifying conference # " + NumberToText(conference, 8) + std::string(15, ' ') +
+                   "\r");
+}
+
+}  // namespace
+
+MbfSingle LongToMbf(std::int32_t n) {
+  if (n == 0) return {0, 0, 0, 0};
+  bool negative = n < 0;
+  // The magnitude in 64 bits, so -2^31 has one too.
+  std::uint64_t m = negative ? -static_cast<std::int64_t>(n) : static_cast<std::int64_t>(n);
+  int exponent = 152;
+  while (m < (1u << 23)) {
+    m <<= 1;
+    --exponent;
+  }
+  while (m >= (1u << 24)) {
+    m >>= 1;
+    ++exponent;
+  }
+  return {static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(m >> 8),
+          static_cast<std::uint8_t>(((m >> 16) & 0x7F) | (negative ? 0x80 : 0)),
+          static_cast<std::uint8_t>(exponent)};
+}
+
+std::string NameCode(std::string_view name) {
+  std::string code;
+  code.reserve(5);
+  if (!name.empty()) code.push_back(Upper(name[0]));
+  char last_digit = kSkipped;  // empty: no digit yet
+  for (std::size_t i = 1; i < name.size() && code.size() < 5; ++i) {
+    char digit = kDigitOf[static_cast<unsigned char>(name[i])];
+    if (digit == kSkipped) continue;
+    if (digit != kSeparator && digit != last_digit) code.push_back(digit);
+    last_digit = digit;
+  }
+  code.resize(5, '0');
+  return code;
+}
+
+void IndexFailure(Runtime& rt, std::string_view line) { EndWithLine(rt.console, line); }
+
+std::string IndexFileName(std::int32_t conference) {
+  std::string name = NumberToText(conference, 8);
+  if (name.size() < 3) name.insert(0, 3 - name.size(), '0');
+  return name + ".NDX";
+}
+
+IndexFile::~IndexFile() {
+  if (open_) rec_close(rt_, file_);
+}
+
+void IndexFile::SetPath(std::string path) { path_ = std::move(path); }
+
+void IndexFile::Open() {
+  // The first open of a run empties the file; a conference that comes again is appended to.
+  const bool first = opened_.insert(path_).second;
+  written_ = path_;
+  if (outputs_) {
+    if (first && outputs_->CreateEmpty(path_, &written_) != kDosOk)
+      IndexFailure(rt_, "Cannot open: " + DiskName(rt_, path_));
+    if (const std::string* temporary = outputs_->TemporaryOf(path_)) written_ = *temporary;
+  } else if (first || !dos_exists(rt_, path_)) {
+    rec_create_empty(rt_, path_);
+  }
+  rec_open(rt_, file_, written_, kNdxRecordsPerBuffer, kNdxRecordSize, 2);
+  if (rt_.dos.rec_failed) IndexFailure(rt_, "Cannot open: " + DiskName(rt_, path_));
+  open_ = true;
+  rec_seek_end(rt_, file_);
+}
+
+void IndexFile::Append(const std::uint8_t* record) {
+  if (!open_) Open();
+  rec_write(rt_, file_, record);
+  if (rt_.dos.rec_failed) IndexFailure(rt_, DiskName(rt_, path_) + " write error!");
+}
+
+void IndexFile::Close() {
+  if (!open_) return;
+  rec_flush(rt_, file_);
+  bool written = !rt_.dos.rec_failed;
+  rec_close(rt_, file_);
+  open_ = false;
+  if (!written) IndexFailure(rt_, DiskName(rt_, path_) + " write error!");
+}
+
+IndexBuilder::IndexBuilder(Runtime& rt, std::string index_dir, std::string_view alias,
+                           std::string_view login_name, OutputSet* outputs)
+    : rt_(rt),
+      outputs_(outputs),
+      index_dir_(std::move(index_dir)),
+      alias_code_(NameCode(alias)),
+      login_code_(NameCode(login_name)),
+      conference_index_(rt, opened_, outputs),
+      personal_index_(rt, opened_, outputs) {
+  conference_index_.SetPath(index_dir_ + IndexFileName(0));
+  personal_index_.SetPath(index_dir_ + "PERSONAL.NDX");
+}
+
+void IndexBuilder::Add(std::uint32_t block, std::uint16_t conference, const std::uint8_t* to) {
+  any_message_ = true;
+  if (conference != current_conference_) {
+    conference_index_.Close();
+    current_conference_ = conference;
+    changes_.push_back(conference);
+    conference_byte_ = conference <= 255 ? static_cast<std::uint8_t>(conference) : 0;
+    conference_index_.SetPath(index_dir_ + IndexFileName(conference));
+    conference_written_ = false;
+  }
+  std::array<std::uint8_t, kNdxRecordSize> record;
+  MbfSingle mbf = LongToMbf(static_cast<std::int32_t>(block));
+  std::copy(mbf.begin(), mbf.end(), record.begin());
+  record[4] = conference_byte_;
+  // A name code starts with the name's first character, so most addressees are told
+  // apart by that alone.
+  const char first = Upper(static_cast<char>(to[0]));
+  bool personal = false;
+  if (first == alias_code_[0] || first == login_code_[0]) {
+    char name[25];
+    for (std::size_t i = 0; i < sizeof name; ++i) name[i] = Upper(static_cast<char>(to[i]));
+    std::string code = NameCode(std::string_view(name, sizeof name));
+    personal = code == alias_code_ || code == login_code_;
+  }
+  if (personal) {
+    if (!personal_written_) written_.insert(personal_index_.path());
+    personal_written_ = true;
+    personal_index_.Append(record.data());
+  }
+  if (!conference_written_) written_.insert(conference_index_.path());
+  conference_written_ = true;
+  conference_index_.Append(record.data());
+}
+
+void IndexBuilder::DeleteLeftover(const std::string& path) {
+  if (written_.count(path) != 0) return;
+  // The earlier packet's index stays as long as its packet does.
+  if (outputs_) {
+    outputs_->DeleteWhenInPlace(path);
+    return;
+  }
+  // One entry per spelling of the name; a directory or an entry that will not go stops it.
+  for (;;) {
+    std::optional<EntryInfo> entry = rt_.host.FindEntry(path);
+    if (!entry || !entry->is_regular || rt_.host.DeleteFile(path) != kDosOk) return;
+  }
+}
+
+void IndexBuilder::Finish(std::string_view messages_path,
+                          const std::vector<std::uint16_t>& listed_conferences) {
+  std::set<std::uint16_t> conferences(listed_conferences.begin(), listed_conferences.end());
+  conferences.insert(0);
+  WriteProgressLine(rt_, 0);
+  for (std::uint16_t conference : changes_) {
+    WriteProgressLine(rt_, conference);
+    conferences.insert(conference);
+  }
+  conference_index_.Close();
+  personal_index_.Close();
+  for (std::uint16_t conference : conferences) DeleteLeftover(index_dir_ + IndexFileName(conference));
+  DeleteLeftover(index_dir_ + "PERSONAL.NDX");
+  if (!any_message_) IndexFailure(rt_, "Unexpected end of " + DiskName(rt_, messages_path));
+}
+
+}  // namespace corvane

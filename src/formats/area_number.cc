@@ -1,0 +1,12 @@
+#include "formats/area_number.h"
+
+#include "formats/blue_wave_mail.h"
+#include "support/text.h"
+
+namespace corvane {
+
+std::uint16_t ConferenceOfAreaNumber(const std::uint8_t* field) {
+  return DigitsToWord(FieldText(field, kAreaNumberWidth));
+}
+
+}  // namespace corvane
