@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvane {
 
@@ -107,6 +108,25 @@ class Host {
     return kDosOk;
   }
 
+  // Flushes the data of each named file to the device, as SyncFile does; kDosOk, or the
+  // code of a failed one with its index in *failed. This one goes file by file; a host may
+  // issue the flushes together so the file system commits them in few journal commits.
+  virtual int SyncFiles(const std::vector<std::string>& names, std::size_t* failed) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      FileHandle handle = kNoFile;
+      int result = OpenFile(names[i], OpenMode(Access::kRead), &handle);
+      if (result == kDosOk) {
+        result = SyncFile(handle);
+        CloseFile(handle);
+      }
+      if (result != kDosOk) {
+        *failed = i;
+        return result;
+      }
+    }
+    return kDosOk;
+  }
+
   // ---- Outputs that appear whole. A temporary is a new file (never an existing name, never
   // through a link) beside final_name, with a hidden name of its own that no other program
   // takes for one of its files; *temporary receives that name.
@@ -172,6 +192,7 @@ class Host {
 };
 
 // Forwards every call to another host; tests derive from it and override what they break.
+// SyncFiles alone is not forwarded: it goes through this wrapper's SyncFile, one by one.
 class HostWrapper : public Host {
  public:
   explicit HostWrapper(Host& target) : target_(target) {}

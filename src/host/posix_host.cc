@@ -12,10 +12,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -32,6 +36,8 @@ namespace {
 
 // Largest request probed when a block was refused; the figure the refusal report shows.
 constexpr std::size_t kLargestBlockProbeLimit = 0xFFFF0;
+// The threads that issue the flushes of SyncFiles, this one included.
+constexpr std::size_t kSyncThreads = 8;
 
 // From getrandom, or from /dev/urandom on a kernel without it; zeros when neither answers.
 void FillRandom(unsigned char* bytes, std::size_t count) {
@@ -166,6 +172,62 @@ class PosixHost final : public Host {
     // Devices and pipes have nothing to sync.
     if (errno == EINVAL || errno == EROFS) return kDosOk;
     return Failed(errno, PathOf(handle));
+  }
+
+  int SyncFiles(const std::vector<std::string>& names, std::size_t* failed) override {
+    std::vector<std::string> paths;
+    paths.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      ResolvedName resolved = names_.Resolve(names[i]);
+      int error = resolved.error != kDosOk ? UnusableName(resolved)
+                  : !resolved.exists       ? Failed(ENOENT, resolved.path)
+                                           : kDosOk;
+      if (error != kDosOk) {
+        *failed = i;
+        return error;
+      }
+      paths.push_back(std::move(resolved.path));
+    }
+    // Flushes issued one after another each wait for their own journal commit and device
+    // cache flush; a few at once let the file system take many files in each commit.
+    std::vector<int> errors(paths.size(), 0);
+    std::atomic<std::size_t> next{0};
+    auto flush_some = [&] {
+      for (std::size_t i; (i = next.fetch_add(1)) < paths.size();) {
+        // A signal ends the run at once; what is left counts as not flushed.
+        if (SignalPending()) {
+          errors[i] = EINTR;
+          continue;
+        }
+        int descriptor;
+        do descriptor = open(paths[i].c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        while (descriptor < 0 && errno == EINTR);
+        if (descriptor < 0) {
+          errors[i] = errno;
+          continue;
+        }
+        if (fdatasync(descriptor) != 0 && errno != EINVAL && errno != EROFS) errors[i] = errno;
+        close(descriptor);
+      }
+    };
+    std::vector<std::thread> helpers;
+    const std::size_t threads = std::min(kSyncThreads, paths.size());
+    for (std::size_t t = 1; t < threads; ++t) {
+      try {
+        helpers.emplace_back(flush_some);
+      } catch (const std::system_error&) {
+        break;  // fewer helpers; this thread does the rest
+      }
+    }
+    flush_some();
+    for (std::thread& helper : helpers) helper.join();
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      if (errors[i] != 0) {
+        *failed = i;
+        return Failed(errors[i], paths[i]);
+      }
+    }
+    return kDosOk;
   }
 
   int StartWriteBack(FileHandle handle, std::int64_t offset, std::int64_t length) override {

@@ -67,19 +67,16 @@ int OutputSet::Sync() {
       file.StartWriteBack();
     output.write_back_started = true;
   }
-  // With every write under way, these flushes mostly wait for writes already going; the
-  // file system's journal usually commits them all at the first.
-  for (const Output& output : outputs_) {
-    EndRunOnSignal(rt_);
-    File file;
-    int result = File::Open(rt_.host, output.temporary, OpenMode(Access::kRead), &file);
-    if (result == kDosOk) result = file.Sync();
-    if (result != kDosOk) {
-      failed_name_ = output.final_name;
-      return result;
-    }
-  }
-  return kDosOk;
+  // With every write under way, these flushes mostly wait for writes already going.
+  EndRunOnSignal(rt_);
+  std::vector<std::string> temporaries;
+  temporaries.reserve(outputs_.size());
+  for (const Output& output : outputs_) temporaries.push_back(output.temporary);
+  std::size_t failed = 0;
+  const int result = rt_.host.SyncFiles(temporaries, &failed);
+  EndRunOnSignal(rt_);  // before a flush it cut short is taken for a failure
+  if (result != kDosOk) failed_name_ = outputs_[failed].final_name;
+  return result;
 }
 
 int OutputSet::PutInPlace() {

@@ -238,6 +238,25 @@ TEST_F(PosixHostTest, ReadsToTheEndAndSeeksPastIt) {
   EXPECT_EQ(host_->SyncFileSystemOf(dir_.file("missing/data.bin")), kDosPathNotFound);
 }
 
+// The batch is flushed from several threads: every file is flushed, and of the failures
+// the first in the list is the one reported, whichever thread met it first.
+TEST_F(PosixHostTest, SyncFilesFlushesABatchAndNamesTheFirstFailure) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 40; ++i) {
+    dir_.Write("f" + std::to_string(i), "x");
+    names.push_back(dir_.file("F" + std::to_string(i)));  // found in any letter case
+  }
+  std::size_t failed = 99;
+  EXPECT_EQ(host_->SyncFiles(names, &failed), kDosOk);
+  EXPECT_EQ(host_->SyncFiles({}, &failed), kDosOk);
+  EXPECT_EQ(failed, 99u);
+
+  std::filesystem::remove(dir_.path() / "f31");
+  std::filesystem::remove(dir_.path() / "f7");
+  EXPECT_EQ(host_->SyncFiles(names, &failed), kDosFileNotFound);
+  EXPECT_EQ(failed, 7u);
+}
+
 TEST_F(PosixHostTest, FindEntryTellsKindsAndIdentity) {
   dir_.Write("one.txt", "1");
   std::filesystem::create_directory(dir_.path() / "Sub");
