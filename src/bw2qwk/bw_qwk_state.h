@@ -14,7 +14,9 @@
 #include "bw2qwk/indexes.h"
 #include "formats/blue_wave_mail.h"
 #include "formats/qwk_message.h"
+#include "host/file.h"
 #include "support/memory_blocks.h"
+#include "support/output_set.h"
 #include "support/runtime.h"
 #include "support/stream_file.h"
 
@@ -32,10 +34,13 @@ inline constexpr int kRuntimeDiskReadError = 100;
 
 struct BwQwkState {
   BwQwkState(Runtime& runtime, const Locations& where)
-      : rt(runtime), locations(where), fti(runtime), dat(runtime), messages(runtime) {}
+      : rt(runtime), locations(where), outputs(runtime), fti(runtime), dat(runtime),
+        messages(runtime) {}
 
   Runtime& rt;
   const Locations& locations;
+  File lock;          // PacketDir's, for the whole run
+  OutputSet outputs;  // MESSAGES.DAT, CONTROL.DAT and the index files, put in place together
   StreamFile fti;       // 186-byte records
   StreamFile dat;       // the message texts
   StreamFile messages;  // MESSAGES.DAT, written as runs of bytes
@@ -87,10 +92,6 @@ void WriteFinishedMessages(BwQwkState& state);
 // Writes what is left of MESSAGES.DAT and closes the files. Releases both buffers.
 void CloseConversionFiles(BwQwkState& state);
 void DeletePacketInputs(BwQwkState& state);
-
-// Flushes each file to disk; the first whose flush failed (or that could not be opened
-// for it), nullopt when all are durable.
-std::optional<std::string> SyncFiles(Host& host, const std::vector<std::string>& paths);
 
 // A checked failure: its line, then the key prompt and exit code 1.
 [[noreturn]] void ReportFailure(Runtime& rt, std::string_view line);

@@ -24,10 +24,12 @@ std::string Text(const std::uint8_t* record, std::size_t offset, std::size_t wid
 
 class ControlFile {
  public:
-  ControlFile(Runtime& rt, std::string path) : rt_(rt), file_(rt), path_(std::move(path)) {}
+  ControlFile(Runtime& rt, std::string path, OutputSet* outputs)
+      : rt_(rt), file_(rt), path_(std::move(path)), outputs_(outputs) {}
 
   void Create() {
-    if (file_.Create(path_) != kDosOk) ReportFailure(rt_, "CONTROL.DAT create error!");
+    int error = outputs_ ? outputs_->Create(file_, path_) : file_.Create(path_);
+    if (error != kDosOk) ReportFailure(rt_, "CONTROL.DAT create error!");
   }
   void Line(std::string_view text) {
     if (!file_.Write(text) || !file_.Write(kLineEnd)) Failed();
@@ -41,6 +43,7 @@ class ControlFile {
   Runtime& rt_;
   StreamFile file_;
   std::string path_;
+  OutputSet* outputs_;
 };
 
 }  // namespace
@@ -83,7 +86,7 @@ UserNames ReadUserNames(Runtime& rt, std::string_view inf_path) {
 }
 
 ControlFileFacts WriteControlFile(Runtime& rt, std::string_view inf_path,
-                                  std::int32_t message_total) {
+                                  std::int32_t message_total, OutputSet* outputs) {
   const std::string packet_id = NameOf(inf_path);
   const std::string packet_dir = DirectoryPrefixOf(inf_path);
 
@@ -95,7 +98,7 @@ ControlFileFacts WriteControlFile(Runtime& rt, std::string_view inf_path,
   const std::int64_t area_count =
       (inf_size - static_cast<std::int64_t>(inf::kHeaderSize)) / inf::kAreaRecordSize;
 
-  ControlFile control(rt, packet_dir + "CONTROL.DAT");
+  ControlFile control(rt, packet_dir + "CONTROL.DAT", outputs);
   control.Create();
   std::string bbs_name = Text(header.data(), inf::kBbsName, inf::kBbsNameWidth);
   RTrim(bbs_name);

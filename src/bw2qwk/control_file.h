@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/output_set.h"
 #include "support/runtime.h"
 
 namespace corvane {
@@ -26,9 +27,10 @@ struct ControlFileFacts {
   std::vector<std::uint16_t> conferences;
 };
 
-// Writes CONTROL.DAT beside inf_path. A missing or short .INF and a CONTROL.DAT that
-// cannot be created or written end with a line and exit code 1.
+// Writes CONTROL.DAT beside inf_path, as a temporary of outputs when one is given. A
+// missing or short .INF and a CONTROL.DAT that cannot be created or written end with a
+// line and exit code 1.
 ControlFileFacts WriteControlFile(Runtime& rt, std::string_view inf_path,
-                                  std::int32_t message_total);
+                                  std::int32_t message_total, OutputSet* outputs = nullptr);
 
 }  // namespace corvane

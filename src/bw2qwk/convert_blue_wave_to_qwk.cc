@@ -23,47 +23,30 @@ namespace corvane {
 
 void ConvertBlueWaveToQwk(Runtime& rt, const Locations& locations) {
   BwQwkState state(rt, locations);
+  ClaimDirectoryOrEnd(rt, locations.packet_dir, &state.lock);
   OpenConversionFiles(state);
   rt.console.WriteAt(7, 4, " Conf  Msg#    Message To                Subject");
   ConvertAllAreas(state);
   CloseConversionFiles(state);
-  ControlFileFacts facts =
-      WriteControlFile(rt, PacketFilePath(state, ".INF"), state.message_counter);
+  ControlFileFacts facts = WriteControlFile(rt, PacketFilePath(state, ".INF"),
+                                            state.message_counter, &state.outputs);
   state.indexes->Finish(state.messages_path, facts.conferences);
-  // The inputs go only once the whole QWK packet is written and on disk: a failure or an
-  // interruption before that leaves every one of them in place. Each output is flushed on
-  // its own, then the directory: a flush of the whole file system would also wait for
-  // every other writer on it.
-  const std::string control_path = DirectoryPrefixOf(state.messages_path) + "CONTROL.DAT";
-  std::vector<std::string> outputs = {state.messages_path, control_path};
-  outputs.insert(outputs.end(), state.indexes->written().begin(), state.indexes->written().end());
-  if (std::optional<std::string> failed = SyncFiles(rt.host, outputs)) {
-    if (*failed == state.messages_path) MessagesWriteFailure(state);
-    if (*failed == control_path) ReportFailure(rt, "CONTROL.DAT write error!");
-    IndexFailure(rt, DiskName(rt, *failed) + " write error!");
+  // The inputs go only once the whole QWK packet is written, on disk and in place: a
+  // failure or an interruption before that leaves every one of them, and every earlier
+  // QWK file, as it was. Each output is flushed on its own, then the directory: a flush
+  // of the whole file system would also wait for every other writer on it.
+  if (state.outputs.Sync() != kDosOk || state.outputs.PutInPlace() != kDosOk) {
+    const std::string& failed = state.outputs.failed_name();
+    if (failed.ends_with("CONTROL.DAT")) ReportFailure(rt, "CONTROL.DAT write error!");
+    if (failed.ends_with(".NDX")) IndexFailure(rt, DiskName(rt, failed) + " write error!");
+    // MESSAGES.DAT, or the directory that holds the packet.
+    MessagesWriteFailure(state);
   }
-  if (rt.host.SyncDirectoryOf(state.messages_path) != kDosOk) MessagesWriteFailure(state);
   DeletePacketInputs(state);
   rt.summary = "BW-QWK: " + GroupedNumber(state.message_counter) + " messages in " +
                GroupedNumber(static_cast<std::int64_t>(state.conferences.size())) +
                " conferences -> " + DiskName(rt, locations.packet_dir) + " (MESSAGES.DAT " +
                GroupedNumber(dos_filesize(rt, state.messages_path)) + " bytes)";
-}
-
-std::optional<std::string> SyncFiles(Host& host, const std::vector<std::string>& paths) {
-  // The device write of every file starts first, so they go out together and one journal
-  // commit can take them all; each flush after that has little left to wait for.
-  std::vector<FileHandle> handles(paths.size(), kNoFile);
-  for (std::size_t i = 0; i < paths.size(); ++i)
-    if (host.OpenFile(paths[i], Access::kRead, &handles[i]) == kDosOk)
-      host.StartWriteBack(handles[i], 0, 0);
-  std::optional<std::string> failed;
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    bool synced = handles[i] != kNoFile && host.SyncFile(handles[i]) == kDosOk;
-    if (handles[i] != kNoFile) host.CloseFile(handles[i]);
-    if (!synced && !failed) failed = paths[i];
-  }
-  return failed;
 }
 
 void OpenConversionFiles(BwQwkState& state) {
@@ -85,7 +68,7 @@ void OpenConversionFiles(BwQwkState& state) {
              kIoBlockSize + kQwkBlockSize + ReflowBound(kTextBufferSize));
 
   state.messages_path = state.locations.packet_dir + "MESSAGES.DAT";
-  if (state.messages.Create(state.messages_path) != kDosOk)
+  if (state.outputs.Create(state.messages, state.messages_path) != kDosOk)
     ReportFailure(state.rt, "MESSAGES.DAT create error!");
   // The packet block goes out with the first messages, in the same block write.
   QwkBlock block = MessagesPacketBlock();
@@ -100,7 +83,7 @@ void OpenConversionFiles(BwQwkState& state) {
   // needed before the first one.
   const UserNames names = ReadUserNames(state.rt, PacketFilePath(state, ".INF"));
   state.indexes.emplace(state.rt, DirectoryPrefixOf(state.messages_path), names.alias_text,
-                        names.login_text);
+                        names.login_text, &state.outputs);
 }
 
 void MessagesWriteFailure(BwQwkState& state) {

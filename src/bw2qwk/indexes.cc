@@ -97,8 +97,16 @@ void IndexFile::SetPath(std::string path) { path_ = std::move(path); }
 
 void IndexFile::Open() {
   // The first open of a run empties the file; a conference that comes again is appended to.
-  if (opened_.insert(path_).second || !dos_exists(rt_, path_)) rec_create_empty(rt_, path_);
-  rec_open(rt_, file_, path_, kNdxRecordsPerBuffer, kNdxRecordSize, 2);
+  const bool first = opened_.insert(path_).second;
+  written_ = path_;
+  if (outputs_) {
+    if (first && outputs_->CreateEmpty(path_, &written_) != kDosOk)
+      IndexFailure(rt_, "Cannot open: " + DiskName(rt_, path_));
+    if (const std::string* temporary = outputs_->TemporaryOf(path_)) written_ = *temporary;
+  } else if (first || !dos_exists(rt_, path_)) {
+    rec_create_empty(rt_, path_);
+  }
+  rec_open(rt_, file_, written_, kNdxRecordsPerBuffer, kNdxRecordSize, 2);
   if (rt_.dos.rec_failed) IndexFailure(rt_, "Cannot open: " + DiskName(rt_, path_));
   open_ = true;
   rec_seek_end(rt_, file_);
@@ -120,13 +128,14 @@ void IndexFile::Close() {
 }
 
 IndexBuilder::IndexBuilder(Runtime& rt, std::string index_dir, std::string_view alias,
-                           std::string_view login_name)
+                           std::string_view login_name, OutputSet* outputs)
     : rt_(rt),
+      outputs_(outputs),
       index_dir_(std::move(index_dir)),
       alias_code_(NameCode(alias)),
       login_code_(NameCode(login_name)),
-      conference_index_(rt, opened_),
-      personal_index_(rt, opened_) {
+      conference_index_(rt, opened_, outputs),
+      personal_index_(rt, opened_, outputs) {
   conference_index_.SetPath(index_dir_ + IndexFileName(0));
   personal_index_.SetPath(index_dir_ + "PERSONAL.NDX");
 }
@@ -167,6 +176,11 @@ void IndexBuilder::Add(std::uint32_t block, std::uint16_t conference, const std:
 
 void IndexBuilder::DeleteLeftover(const std::string& path) {
   if (written_.count(path) != 0) return;
+  // The earlier packet's index stays as long as its packet does.
+  if (outputs_) {
+    outputs_->DeleteWhenInPlace(path);
+    return;
+  }
   // One entry per spelling of the name; a directory or an entry that will not go stops it.
   for (;;) {
     std::optional<EntryInfo> entry = rt_.host.FindEntry(path);

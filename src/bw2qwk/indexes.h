@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "support/output_set.h"
 #include "support/record_file.h"
 #include "support/runtime.h"
 
@@ -36,10 +37,12 @@ std::string IndexFileName(std::int32_t conference);
 // The index builder's failures: one line, then exit code 1 without the key prompt.
 [[noreturn]] void IndexFailure(Runtime& rt, std::string_view line);
 
-// One index file, written through a buffered record file in blocks of about 64 KB.
+// One index file, written through a buffered record file in blocks of about 64 KB; with an
+// output set, as its temporary there.
 class IndexFile {
  public:
-  IndexFile(Runtime& rt, std::unordered_set<std::string>& opened) : rt_(rt), opened_(opened) {}
+  IndexFile(Runtime& rt, std::unordered_set<std::string>& opened, OutputSet* outputs)
+      : rt_(rt), opened_(opened), outputs_(outputs) {}
   ~IndexFile();
   IndexFile(const IndexFile&) = delete;
   IndexFile& operator=(const IndexFile&) = delete;
@@ -56,7 +59,9 @@ class IndexFile {
 
   Runtime& rt_;
   std::unordered_set<std::string>& opened_;  // paths this run has opened, shared
+  OutputSet* outputs_;
   std::string path_;
+  std::string written_;  // the file written: path_, or its temporary
   BufferedRecordFile file_;
   bool open_ = false;
 };
@@ -66,17 +71,17 @@ class IndexFile {
 // hold this run's records only (the first open of a run empties one); 000.NDX,
 // PERSONAL.NDX and the index of every conference MESSAGES.DAT holds or CONTROL.DAT lists
 // that gets no record of this run are deleted, so no index of an earlier packet points
-// into this one. Its failures end the program with exit code 1 without the key prompt.
+// into this one. With an output set, the index files are its temporaries and the
+// leftovers go when the set is put in place. Its failures end the program with exit code 1
+// without the key prompt.
 class IndexBuilder {
  public:
   // index_dir ends with its separator.
   IndexBuilder(Runtime& rt, std::string index_dir, std::string_view alias,
-               std::string_view login_name);
+               std::string_view login_name, OutputSet* outputs = nullptr);
 
   // block counts the packet block as 1; to is the header's 25-byte to field.
   void Add(std::uint32_t block, std::uint16_t conference, const std::uint8_t* to);
-  // The index files this run wrote, for the flush to disk.
-  const std::unordered_set<std::string>& written() const { return written_; }
   // messages_path names MESSAGES.DAT in the last line of a run without a message.
   void Finish(std::string_view messages_path, const std::vector<std::uint16_t>& listed_conferences);
 
@@ -84,6 +89,7 @@ class IndexBuilder {
   void DeleteLeftover(const std::string& path);
 
   Runtime& rt_;
+  OutputSet* outputs_;
   std::string index_dir_;
   std::string alias_code_;
   std::string login_code_;

@@ -36,27 +36,42 @@ std::size_t RoundUpToBlock(std::size_t length) {
 
 }  // namespace
 
-std::string FileIdentity(const EntryInfo& entry, const std::string& path) {
-  return entry.inode != 0 ? std::to_string(entry.device) + ":" + std::to_string(entry.inode)
-                          : "name:" + path;
+// The last component of a path, letters folded, for comparing names as the file system
+// finds them.
+std::string FoldedEntryName(std::string_view path) {
+  std::size_t slash = path.find_last_of("/\\");
+  std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  UpperCase(name);
+  return name;
+}
+
+// Names a reply must never be read from: the reply set's own files and the program's
+// (its configuration, the .INF copy), whichever directory ReplyDir happens to be.
+bool IsReservedName(const RepPacket& rep, std::string_view file_name) {
+  const std::string name = FoldedEntryName(file_name);
+  for (const std::string& reserved :
+       {rep.PacketPath(), rep.UpiPath(), rep.UplPath(), rep.locations.cfg_path,
+        rep.locations.inf_copy_path}) {
+    if (name == FoldedEntryName(reserved)) return true;
+  }
+  return false;
 }
 
 void AppendRepMessage(RepPacket& rep, std::string_view file_name, std::uint16_t conference,
                       bool is_private, ReplyLineEnds line_ends) {
   Runtime& rt = rep.rt;
   std::string path = rep.locations.reply_dir + std::string(file_name);
-  // The name comes from outside input: only a plain file in ReplyDir is read (and later
-  // deleted), and each file only once.
+  // The name comes from outside input: only a plain file of the caller's own in ReplyDir is
+  // read (and later deleted), never one of the program's, and each file only once.
   if (!IsPlainReplyFileName(file_name)) FailBlueWaveToRep(rep, "Unable to open file: " + path);
-  std::optional<EntryInfo> entry = rt.host.FindEntry(path);
-  if (!entry || !entry->is_regular)
+  if (IsReservedName(rep, file_name))
     FailBlueWaveToRep(rep, "Unable to open file: " + DiskName(rt, path));
-  // A .UPI that names one file twice must not send it twice; the first reading consumed it.
-  if (!rep.consumed_ids.insert(FileIdentity(*entry, path)).second)
-    FailBlueWaveToRep(rep, "Unable to open file: " + DiskName(rt, path));
-
   StreamFile text_file(rt);
-  if (text_file.Open(path) != kDosOk)
+  if (int error = text_file.Open(path, OpenMode::CallerInput()); error != kDosOk) {
+    FailBlueWaveToRep(rep, "Unable to open file: " + DiskName(rt, path));
+  }
+  // A .UPI that names one file twice must not send it twice; the first reading consumed it.
+  if (!rep.consumed_ids.insert(text_file.Identity()).second)
     FailBlueWaveToRep(rep, "Unable to open file: " + DiskName(rt, path));
   std::int64_t size = text_file.Size();
   // CR LF pairs shrink to one byte, so a file of more than twice the limit cannot fit.
@@ -83,7 +98,6 @@ void AppendRepMessage(RepPacket& rep, std::string_view file_name, std::uint16_t 
   if (is_private) header.bytes[qwk::kStatus] = '*';
   header.SetText(qwk::kBlocks, qwk::kBlocksWidth, NumberToText(padded / kQwkBlockSize + 1));
 
-  if (!rep.packet.is_open()) CreateRepPacket(rep);
   if (!rep.packet.Write(header.bytes.data(), header.bytes.size()))
     FailBlueWaveToRep(rep,
                       "Unable to write reply header to file: " + DiskName(rt, rep.PacketPath()));

@@ -1,7 +1,6 @@
 #include "bw2rep/rep_packet.h"
 #include "bw2rep/upl_file.h"
 #include "formats/reply_files.h"
-#include "support/dos_files.h"
 #include "support/text.h"
 
 namespace corvane {
@@ -9,11 +8,12 @@ namespace corvane {
 std::int32_t ConvertUpiRecords(RepPacket& rep) {
   Runtime& rt = rep.rt;
   StreamFile upi(rt);
-  if (upi.Open(rep.UpiPath()) != kDosOk)
+  if (int error = upi.Open(rep.UpiPath(), OpenMode::CallerInput()); error != kDosOk) {
     FailBlueWaveToRep(rep, "Unable to read BlueWave mail reply information file!");
+  }
   UpiHeader skipped;
   upi.Read(skipped.data(), skipped.size());
-  const std::int64_t size = dos_filesize(rt, rep.UpiPath());
+  const std::int64_t size = upi.Size();
   std::int32_t count = ReplyRecordCount(size);
   // A record cut short means the file was cut: converting the whole records and deleting
   // the .UPI would drop the records of every reply after the cut, so the set stays as it is.

@@ -34,6 +34,9 @@ std::int32_t ConvertUplRecords(RepPacket& rep) {
       FailBlueWaveToRep(rep, "Unable to read BlueWave mail upload information file!");
     case UplFile::Opened::kInvalidHeader:
       FailBlueWaveToRep(rep, "Invalid BlueWave mail upload information file header!");
+    case UplFile::Opened::kCutShort:
+      // The file was cut: as with the .UPI, the set stays whole.
+      FailBlueWaveToRep(rep, "BlueWave mail upload information file is cut short!");
   }
   std::vector<InfArea> areas = ReadInfAreas(rt, rep.locations.inf_copy_path);
 

@@ -13,6 +13,7 @@
 #include "formats/qwk_message.h"
 #include "formats/reply_files.h"
 #include "support/memory_blocks.h"
+#include "support/output_set.h"
 #include "support/runtime.h"
 #include "support/stream_file.h"
 
@@ -20,10 +21,13 @@ namespace corvane {
 
 struct RepPacket : ReplySetFiles {
   RepPacket(Runtime& runtime, const Locations& where)
-      : ReplySetFiles(where), rt(runtime), packet(runtime) {}
+      : ReplySetFiles(where), rt(runtime), outputs(runtime), packet(runtime) {}
 
   Runtime& rt;
+  File lock;            // ReplyDir's, for the whole run
+  OutputSet outputs;    // the new packet, put in place only once it is complete
   StreamFile packet;
+  bool earlier_packet = false;  // a BBS_ID.MSG was there before the run
   MemoryBlock text;  // grows for texts beyond its first 65,520 bytes
   QwkHeader header = QwkHeader::Blank();
   std::vector<std::string> consumed_texts;  // paths of the converted reply text files
@@ -39,12 +43,9 @@ enum class ReplyLineEnds {
 // Writes the message as one line and ends through ExitWithPrompt with exit code 1.
 [[noreturn]] void FailBlueWaveToRep(RepPacket& rep, std::string_view message);
 
-// Which file an existing entry is, so two names of one file count as the same file.
-std::string FileIdentity(const EntryInfo& entry, const std::string& path);
-// Creates the packet with block 1, or leaves that to the first reply when a packet of an
-// earlier run is there; takes the text buffer. The packet is never taken as a reply text.
+// Creates the new packet (a temporary until the run is complete) with block 1 and takes the
+// text buffer.
 void StartRepPacket(RepPacket& rep);
-void CreateRepPacket(RepPacket& rep);
 // Converts the replies the .UPI lists; returns their number (0: nothing to do).
 std::int32_t ConvertUpiRecords(RepPacket& rep);
 // Converts the active replies of a .UPL written without a .UPI; returns their number.

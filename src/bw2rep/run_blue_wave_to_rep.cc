@@ -1,33 +1,64 @@
 #include "bw2rep/run_blue_wave_to_rep.h"
 
+#include <optional>
+
 #include "bw2rep/rep_packet.h"
 #include "support/dos_files.h"
+#include "support/output_set.h"
 #include "support/program_end.h"
 #include "support/text.h"
 
 namespace corvane {
+namespace {
+
+// Makes the new packet durable and puts it in place; an earlier packet of that name (one a
+// reader wrote, or an earlier run's not yet sent) is kept beside it, never replaced unsent.
+void PutPacketInPlace(RepPacket& rep) {
+  Runtime& rt = rep.rt;
+  const std::string failure = "Unable to write reply to file: " + DiskName(rt, rep.PacketPath());
+  if (!rep.packet.Close() || rep.outputs.Sync() != kDosOk) FailBlueWaveToRep(rep, failure);
+  std::string failed;
+  int kept = KeepEarlierFiles(rt, {rep.PacketPath()}, &failed);
+  if (kept < 0) FailBlueWaveToRep(rep, "Unable to keep the earlier file: " + DiskName(rt, failed));
+  if (kept > 0) {
+    const std::string kept_name = DiskName(rt, rep.PacketPath() + "." + std::to_string(kept));
+    rt.console.WriteLine("Earlier " + rep.PacketPath() + " kept as " + kept_name);
+  }
+  if (rep.outputs.PutInPlace() != kDosOk) FailBlueWaveToRep(rep, failure);
+}
+
+}  // namespace
 
 void RunBlueWaveToRep(Runtime& rt, const Locations& locations) {
   RepPacket rep(rt, locations);
+  ClaimDirectoryOrEnd(rt, locations.reply_dir, &rep.lock);
   StartRepPacket(rep);
   bool upl_only = !dos_exists(rt, rep.UpiPath()) && dos_exists(rt, rep.UplPath());
   std::int32_t replies = upl_only ? ConvertUplRecords(rep) : ConvertUpiRecords(rep);
   if (replies < 1) {
-    // Nothing to send: every reply file stays, and a new packet holds block 1 only.
-    if (rep.packet.is_open()) rep.packet.Close();
+    // Nothing to send: every reply file stays, an earlier packet too, and where there was
+    // none the packet holds block 1 only.
+    if (rep.earlier_packet) {
+      rep.packet.Close();
+      rep.outputs.Drop(rep.PacketPath());
+    } else {
+      PutPacketInPlace(rep);
+    }
     rt.summary = "BW-REP: no reply to convert in " + DiskName(rt, locations.reply_dir);
     EndProgram(kExitSuccess);
   }
 
-  // The reply files go only once the packet that carries them is complete on the disk, so
-  // a failure at any point before leaves every reply where it was.
-  if (!rep.packet.Sync() || !rep.packet.Close() ||
-      rt.host.SyncDirectoryOf(rep.PacketPath()) != kDosOk) {
-    FailBlueWaveToRep(rep, "Unable to write reply to file: " + DiskName(rt, rep.PacketPath()));
-  }
-  for (const std::string& text_path : rep.consumed_texts) dos_unlink(rt, text_path);
-  dos_unlink(rt, rep.UpiPath());
-  dos_unlink(rt, rep.UplPath());
+  // The reply files go only once the packet that carries them is in place on the disk;
+  // the reply packet files first, so a run ended among the deletions leaves no .UPI that
+  // names a text already gone.
+  PutPacketInPlace(rep);
+  DeleteInput(rt, rep.UpiPath());
+  // Beside a .UPI the .UPL is only a help; a directory or a device at its name is no file
+  // of the set and stays.
+  if (std::optional<EntryInfo> upl = rt.host.FindEntry(rep.UplPath());
+      upl && (upl->is_regular || upl->is_link))
+    DeleteInput(rt, rep.UplPath());
+  for (const std::string& text_path : rep.consumed_texts) DeleteInput(rt, text_path);
   rt.host.SyncDirectoryOf(rep.UpiPath());
   rt.summary = "BW-REP: " + GroupedNumber(replies) + " replies -> " +
                DiskName(rt, rep.PacketPath()) + " (" +

@@ -5,7 +5,7 @@
 namespace corvane {
 
 UplFile::Opened UplFile::Open(std::string_view path) {
-  if (file_.OpenForReading(path) != kDosOk) return Opened::kUnreadable;
+  if (file_.Open(path, OpenMode::CallerInput()) != kDosOk) return Opened::kUnreadable;
   UplHeader header;
   std::size_t header_length = kUplHeaderSize;
   std::size_t record_length = kUplRecordSize;
@@ -15,13 +15,14 @@ UplFile::Opened UplFile::Open(std::string_view path) {
   if (header_length < kUplHeaderSize || record_length < kUplMinimumRecordSize)
     return Opened::kInvalidHeader;
 
-  std::int64_t size = file_.Size();
-  remaining_ = size > static_cast<std::int64_t>(header_length)
-                   ? (size - static_cast<std::int64_t>(header_length)) /
-                         static_cast<std::int64_t>(record_length)
-                   : 0;
+  const std::int64_t size = file_.Size();
+  const std::int64_t records_bytes =
+      size > static_cast<std::int64_t>(header_length) ? size - static_cast<std::int64_t>(header_length) : 0;
+  remaining_ = records_bytes / static_cast<std::int64_t>(record_length);
   rest_.resize(record_length - kUplMinimumRecordSize);
   file_.Seek(static_cast<std::int64_t>(header_length));
+  if (remaining_ > 0 && records_bytes % static_cast<std::int64_t>(record_length) != 0)
+    return Opened::kCutShort;
   return Opened::kOk;
 }
 
@@ -44,7 +45,9 @@ std::unordered_map<std::string, std::uint32_t> UplReplyToByName(Runtime& rt,
                                                                 std::string_view path) {
   std::unordered_map<std::string, std::uint32_t> records;
   UplFile upl(rt);
-  if (upl.Open(path) != UplFile::Opened::kOk) return records;
+  if (UplFile::Opened opened = upl.Open(path);
+      opened != UplFile::Opened::kOk && opened != UplFile::Opened::kCutShort)
+    return records;
   UplRecord record;
   while (upl.Next(record)) {
     if (record.Word(upl::kAttribute) & upl::kInactive) continue;

@@ -17,9 +17,12 @@ namespace corvane {
 
 class UplFile {
  public:
-  enum class Opened { kOk, kUnreadable, kInvalidHeader };
+  // kCutShort: the records end in part of one (the file was cut); the whole ones can
+  // still be read.
+  enum class Opened { kOk, kUnreadable, kInvalidHeader, kCutShort };
 
   explicit UplFile(Runtime& rt) : file_(rt) {}
+  // path is one the caller named: opened as a caller's input (no FIFO, no device).
   Opened Open(std::string_view path);
   // The next record (the 220 bytes every layout has; the rest zero); false after the last.
   bool Next(UplRecord& record);
@@ -37,7 +40,7 @@ void PutUplReference(QwkHeader& header, std::uint32_t reply_to);
 
 // The reply-to numbers of the active records of the .UPL at path by text file name (upper
 // case; the first record of a name wins), for the replies a .UPI lists. Empty when the
-// .UPL is missing, unreadable or has an invalid header.
+// .UPL is missing, unreadable or has an invalid header; a cut one gives its whole records.
 std::unordered_map<std::string, std::uint32_t> UplReplyToByName(Runtime& rt,
                                                                 std::string_view path);
 

@@ -40,8 +40,10 @@ class ScreenConsole final : public ProgramConsole {
   const Screen& screen() const { return screen_; }
   bool framed() const { return framed_; }
 
+ public:
+  void CheckSignals() override;
+
  private:
-  void CheckSignals();
   void WriteText(std::string_view text);
   void DiscardInput();
   // Mirrors the screen onto the terminal; unless now, only when kDrawInterval has passed.

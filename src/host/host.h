@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvane {
 
@@ -21,8 +22,28 @@ inline constexpr int kDosPathNotFound = 3;
 inline constexpr int kDosTooManyOpenFiles = 4;
 inline constexpr int kDosAccessDenied = 5;
 inline constexpr int kDosInvalidHandle = 6;
+inline constexpr int kDosLockViolation = 33;
+
+// Files a run refuses to use. Codes beyond the DOS range, so a DOS report shows the number;
+// RefusalReason gives the words for the user.
+inline constexpr int kRefusedSymbolicLink = 1001;
+inline constexpr int kRefusedNotRegular = 1002;
+inline constexpr int kRefusedOtherNames = 1003;
+// "is a symbolic link", "is not a regular file", "has other names"; empty for other codes.
+std::string_view RefusalReason(int code);
 
 enum class Access { kRead = 0, kWrite = 1, kReadWrite = 2 };
+
+// How a file is opened. Every open is non-blocking until the descriptor is checked, and
+// only a regular file is accepted. A file the caller of the program supplied (a reply
+// packet from a stranger) must moreover be no symbolic link and have no other name.
+struct OpenMode {
+  OpenMode(Access mode = Access::kRead, bool from_caller = false)  // NOLINT: from Access
+      : access(mode), caller_supplied(from_caller) {}
+  static OpenMode CallerInput() { return OpenMode(Access::kRead, true); }
+  Access access;
+  bool caller_supplied;
+};
 
 using FileHandle = int;  // -1 means no file
 inline constexpr FileHandle kNoFile = -1;
@@ -30,6 +51,7 @@ inline constexpr FileHandle kNoFile = -1;
 struct EntryInfo {
   bool is_directory = false;
   bool is_regular = false;
+  bool is_link = false;  // the entry itself is a symbolic link (the rest describe its target)
   std::uint64_t size = 0;
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
@@ -63,8 +85,9 @@ class Host {
   // last component of an existing entry is found whatever the case of its letters.
   // Every call returns kDosOk or a DOS error code.
 
-  // Opens an existing file. Opening a directory is kDosAccessDenied.
-  virtual int OpenFile(std::string_view name, Access access, FileHandle* handle) = 0;
+  // Opens an existing file. A directory is kDosAccessDenied; another kind of entry, a link
+  // or other names where OpenMode forbids them are refused (kRefused...).
+  virtual int OpenFile(std::string_view name, OpenMode mode, FileHandle* handle) = 0;
   // Creates a file or empties an existing entry of any letter case, opened read/write.
   virtual int CreateFile(std::string_view name, FileHandle* handle) = 0;
   // Reads up to count bytes; *transferred is 0 at end of file.
@@ -76,7 +99,7 @@ class Host {
   // origin: 0 start, 1 current, 2 end. A position past the end is no error.
   virtual int SeekFile(FileHandle handle, std::int64_t offset, int origin,
                        std::int64_t* position) = 0;
-  // Flushes the file's data to the device.
+  // Flushes the file's data (and its size) to the device.
   virtual int SyncFile(FileHandle handle) = 0;
   // Starts writing the file's data in [offset, offset + length) (a length of 0: to the
   // end) to the device without waiting for it, so a later SyncFile has little left to
@@ -84,8 +107,46 @@ class Host {
   virtual int StartWriteBack(FileHandle, std::int64_t /*offset*/, std::int64_t /*length*/) {
     return kDosOk;
   }
+
+  // Flushes the data of each named file to the device, as SyncFile does; kDosOk, or the
+  // code of a failed one with its index in *failed. This one goes file by file; a host may
+  // issue the flushes together so the file system commits them in few journal commits.
+  virtual int SyncFiles(const std::vector<std::string>& names, std::size_t* failed) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      FileHandle handle = kNoFile;
+      int result = OpenFile(names[i], OpenMode(Access::kRead), &handle);
+      if (result == kDosOk) {
+        result = SyncFile(handle);
+        CloseFile(handle);
+      }
+      if (result != kDosOk) {
+        *failed = i;
+        return result;
+      }
+    }
+    return kDosOk;
+  }
+
+  // ---- Outputs that appear whole. A temporary is a new file (never an existing name, never
+  // through a link) beside final_name, with a hidden name of its own that no other program
+  // takes for one of its files; *temporary receives that name.
+  virtual int CreateTemporary(std::string_view final_name, FileHandle* handle,
+                              std::string* temporary) = 0;
+  // Renames temporary over final_name (an existing entry of any letter case), replacing a
+  // symbolic link rather than following it. An existing entry that is neither a regular
+  // file nor a link is refused (kRefusedNotRegular) and nothing changes.
+  virtual int ReplaceFile(std::string_view temporary, std::string_view final_name) = 0;
+  // Renames from to a name that must not exist yet (kDosAccessDenied when it does).
+  virtual int RenameToNew(std::string_view from, std::string_view to) = 0;
+  // Deletes the temporaries that runs ended by force left in directory.
+  virtual int DeleteTemporaries(std::string_view directory) = 0;
+  // Takes an exclusive lock on the directory itself, without waiting: kDosLockViolation
+  // while another process holds it. The lock lasts until the handle is closed.
+  virtual int TryLockDirectory(std::string_view directory, FileHandle* handle) = 0;
   virtual int CloseFile(FileHandle handle) = 0;
   virtual int DeleteFile(std::string_view name) = 0;
+  // What the open file is (device and inode say which file it is).
+  virtual int DescribeFile(FileHandle handle, EntryInfo* info) = 0;
   // Looks up an entry of any kind; nullopt when there is none.
   virtual std::optional<EntryInfo> FindEntry(std::string_view name) = 0;
   // Flushes the directory that holds name, so creations and deletions there are durable.
@@ -131,18 +192,25 @@ class Host {
 };
 
 // Forwards every call to another host; tests derive from it and override what they break.
+// SyncFiles alone is not forwarded: it goes through this wrapper's SyncFile, one by one.
 class HostWrapper : public Host {
  public:
   explicit HostWrapper(Host& target) : target_(target) {}
-  int OpenFile(std::string_view n, Access a, FileHandle* h) override { return target_.OpenFile(n, a, h); }
+  int OpenFile(std::string_view n, OpenMode m, FileHandle* h) override { return target_.OpenFile(n, m, h); }
   int CreateFile(std::string_view n, FileHandle* h) override { return target_.CreateFile(n, h); }
   int ReadFile(FileHandle h, void* b, std::size_t c, std::size_t* t) override { return target_.ReadFile(h, b, c, t); }
   int WriteFile(FileHandle h, const void* b, std::size_t c, std::size_t* t) override { return target_.WriteFile(h, b, c, t); }
   int SeekFile(FileHandle h, std::int64_t o, int r, std::int64_t* p) override { return target_.SeekFile(h, o, r, p); }
   int SyncFile(FileHandle h) override { return target_.SyncFile(h); }
   int StartWriteBack(FileHandle h, std::int64_t o, std::int64_t l) override { return target_.StartWriteBack(h, o, l); }
+  int CreateTemporary(std::string_view n, FileHandle* h, std::string* t) override { return target_.CreateTemporary(n, h, t); }
+  int ReplaceFile(std::string_view t, std::string_view n) override { return target_.ReplaceFile(t, n); }
+  int RenameToNew(std::string_view f, std::string_view t) override { return target_.RenameToNew(f, t); }
+  int DeleteTemporaries(std::string_view d) override { return target_.DeleteTemporaries(d); }
+  int TryLockDirectory(std::string_view d, FileHandle* h) override { return target_.TryLockDirectory(d, h); }
   int CloseFile(FileHandle h) override { return target_.CloseFile(h); }
   int DeleteFile(std::string_view n) override { return target_.DeleteFile(n); }
+  int DescribeFile(FileHandle h, EntryInfo* i) override { return target_.DescribeFile(h, i); }
   std::optional<EntryInfo> FindEntry(std::string_view n) override { return target_.FindEntry(n); }
   int SyncDirectoryOf(std::string_view n) override { return target_.SyncDirectoryOf(n); }
   int SyncFileSystemOf(std::string_view n) override { return target_.SyncFileSystemOf(n); }

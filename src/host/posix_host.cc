@@ -1,6 +1,9 @@
 // The real host: DOS-style file services, clock, time zone, environment, memory and the
 // standard streams on POSIX.
+#include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
 #include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -9,9 +12,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -20,6 +28,7 @@
 #include "host/host.h"
 #include "host/key_input.h"
 #include "host/program_path.h"
+#include "host/signals.h"
 #include "host/time_zone.h"
 
 namespace corvane {
@@ -27,6 +36,8 @@ namespace {
 
 // Largest request probed when a block was refused; the figure the refusal report shows.
 constexpr std::size_t kLargestBlockProbeLimit = 0xFFFF0;
+// The threads that issue the flushes of SyncFiles, this one included.
+constexpr std::size_t kSyncThreads = 8;
 
 // From getrandom, or from /dev/urandom on a kernel without it; zeros when neither answers.
 void FillRandom(unsigned char* bytes, std::size_t count) {
@@ -50,13 +61,15 @@ class PosixHost final : public Host {
   PosixHost(std::string_view argv0, std::string start_directory)
       : argv0_(argv0), start_directory_(std::move(start_directory)) {}
 
-  int OpenFile(std::string_view name, Access access, FileHandle* handle) override {
+  int OpenFile(std::string_view name, OpenMode mode, FileHandle* handle) override {
     *handle = kNoFile;
     ResolvedName resolved = names_.Resolve(name);
     if (resolved.error != kDosOk) return UnusableName(resolved);
     if (!resolved.exists) return Failed(ENOENT, resolved.path);
-    int flags = O_CLOEXEC | O_NONBLOCK;  // no hanging in open() on a FIFO
-    switch (access) {
+    // Non-blocking, so a FIFO cannot hang open(); the descriptor is checked before use.
+    int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    if (mode.caller_supplied) flags |= O_NOFOLLOW;
+    switch (mode.access) {
       case Access::kRead: flags |= O_RDONLY; break;
       case Access::kWrite: flags |= O_WRONLY; break;
       case Access::kReadWrite: flags |= O_RDWR; break;
@@ -64,12 +77,24 @@ class PosixHost final : public Host {
     int descriptor;
     do descriptor = open(resolved.path.c_str(), flags);
     while (descriptor < 0 && errno == EINTR);
-    if (descriptor < 0) return Failed(errno, resolved.path);
+    if (descriptor < 0) {
+      if (errno == ELOOP && mode.caller_supplied) return Refused(kRefusedSymbolicLink, resolved.path);
+      return Failed(errno, resolved.path);
+    }
+    // Decided on what was opened, never on an earlier look at the name.
     struct stat info;
+    int refusal = kDosOk;
     if (fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
-      close(descriptor);
       Failed(EISDIR, resolved.path);
-      return kDosAccessDenied;
+      refusal = kDosAccessDenied;
+    } else if (!S_ISREG(info.st_mode)) {
+      refusal = Refused(kRefusedNotRegular, resolved.path);
+    } else if (mode.caller_supplied && info.st_nlink != 1) {
+      refusal = Refused(kRefusedOtherNames, resolved.path);
+    }
+    if (refusal != kDosOk) {
+      close(descriptor);
+      return refusal;
     }
     fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
     *handle = descriptor;
@@ -143,20 +168,175 @@ class PosixHost final : public Host {
   }
 
   int SyncFile(FileHandle handle) override {
-    if (fsync(handle) == 0) return kDosOk;
+    if (fdatasync(handle) == 0) return kDosOk;
     // Devices and pipes have nothing to sync.
     if (errno == EINVAL || errno == EROFS) return kDosOk;
     return Failed(errno, PathOf(handle));
   }
 
+  int SyncFiles(const std::vector<std::string>& names, std::size_t* failed) override {
+    std::vector<std::string> paths;
+    paths.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      ResolvedName resolved = names_.Resolve(names[i]);
+      int error = resolved.error != kDosOk ? UnusableName(resolved)
+                  : !resolved.exists       ? Failed(ENOENT, resolved.path)
+                                           : kDosOk;
+      if (error != kDosOk) {
+        *failed = i;
+        return error;
+      }
+      paths.push_back(std::move(resolved.path));
+    }
+    // Flushes issued one after another each wait for their own journal commit and device
+    // cache flush; a few at once let the file system take many files in each commit.
+    std::vector<int> errors(paths.size(), 0);
+    std::atomic<std::size_t> next{0};
+    auto flush_some = [&] {
+      for (std::size_t i; (i = next.fetch_add(1)) < paths.size();) {
+        // A signal ends the run at once; what is left counts as not flushed.
+        if (SignalPending()) {
+          errors[i] = EINTR;
+          continue;
+        }
+        int descriptor;
+        do descriptor = open(paths[i].c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        while (descriptor < 0 && errno == EINTR);
+        if (descriptor < 0) {
+          errors[i] = errno;
+          continue;
+        }
+        if (fdatasync(descriptor) != 0 && errno != EINVAL && errno != EROFS) errors[i] = errno;
+        close(descriptor);
+      }
+    };
+    std::vector<std::thread> helpers;
+    const std::size_t threads = std::min(kSyncThreads, paths.size());
+    for (std::size_t t = 1; t < threads; ++t) {
+      try {
+        helpers.emplace_back(flush_some);
+      } catch (const std::system_error&) {
+        break;  // fewer helpers; this thread does the rest
+      }
+    }
+    flush_some();
+    for (std::thread& helper : helpers) helper.join();
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      if (errors[i] != 0) {
+        *failed = i;
+        return Failed(errors[i], paths[i]);
+      }
+    }
+    return kDosOk;
+  }
+
   int StartWriteBack(FileHandle handle, std::int64_t offset, std::int64_t length) override {
 #if defined(__linux__)
     if (sync_file_range(handle, static_cast<off_t>(offset), static_cast<off_t>(length),
-                        SYNC_FILE_RANGE_WRITE) != 0)
-      return DosErrorFromErrno(errno);
+                        SYNC_FILE_RANGE_WRITE) == 0)
+      return kDosOk;
+    // A pipe or a file system without the call: nothing to start, no failure.
+    return errno == EINVAL || errno == ESPIPE ? kDosOk : DosErrorFromErrno(errno);
 #else
     (void)handle, (void)offset, (void)length;
+    return kDosOk;
 #endif
+  }
+
+  int CreateTemporary(std::string_view final_name, FileHandle* handle,
+                      std::string* temporary) override {
+    *handle = kNoFile;
+    ResolvedName resolved = names_.Resolve(final_name);
+    if (resolved.error != kDosOk) return resolved.error;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string entry = "." + resolved.entry + std::string(kTemporaryMark) + std::to_string(getpid()) +
+                          "-" + std::to_string(++temporaries_made_);
+      std::string path = resolved.directory + "/" + entry;
+      int descriptor;
+      do descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      while (descriptor < 0 && errno == EINTR);
+      if (descriptor < 0 && errno == EEXIST) continue;
+      if (descriptor < 0) return DosErrorFromErrno(errno, errno == ENOENT);
+      names_.NoteCreated(names_.Resolve(path));
+      *handle = descriptor;
+      *temporary = path;
+      handle_paths_[descriptor] = path;
+      return kDosOk;
+    }
+    return DosErrorFromErrno(EEXIST);
+  }
+
+  int ReplaceFile(std::string_view temporary, std::string_view final_name) override {
+    ResolvedName from = names_.Resolve(temporary);
+    ResolvedName to = names_.Resolve(final_name);
+    if (from.error != kDosOk) return from.error;
+    if (to.error != kDosOk) return to.error;
+    struct stat info;
+    if (to.exists && lstat(to.path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) &&
+        !S_ISLNK(info.st_mode))
+      return S_ISDIR(info.st_mode) ? kDosAccessDenied : kRefusedNotRegular;
+    names_.Refresh(to);
+    if (rename(from.path.c_str(), to.path.c_str()) != 0) return DosErrorFromErrno(errno);
+    names_.NoteDeleted(from);
+    if (!to.exists) names_.NoteCreated(to);
+    return kDosOk;
+  }
+
+  int RenameToNew(std::string_view from_name, std::string_view to_name) override {
+    ResolvedName from = names_.Resolve(from_name);
+    ResolvedName to = names_.Resolve(to_name);
+    if (from.error != kDosOk) return from.error;
+    if (to.error != kDosOk) return to.error;
+    if (!from.exists) return kDosFileNotFound;
+    if (to.exists) return kDosAccessDenied;
+    names_.Refresh(from);
+    if (renameat2(AT_FDCWD, from.path.c_str(), AT_FDCWD, to.path.c_str(), RENAME_NOREPLACE) != 0)
+      return DosErrorFromErrno(errno);
+    names_.NoteDeleted(from);
+    names_.NoteCreated(to);
+    return kDosOk;
+  }
+
+  int DeleteTemporaries(std::string_view directory) override {
+    ResolvedName resolved = names_.Resolve(std::string(directory) + "/x");
+    if (resolved.error != kDosOk) return resolved.error;
+    std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(resolved.directory.c_str()), closedir);
+    if (!listing) return DosErrorFromErrno(errno, errno == ENOENT);
+    std::vector<std::string> found;
+    while (dirent* entry = readdir(listing.get())) {
+      std::string_view name = entry->d_name;
+      if (name.size() > 1 && name[0] == '.' && name.find(kTemporaryMark) != std::string_view::npos)
+        found.emplace_back(name);
+    }
+    int result = kDosOk;
+    for (const std::string& name : found) {
+      ResolvedName temporary = names_.Resolve(resolved.directory + "/" + name);
+      names_.Refresh(temporary);
+      if (unlink(temporary.path.c_str()) != 0 && errno != ENOENT) {
+        result = DosErrorFromErrno(errno);
+        continue;
+      }
+      names_.NoteDeleted(temporary);
+    }
+    return result;
+  }
+
+  int TryLockDirectory(std::string_view directory, FileHandle* handle) override {
+    *handle = kNoFile;
+    ResolvedName resolved = names_.Resolve(std::string(directory) + "/x");
+    if (resolved.error != kDosOk) return resolved.error;
+    int descriptor = open(resolved.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return DosErrorFromErrno(errno, errno == ENOENT);
+    int locked;
+    do locked = flock(descriptor, LOCK_EX | LOCK_NB);
+    while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+      int error = errno == EWOULDBLOCK ? kDosLockViolation : DosErrorFromErrno(errno);
+      close(descriptor);
+      return error;
+    }
+    *handle = descriptor;
+    handle_paths_[descriptor] = resolved.directory;
     return kDosOk;
   }
 
@@ -178,14 +358,27 @@ class PosixHost final : public Host {
     return kDosOk;
   }
 
+  int DescribeFile(FileHandle handle, EntryInfo* entry) override {
+    struct stat info;
+    if (fstat(handle, &info) != 0) return DosErrorFromErrno(errno);
+    *entry = EntryInfo{};
+    entry->is_directory = S_ISDIR(info.st_mode);
+    entry->is_regular = S_ISREG(info.st_mode);
+    entry->size = static_cast<std::uint64_t>(info.st_size);
+    entry->device = static_cast<std::uint64_t>(info.st_dev);
+    entry->inode = static_cast<std::uint64_t>(info.st_ino);
+    return kDosOk;
+  }
+
   std::optional<EntryInfo> FindEntry(std::string_view name) override {
     ResolvedName resolved = names_.Resolve(name);
     if (resolved.error != kDosOk || !resolved.exists) return std::nullopt;
     struct stat info;
-    // A dangling link is still an entry of its directory.
-    if (stat(resolved.path.c_str(), &info) != 0 && lstat(resolved.path.c_str(), &info) != 0)
-      return std::nullopt;
+    if (lstat(resolved.path.c_str(), &info) != 0) return std::nullopt;
     EntryInfo entry;
+    entry.is_link = S_ISLNK(info.st_mode);
+    // A dangling link is still an entry of its directory.
+    if (entry.is_link) stat(resolved.path.c_str(), &info);
     entry.is_directory = S_ISDIR(info.st_mode);
     entry.is_regular = S_ISREG(info.st_mode);
     entry.size = static_cast<std::uint64_t>(info.st_size);
@@ -235,7 +428,8 @@ class PosixHost final : public Host {
   void Delay(int milliseconds) override {
     if (milliseconds <= 0) return;
     timespec wait{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
-    while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    // A signal ends the pause: the run is to end at once.
+    while (nanosleep(&wait, &wait) != 0 && errno == EINTR && !SignalPending()) {
     }
   }
 
@@ -296,8 +490,23 @@ class PosixHost final : public Host {
 
   // Remembers the failure for LastFailure; returns its DOS code.
   int Failed(int error_number, const std::string& path, bool parent_missing = false) {
-    last_failure_ = {path, std::strerror(error_number)};
+    last_failure_ = {FinalNameOf(path), std::strerror(error_number)};
     return DosErrorFromErrno(error_number, parent_missing);
+  }
+
+  // The name the user knows for a path: a temporary of ours stands for its final name.
+  static std::string FinalNameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t mark = path.find(kTemporaryMark, start);
+    if (mark == std::string::npos || path.compare(start, 1, ".") != 0) return path;
+    return path.substr(0, start) + path.substr(start + 1, mark - start - 1);
+  }
+
+  // A file refused for what it is, remembered with the words for the user.
+  int Refused(int code, const std::string& path) {
+    last_failure_ = {path, std::string(RefusalReason(code))};
+    return code;
   }
 
   // A name that could not be resolved, remembered as the system would have refused it.
@@ -320,12 +529,29 @@ class PosixHost final : public Host {
     }
   }
 
+  // Marks our temporaries among the other hidden names of a directory.
+  static constexpr std::string_view kTemporaryMark = ".corvane-tmp-";
+
   std::string argv0_;
   std::string start_directory_;
   NameResolver names_;
+  unsigned temporaries_made_ = 0;
   std::unordered_map<FileHandle, std::string> handle_paths_;
   SystemFailure last_failure_;
 };
+
+}  // namespace
+
+std::string_view RefusalReason(int code) {
+  switch (code) {
+    case kRefusedSymbolicLink: return "is a symbolic link";
+    case kRefusedNotRegular: return "is not a regular file";
+    case kRefusedOtherNames: return "has other names";
+    default: return "";
+  }
+}
+
+namespace {
 
 std::string CurrentDirectory() {
   std::vector<char> buffer(PATH_MAX + 1);

@@ -13,6 +13,7 @@
 #include "formats/reply_files.h"
 #include "rep2bw/reply_name_chooser.h"
 #include "support/memory_blocks.h"
+#include "support/output_set.h"
 #include "support/runtime.h"
 #include "support/stream_file.h"
 
@@ -20,10 +21,12 @@ namespace corvane {
 
 struct RepConversion : ReplySetFiles {
   RepConversion(Runtime& runtime, const Locations& where)
-      : ReplySetFiles(where), rt(runtime), packet(runtime), upi(runtime), upl(runtime),
-        names(runtime, where.reply_dir) {}
+      : ReplySetFiles(where), rt(runtime), outputs(runtime), packet(runtime), upi(runtime),
+        upl(runtime), names(runtime, where.reply_dir) {}
 
   Runtime& rt;
+  File lock;          // ReplyDir's, for the whole run
+  OutputSet outputs;  // .UPI, .UPL and the texts, put in place together at the end
   StreamFile packet;
   StreamFile upi;
   StreamFile upl;

@@ -3,10 +3,24 @@
 #include "rep2bw/rep_conversion.h"
 #include "support/console.h"
 #include "support/dos_files.h"
+#include "support/output_set.h"
 #include "support/program_end.h"
 #include "support/text.h"
 
 namespace corvane {
+namespace {
+
+// The message of the Part's failure that stands for a file of the set that did not reach
+// the disk.
+std::string WriteFailure(const RepConversion& conversion, const std::string& failed) {
+  if (failed == conversion.UplPath()) return "BlueWave message .UPL header write error!";
+  if (failed == conversion.UpiPath() || failed.empty() ||
+      failed.size() <= conversion.locations.reply_dir.size())
+    return "BlueWave message .UPI header write error!";
+  return "BlueWave message text write error! " + failed.substr(conversion.locations.reply_dir.size());
+}
+
+}  // namespace
 
 void FailRepToBlueWave(RepConversion& conversion, std::string_view message) {
   EndWithLineAndPrompt(conversion.rt.console, message);
@@ -14,19 +28,32 @@ void FailRepToBlueWave(RepConversion& conversion, std::string_view message) {
 
 void RunRepToBlueWave(Runtime& rt, const Locations& locations) {
   RepConversion conversion(rt, locations);
+  ClaimDirectoryOrEnd(rt, locations.reply_dir, &conversion.lock);
   StartBlueWaveReplies(conversion);
   ConvertRepMessages(conversion);
 
-  // The packet goes only once every reply it held is on the disk: one flush of the file
-  // system covers the text files, the .UPI, the .UPL and their directory entries.
+  // The packet goes only once every reply it held is in place on the disk. An earlier reply
+  // set of these names (not yet taken by the door) is kept beside the new one, with its
+  // texts, whose names the new texts skipped.
   if (!conversion.upi.Close())
     FailRepToBlueWave(conversion, "BlueWave message .UPI header write error!");
   if (!conversion.upl.Close())
     FailRepToBlueWave(conversion, "BlueWave message .UPL header write error!");
-  if (rt.host.SyncFileSystemOf(conversion.UpiPath()) != kDosOk)
-    FailRepToBlueWave(conversion, "BlueWave message .UPI header write error!");
+  if (conversion.outputs.Sync() != kDosOk)
+    FailRepToBlueWave(conversion, WriteFailure(conversion, conversion.outputs.failed_name()));
+  std::string failed;
+  int kept = KeepEarlierFiles(rt, {conversion.UpiPath(), conversion.UplPath()}, &failed);
+  if (kept < 0) FailRepToBlueWave(conversion, "Unable to keep the earlier file: " + failed);
+  if (kept > 0) {
+    const std::string suffix = "." + std::to_string(kept);
+    rt.console.WriteLine("Earlier reply set kept as " + conversion.UpiPath() + suffix + " and " +
+                         conversion.UplPath() + suffix);
+  }
+  if (conversion.outputs.PutInPlace() != kDosOk)
+    FailRepToBlueWave(conversion, WriteFailure(conversion, conversion.outputs.failed_name()));
   conversion.packet.Close();
-  dos_unlink(rt, conversion.PacketPath());
+  DeleteInput(rt, conversion.PacketPath());
+  rt.host.SyncDirectoryOf(conversion.PacketPath());
   rt.summary = "REP-BW: " +
                GroupedNumber(ReplyRecordCount(dos_filesize(rt, conversion.UpiPath()))) +
                " replies -> " + DiskName(rt, conversion.UpiPath()) + ", " +

@@ -9,14 +9,17 @@ namespace corvane {
 
 void StartBlueWaveReplies(RepConversion& conversion) {
   Runtime& rt = conversion.rt;
-  if (conversion.packet.Open(conversion.PacketPath()) != kDosOk) {
+  if (int error = conversion.packet.Open(conversion.PacketPath(), OpenMode::CallerInput());
+      error != kDosOk) {
     EndWithLine(rt.console, "No replies found!");
   }
   std::size_t got = conversion.packet.Read(conversion.header_area.bytes.data(), kQwkBlockSize);
   if (got > 0 && got < kQwkBlockSize) FailRepToBlueWave(conversion, "Error reading reply file header!");
 
-  if (conversion.upi.Create(conversion.UpiPath()) != kDosOk)
+  if (int error = conversion.outputs.Create(conversion.upi, conversion.UpiPath()); error != kDosOk) {
+    ReportRefusal(rt, conversion.UpiPath(), error);
     FailRepToBlueWave(conversion, "Unable to create BlueWave mail reply information file!");
+  }
   UpiHeader upi_header = BuildUpiHeader(rt.host);
   if (!conversion.upi.Write(upi_header.data(), upi_header.size()) || !conversion.upi.Flush())
     FailRepToBlueWave(conversion, "Unable to write BlueWave reply information!");
@@ -38,8 +41,10 @@ void StartBlueWaveReplies(RepConversion& conversion) {
   inf.Close();
   conversion.areas = ParseInfAreas(inf_bytes);
 
-  if (conversion.upl.Create(conversion.UplPath()) != kDosOk)
+  if (int error = conversion.outputs.Create(conversion.upl, conversion.UplPath()); error != kDosOk) {
+    ReportRefusal(rt, conversion.UplPath(), error);
     FailRepToBlueWave(conversion, "Unable to create BlueWave mail upload information file!");
+  }
   UplHeader upl_header =
       BuildUplHeader(std::span<const std::uint8_t>(inf_bytes.data(), inf::kNamesPrefixSize));
   if (!conversion.upl.Write(upl_header.data(), upl_header.size()) || !conversion.upl.Flush())

@@ -25,7 +25,8 @@ void WriteBlueWaveReply(RepConversion& conversion) {
     FailRepToBlueWave(conversion, "BlueWave message .UPL header write error!");
 
   StreamFile text_file(rt);
-  if (int error = text_file.Create(conversion.locations.reply_dir + *name); error != kDosOk)
+  if (int error = conversion.outputs.Create(text_file, conversion.locations.reply_dir + *name);
+      error != kDosOk)
     RuntimeFailure(error);
   if (!text_file.Write(conversion.text.data(), conversion.text_length) ||
       !text_file.Close()) {

@@ -20,6 +20,9 @@ class Console {
   // Makes everything written so far visible (before a pause, say); output may be collected
   // until then.
   virtual void Flush() {}
+  // Ends the program as the console ends it for a signal noted since the last look (Ctrl-C
+  // 255, SIGTERM 143, SIGHUP 129). Long work that writes nothing calls it now and then.
+  virtual void CheckSignals() {}
   // Ends the line begun (a listing line left open, a progress line that a CR returned to
   // the start of), so the next text starts on a line of its own; nothing when none is.
   virtual void StartLine() {}

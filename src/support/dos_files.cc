@@ -64,16 +64,19 @@ void dos_delay(Runtime& rt, std::int32_t milliseconds) {
   rt.host.Delay(milliseconds);
 }
 
+std::string DosErrorReason(int error) {
+  switch (error) {
+    case kDosFileNotFound: return "FILE NOT FOUND";
+    case kDosPathNotFound: return "DIR NOT FOUND";
+    case kDosAccessDenied: return "ACCESS DENIED";
+    default: return std::to_string(static_cast<std::uint16_t>(error));
+  }
+}
+
 void dos_report_error(Runtime& rt, int operation, int error) {
   rt.dos.dos_last_error = static_cast<std::uint16_t>(error);
   if (error == kDosOk) return;
-  std::string reason;
-  switch (error) {
-    case kDosFileNotFound: reason = "FILE NOT FOUND"; break;
-    case kDosPathNotFound: reason = "DIR NOT FOUND"; break;
-    case kDosAccessDenied: reason = "ACCESS DENIED"; break;
-    default: reason = std::to_string(static_cast<std::uint16_t>(error));
-  }
+  const std::string reason = DosErrorReason(error);
   const char* operation_name =
       operation >= 0 && operation < static_cast<int>(kOperationNames.size())
           ? kOperationNames[static_cast<std::size_t>(operation)]
@@ -96,7 +99,8 @@ int dos_open(Runtime& rt, std::string_view name, int access_mode) {
     if (error == kDosOk) return handle;
     if (error == kDosFileNotFound) return -1;
     dos_report_error(rt, kOpOpen, error);
-    if (error == kDosPathNotFound) return -1;
+    // A file refused for what it is (a device, a FIFO) stays refused: no retry.
+    if (error == kDosPathNotFound || !RefusalReason(error).empty()) return -1;
   }
   return -1;
 }

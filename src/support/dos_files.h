@@ -43,6 +43,9 @@ void dos_unlink(Runtime& rt, std::string_view name);
 bool dos_exists(Runtime& rt, std::string_view name);
 // Size of an ordinary file; 0 when missing, a directory, or not a regular file.
 std::int64_t dos_filesize(Runtime& rt, std::string_view name);
+// The reason a report gives for a DOS code: "FILE NOT FOUND", "DIR NOT FOUND",
+// "ACCESS DENIED", or the code in decimal.
+std::string DosErrorReason(int error);
 // Writes " DOS error [reason] on file [name] during [OP]" and pauses when error != 0.
 void dos_report_error(Runtime& rt, int operation, int error);
 void dos_delay(Runtime& rt, std::int32_t milliseconds);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/dos_files.h"
+#include "support/output_set.h"
 #include "support/program_end.h"
 #include "support/stream_file.h"
 
@@ -31,13 +32,17 @@ void CopyFile(Runtime& rt, std::string_view source, std::string_view destination
   std::vector<std::uint8_t> buffer(kCopyBufferSize);
   StreamFile from(rt);
   if (from.OpenForReading(source) != kDosOk) Fail(rt, "Unable to open " + DiskName(rt, source));
+  // The copy replaces the destination's name rather than writing through it: a link
+  // planted there (a reply directory that is also the program's) is never followed.
+  OutputSet copy(rt);
   StreamFile to(rt);
-  if (to.Create(destination) != kDosOk) Fail(rt, "Unable to open " + DiskName(rt, destination));
+  if (copy.Create(to, std::string(destination)) != kDosOk)
+    Fail(rt, "Unable to open " + DiskName(rt, destination));
   while (std::size_t got = from.Read(buffer.data(), buffer.size())) {
     if (!to.Write(buffer.data(), got) || !to.Flush()) Fail(rt, "Damned!!  Copy Failed!!");
   }
   from.Close();
-  if (!to.Close()) Fail(rt, "Damned!!  Copy Failed!!");
+  if (!to.Close() || copy.PutInPlace() != kDosOk) Fail(rt, "Damned!!  Copy Failed!!");
 }
 
 }  // namespace corvane

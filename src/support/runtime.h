@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/signals.h"
 #include "support/console.h"
 
 namespace corvane {
@@ -32,6 +33,12 @@ struct Runtime {
   // shell shows it once the screen is back.
   std::string summary = {};
 };
+
+// Ends the run at once for a signal that arrived (Ctrl-C, SIGTERM, SIGHUP); cheap enough for
+// every read and write of a file.
+inline void EndRunOnSignal(Runtime& rt) {
+  if (SignalPending()) rt.console.CheckSignals();
+}
 
 // The locations resolved at start-up. Directory texts end in the separator.
 struct Locations {

@@ -10,13 +10,12 @@ namespace corvane {
 StreamFile::~StreamFile() { CloseQuietly(); }
 
 void StreamFile::CloseQuietly() {
-  if (handle_ == kNoFile) return;
+  if (!file_.is_open()) return;
   if (write_used_ > 0 && !short_write_) {
     std::size_t ignored = 0;
-    rt_.host.WriteFile(handle_, write_buffer_.data(), write_used_, &ignored);
+    file_.Write(write_buffer_.data(), write_used_, &ignored);
   }
-  rt_.host.CloseFile(handle_);
-  handle_ = kNoFile;
+  file_.Close();
   write_used_ = 0;
 }
 
@@ -27,28 +26,38 @@ void StreamFile::Reset(std::string_view name) {
   write_used_ = 0;
   read_offset_ = read_end_ = 0;
   short_write_ = false;
+  write_back_on_close_ = false;
   write_back_from_ = 0;
 }
 
-int StreamFile::Open(std::string_view name) {
+int StreamFile::Open(std::string_view name, OpenMode mode) {
   Reset(name);
-  return rt_.host.OpenFile(name_, Access::kReadWrite, &handle_);
-}
-
-int StreamFile::OpenForReading(std::string_view name) {
-  Reset(name);
-  return rt_.host.OpenFile(name_, Access::kRead, &handle_);
+  return File::Open(rt_.host, name_, mode, &file_);
 }
 
 int StreamFile::Create(std::string_view name) {
   Reset(name);
-  return rt_.host.CreateFile(name_, &handle_);
+  return File::Create(rt_.host, name_, &file_);
+}
+
+int StreamFile::CreateTemporary(std::string_view final_name, std::string* temporary) {
+  Reset(final_name);
+  write_back_on_close_ = true;
+  return File::CreateTemporary(rt_.host, name_, &file_, temporary);
+}
+
+std::string StreamFile::Identity() {
+  if (!file_.is_open()) RuntimeFailure(kDosInvalidHandle);
+  EntryInfo info;
+  if (int error = file_.Describe(&info); error != kDosOk) RuntimeFailure(error);
+  return std::to_string(info.device) + ":" + std::to_string(info.inode);
 }
 
 void StreamFile::WriteBuffered() {
   if (write_used_ == 0) return;
+  EndRunOnSignal(rt_);
   std::size_t written = 0;
-  int error = rt_.host.WriteFile(handle_, write_buffer_.data(), write_used_, &written);
+  int error = file_.Write(write_buffer_.data(), write_used_, &written);
   if (error != kDosOk) RuntimeFailure(error);
   if (written < write_used_) {
     short_write_ = true;
@@ -59,21 +68,22 @@ void StreamFile::WriteBuffered() {
 
 void StreamFile::DropReadAhead() {
   if (read_offset_ < read_end_) {
-    int error = rt_.host.SeekFile(handle_, position_, 0, nullptr);
+    int error = file_.Seek(position_, 0, nullptr);
     if (error != kDosOk) RuntimeFailure(error);
   }
   read_offset_ = read_end_ = 0;
 }
 
 std::size_t StreamFile::ReadDirect(void* buffer, std::size_t count) {
+  EndRunOnSignal(rt_);
   std::size_t transferred = 0;
-  int error = rt_.host.ReadFile(handle_, buffer, count, &transferred);
+  int error = file_.Read(buffer, count, &transferred);
   if (error != kDosOk) RuntimeFailure(error);
   return transferred;
 }
 
 std::size_t StreamFile::Read(void* buffer, std::size_t count) {
-  if (handle_ == kNoFile) RuntimeFailure(kDosInvalidHandle);
+  if (!file_.is_open()) RuntimeFailure(kDosInvalidHandle);
   WriteBuffered();
   auto* destination = static_cast<std::uint8_t*>(buffer);
   std::size_t done = 0;
@@ -104,7 +114,7 @@ std::size_t StreamFile::Read(void* buffer, std::size_t count) {
 }
 
 bool StreamFile::Write(const void* buffer, std::size_t count) {
-  if (handle_ == kNoFile) RuntimeFailure(kDosInvalidHandle);
+  if (!file_.is_open()) RuntimeFailure(kDosInvalidHandle);
   // Once the disk was full, further writes would leave holes in what the caller wrote.
   if (short_write_) return false;
   if (count == 0) return true;
@@ -114,8 +124,9 @@ bool StreamFile::Write(const void* buffer, std::size_t count) {
     if (short_write_) return false;
   }
   if (count >= kBufferSize) {
+    EndRunOnSignal(rt_);
     std::size_t written = 0;
-    int error = rt_.host.WriteFile(handle_, buffer, count, &written);
+    int error = file_.Write(buffer, count, &written);
     if (error != kDosOk) RuntimeFailure(error);
     position_ += static_cast<std::int64_t>(written);
     if (written < count) short_write_ = true;
@@ -129,27 +140,27 @@ bool StreamFile::Write(const void* buffer, std::size_t count) {
 }
 
 bool StreamFile::Flush() {
-  if (handle_ != kNoFile) WriteBuffered();
+  if (file_.is_open()) WriteBuffered();
   return !short_write_;
 }
 
 bool StreamFile::Sync() {
-  if (handle_ == kNoFile) RuntimeFailure(kDosInvalidHandle);
+  if (!file_.is_open()) RuntimeFailure(kDosInvalidHandle);
   WriteBuffered();
-  if (rt_.host.SyncFile(handle_) != kDosOk) return false;
+  if (file_.Sync() != kDosOk) return false;
   return !short_write_;
 }
 
 void StreamFile::StartWriteBack() {
-  if (handle_ == kNoFile) RuntimeFailure(kDosInvalidHandle);
+  if (!file_.is_open()) RuntimeFailure(kDosInvalidHandle);
   WriteBuffered();
   if (position_ > write_back_from_)
-    rt_.host.StartWriteBack(handle_, write_back_from_, position_ - write_back_from_);
+    file_.StartWriteBack(write_back_from_, position_ - write_back_from_);
   write_back_from_ = position_;
 }
 
 void StreamFile::Seek(std::int64_t offset) {
-  if (handle_ == kNoFile) RuntimeFailure(kDosInvalidHandle);
+  if (!file_.is_open()) RuntimeFailure(kDosInvalidHandle);
   WriteBuffered();
   if (read_end_ > 0) {
     // Within the read-ahead, only the offset into the buffer moves.
@@ -161,26 +172,26 @@ void StreamFile::Seek(std::int64_t offset) {
     }
     read_offset_ = read_end_ = 0;
   }
-  int error = rt_.host.SeekFile(handle_, offset, 0, nullptr);
+  int error = file_.Seek(offset, 0, nullptr);
   if (error != kDosOk) RuntimeFailure(error);
   position_ = offset;
 }
 
 std::int64_t StreamFile::Size() {
-  if (handle_ == kNoFile) RuntimeFailure(kDosInvalidHandle);
+  if (!file_.is_open()) RuntimeFailure(kDosInvalidHandle);
   WriteBuffered();
   std::int64_t end = 0;
-  int error = rt_.host.SeekFile(handle_, 0, 2, &end);
+  int error = file_.Seek(0, 2, &end);
   if (error == kDosOk) {
     std::int64_t host_position = position_ + static_cast<std::int64_t>(read_end_ - read_offset_);
-    error = rt_.host.SeekFile(handle_, host_position, 0, nullptr);
+    error = file_.Seek(host_position, 0, nullptr);
   }
   if (error != kDosOk) RuntimeFailure(error);
   return end;
 }
 
 bool StreamFile::AtEnd() {
-  if (handle_ == kNoFile) RuntimeFailure(kDosInvalidHandle);
+  if (!file_.is_open()) RuntimeFailure(kDosInvalidHandle);
   if (read_offset_ < read_end_) return false;
   WriteBuffered();
   if (read_buffer_.size() != kBufferSize) read_buffer_.resize(kBufferSize);
@@ -190,10 +201,10 @@ bool StreamFile::AtEnd() {
 }
 
 bool StreamFile::Close() {
-  if (handle_ == kNoFile) return !short_write_;
+  if (!file_.is_open()) return !short_write_;
   WriteBuffered();
-  int error = rt_.host.CloseFile(handle_);
-  handle_ = kNoFile;
+  if (write_back_on_close_ && !short_write_) file_.StartWriteBack(write_back_from_, 0);
+  int error = file_.Close();
   if (error != kDosOk) RuntimeFailure(error);
   return !short_write_;
 }

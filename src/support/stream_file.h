@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/file.h"
 #include "support/runtime.h"
 
 namespace corvane {
@@ -21,15 +22,21 @@ class StreamFile {
   StreamFile(const StreamFile&) = delete;
   StreamFile& operator=(const StreamFile&) = delete;
 
-  // Opens an existing file for reading and writing (so a read-only input counts as one
-  // that cannot be opened). Returns kDosOk or the DOS error code; no report is written.
-  int Open(std::string_view name);
+  // Opens an existing regular file, for reading unless mode says otherwise. Returns kDosOk
+  // or the host's code (a refusal of an unsafe file among them); no report is written.
+  int Open(std::string_view name, OpenMode mode = OpenMode());
   // Opens an existing file for reading only: for inputs a run never writes, so a read-only
   // file or a packet on read-only media can still be converted.
-  int OpenForReading(std::string_view name);
+  int OpenForReading(std::string_view name) { return Open(name, OpenMode(Access::kRead)); }
   // Creates the file, or empties an existing one. Returns kDosOk or the DOS error code.
   int Create(std::string_view name);
-  bool is_open() const { return handle_ != kNoFile; }
+  // Creates a new hidden temporary beside final_name (see Host::CreateTemporary); name()
+  // stays final_name, so messages name the file the user will see. Its data starts on its
+  // way to the disk when it is closed.
+  int CreateTemporary(std::string_view final_name, std::string* temporary);
+  bool is_open() const { return file_.is_open(); }
+  // Which file is open: "device:inode".
+  std::string Identity();
   const std::string& name() const { return name_; }
 
   // Reads up to count bytes; fewer at the end of the file. A failing read call ends the
@@ -67,7 +74,8 @@ class StreamFile {
 
   Runtime& rt_;
   std::string name_;
-  FileHandle handle_ = kNoFile;
+  File file_;
+  bool write_back_on_close_ = false;
   std::int64_t position_ = 0;  // logical position, buffered bytes included
   std::vector<std::uint8_t> write_buffer_;  // kBufferSize once used; write_used_ are valid
   std::size_t write_used_ = 0;

@@ -46,6 +46,7 @@ TEST_P(ConversionFailureTest, LeavesEveryInputInPlace) {
   std::vector<std::string> inputs;
   for (const auto& name : dir.List())
     if (name.rfind("TESTBBS.", 0) == 0) inputs.push_back(name);
+  const std::vector<std::string> before = dir.List();
 
   EXPECT_EQ(ConvertOnly(), c.exit_code);
   std::string line = c.line;
@@ -58,6 +59,8 @@ TEST_P(ConversionFailureTest, LeavesEveryInputInPlace) {
   }
   EXPECT_EQ(Output().find("<Hit Any Key to Exit>") != std::string::npos, c.prompt) << Output();
   for (const auto& name : inputs) EXPECT_TRUE(dir.Exists(name)) << name;
+  // Nothing of the failed run stays: no QWK file, no temporary.
+  EXPECT_EQ(dir.List(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -77,9 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"DatShorterThanItsTexts", [](auto& d, auto&) { Truncate(d, "TESTBBS.DAT", 3); },
                     1, "BlueWave .DAT Read Error!", true},
         FailureCase{"MessagesOnAFullDisk",
-                    [](auto& d, auto&) {
-                      std::filesystem::create_symlink("/dev/full", d.file("MESSAGES.DAT"));
-                    },
+                    [](auto&, auto& h) { h.ShortWritesAfter("MESSAGES.DAT", 0); },
                     1, "$MESSAGES.DAT write error! (disk full?)", true},
         FailureCase{"MessagesShortAfterTheFirstBlocks",
                     [](auto&, auto& h) { h.ShortWritesAfter("MESSAGES.DAT", 300); }, 1,
@@ -116,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "$PERSONAL.NDX write error!", false},
         FailureCase{
             "IndexOnAFullDisk",
-            [](auto& d, auto&) { std::filesystem::create_symlink("/dev/full", d.file("002.NDX")); },
+            [](auto&, auto& h) { h.ShortWritesAfter("002.NDX", 0); },
             1, "$002.NDX write error!", false}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
@@ -172,8 +173,8 @@ namespace corvane::testing {
 namespace {
 
 // One of the flushes to disk before the inputs are deleted fails: the files' own in the
-// order they are made durable (MESSAGES.DAT, CONTROL.DAT, the index files), or the
-// directory's.
+// order they are made durable (MESSAGES.DAT, the index files, CONTROL.DAT), before any
+// is put in place, or the directory's, after.
 class SyncFailingHost final : public HostWrapper {
  public:
   SyncFailingHost(Host& target, int failing_file_sync)
@@ -195,12 +196,14 @@ TEST_F(ConversionTest, FailedFlushToDiskLeavesEveryInput) {
     int failing_file_sync;  // 0: the directory's
     std::string line;       // "$" stands for the packet directory
     bool prompt;
+    bool placed;  // the new QWK files are in place
   };
-  const Case cases[] = {{1, "$MESSAGES.DAT write error! (disk full?)", true},
-                        {2, "CONTROL.DAT write error!", true},
-                        {3, ".NDX write error!", false},
-                        {4, ".NDX write error!", false},
-                        {0, "$MESSAGES.DAT write error! (disk full?)", true}};
+  const Case cases[] = {{1, "$MESSAGES.DAT write error! (disk full?)", true, false},
+                        {2, "$001.NDX write error!", false, false},
+                        {3, "$PERSONAL.NDX write error!", false, false},
+                        {4, "$002.NDX write error!", false, false},
+                        {5, "CONTROL.DAT write error!", true, false},
+                        {0, "$MESSAGES.DAT write error! (disk full?)", true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.failing_file_sync);
     TempDir case_dir;
@@ -215,6 +218,8 @@ TEST_F(ConversionTest, FailedFlushToDiskLeavesEveryInput) {
     EXPECT_NE(run.console.output().find(line + "\r\n"), std::string::npos) << run.console.output();
     EXPECT_EQ(run.console.output().find("<Hit Any Key to Exit>") != std::string::npos, c.prompt);
     EXPECT_TRUE(EveryInputIn(case_dir));
+    EXPECT_EQ(case_dir.Exists("MESSAGES.DAT"), c.placed);
+    EXPECT_EQ(case_dir.Exists("CONTROL.DAT"), c.placed);
   }
 }
 

@@ -261,13 +261,16 @@ TEST_F(ConversionTest, LeftoverIndexesOfThePacketsConferencesAreDeleted) {
   EXPECT_EQ(Ndx("001.NDX"), (std::vector<NdxEntry>{{2, 1}, {4, 1}}));
   EXPECT_EQ(dir.Read("009.NDX"), std::string(15, 'L'));
 
-  // The run that finds no message deletes them too.
+  // The run that finds no message puts nothing in place: the earlier MESSAGES.DAT stays,
+  // and with it every index file, which still points into it.
+  const std::string earlier_messages = dir.Read("MESSAGES.DAT");
   leave_leftovers();
   packet.areas = {Area("1", {}), Area("3", {})};
   EXPECT_EQ(Convert(packet), 1);
   EXPECT_NE(Output().find("Unexpected end of "), std::string::npos);
-  for (const char* gone : {"000.ndx", "Personal.Ndx", "003.NDX", "003.ndx", "001.NDX"})
-    EXPECT_FALSE(dir.Exists(gone)) << gone;
+  EXPECT_EQ(dir.Read("MESSAGES.DAT"), earlier_messages);
+  for (const char* kept : {"000.ndx", "Personal.Ndx", "003.NDX", "003.ndx", "001.NDX"})
+    EXPECT_TRUE(dir.Exists(kept)) << kept;
   EXPECT_EQ(dir.Read("009.NDX"), std::string(15, 'L'));
 }
 
@@ -363,7 +366,7 @@ TEST_F(ConversionTest, EmptyPacketEndsWithUnexpectedEndAndKeepsItsInputs) {
   BlueWavePacket packet;
   packet.areas = {Area("1", {})};
   EXPECT_EQ(Convert(packet), 1);
-  EXPECT_EQ(dir.Read("MESSAGES.DAT").size(), 128u);
+  EXPECT_FALSE(dir.Exists("MESSAGES.DAT")) << "a failed run leaves no QWK file";
   EXPECT_NE(Output().find("\r\n\r\nVerifying conference # 0" + std::string(15, ' ') +
                           "\r\r\nUnexpected end of " + dir.dir() + "MESSAGES.DAT\r\n"),
             std::string::npos)

@@ -64,7 +64,7 @@ class BlueWaveToRepTest : public testing::ReplyRunTest {
 
 TEST_F(BlueWaveToRepTest, MissingReplyInformation) {
   ExpectFailure("Unable to read BlueWave mail reply information file!");
-  EXPECT_EQ(reply.Read("BBS.MSG"), BlockOne());
+  EXPECT_TRUE(reply.List().empty()) << "a failed run leaves no packet";
 }
 
 TEST_F(BlueWaveToRepTest, ReplyInformationWithoutRecordsEndsAtOnce) {
@@ -90,7 +90,7 @@ TEST_F(BlueWaveToRepTest, UpiCutInsideARecordIsRefusedAndKept) {
   ExpectFailure("BlueWave mail reply information file is cut short!");
 }
 
-TEST_F(BlueWaveToRepTest, PacketOfAnEarlierRunStaysUntilThereAreReplies) {
+TEST_F(BlueWaveToRepTest, AnEarlierPacketIsNeverReplacedUnsent) {
   const std::string earlier = BlockOne() + std::string(256, 'R');
   reply.Write("BBS.MSG", earlier);
   ExpectFailure("Unable to read BlueWave mail reply information file!");
@@ -100,12 +100,42 @@ TEST_F(BlueWaveToRepTest, PacketOfAnEarlierRunStaysUntilThereAreReplies) {
   reply.Write("BBS.UPI", std::string(55, '\0'));
   EXPECT_EQ(Convert(), kExitSuccess);
   EXPECT_EQ(reply.Read("BBS.MSG"), earlier);
+
+  // With replies to send, the earlier packet is kept under the lowest free number.
   Reset();
   reply.Write("BBS.MSG", earlier);
+  reply.Write("BBS.MSG.1", "a kept packet");
+  reply.Write("bbs.msg.3", "another");
   testing::WriteUpiReplySet(reply, "BBS", {BlueWaveReply{}});
   EXPECT_EQ(Convert(), kExitSuccess);
+  EXPECT_EQ(run.console.output(),
+            "Earlier " + PacketPath() + " kept as " + PacketPath() + ".2\r\n");
+  EXPECT_EQ(reply.Read("BBS.MSG.2"), earlier);
+  EXPECT_EQ(reply.Read("BBS.MSG.1"), "a kept packet");
   EXPECT_EQ(testing::ReadQwkMessages(reply.Read("BBS.MSG")).size(), 1u);
-  EXPECT_EQ(reply.Read("BBS.MSG").size(), 3u * 128);
+  EXPECT_EQ(reply.List(), (std::vector<std::string>{"BBS.MSG", "BBS.MSG.1", "BBS.MSG.2", "bbs.msg.3"}));
+}
+
+TEST_F(BlueWaveToRepTest, AFailedDeletionIsAFailure) {
+  // Left in place, the reply would be converted again by the next run and posted twice.
+  BlueWaveReply second;
+  second.file_name = "1.002";
+  testing::WriteUpiReplySet(reply, "BBS", {BlueWaveReply{}, second});
+  testing::FaultRuntime faulty;
+  faulty.host.FailDelete("1.002", kDosAccessDenied);
+  EXPECT_EQ(Run(RunBlueWaveToRep, &faulty.rt), kExitFailure);
+  EXPECT_EQ(faulty.console.output(),
+            Reported("Unable to delete: " + reply.file("1.002") + " (ACCESS DENIED)"));
+  EXPECT_EQ(reply.List(), (std::vector<std::string>{"1.002", "BBS.MSG"}));
+  EXPECT_EQ(testing::ReadQwkMessages(reply.Read("BBS.MSG")).size(), 2u);
+}
+
+TEST_F(BlueWaveToRepTest, UploadFileCutInsideARecordIsRefusedAndKept) {
+  BlueWaveReply second;
+  second.file_name = "7.001";
+  testing::WriteUplOnlyReplySet(reply, "BBS", {BlueWaveReply{}, second});
+  reply.Write("BBS.UPL", testing::UplFile({BlueWaveReply{}, second}) + std::string(100, 'z'));
+  ExpectFailure("BlueWave mail upload information file is cut short!");
 }
 
 TEST_F(BlueWaveToRepTest, EveryHeaderByteOfAReply) {
@@ -270,9 +300,13 @@ TEST_F(BlueWaveToRepTest, ThePacketIsNoReplyText) {
         else
           reply.Write("BBS.UPI", testing::UpiFile({one}));
         if (earlier_packet) reply.Write("BBS.MSG", earlier);
-        // Named as the file is on disk.
-        ExpectFailure("Unable to open file: " + reply.dir() + "BBS.MSG");
-        EXPECT_EQ(reply.Read("BBS.MSG"), earlier_packet ? earlier : BlockOne());
+        // Named as the file is on disk (no packet is there when none was before the run). A
+        // fresh host each time: its name cache may not see files changed within one tick.
+        testing::FaultRuntime fresh;
+        ExpectFailure("Unable to open file: " + reply.dir() + (earlier_packet ? "BBS.MSG" : name),
+                      &fresh);
+        if (earlier_packet) EXPECT_EQ(reply.Read("BBS.MSG"), earlier);
+        else EXPECT_FALSE(reply.Exists("BBS.MSG"));
       }
     }
   }
@@ -288,7 +322,7 @@ TEST_F(BlueWaveToRepTest, TextBeyondTheLargestMessage) {
 TEST_F(BlueWaveToRepTest, PacketThatCannotBeWritten) {
   struct Case {
     const char* name;
-    bool directory;  // else a link to /dev/full
+    bool directory;  // else a full disk
     const char* message;
   };
   const Case cases[] = {{"BBS.MSG", true, "Unable to open file: "},
@@ -296,11 +330,12 @@ TEST_F(BlueWaveToRepTest, PacketThatCannotBeWritten) {
   for (const Case& c : cases) {
     Reset();
     testing::WriteUpiReplySet(reply, "BBS", {BlueWaveReply{}});
+    testing::FaultRuntime faulty;
     if (c.directory)
       std::filesystem::create_directory(reply.path() / c.name);
     else
-      std::filesystem::create_symlink("/dev/full", reply.path() / c.name);
-    ExpectFailure(c.message + PacketPath());
+      faulty.host.ShortWritesAfter(c.name, 0);
+    ExpectFailure(c.message + PacketPath(), &faulty);
   }
 }
 

@@ -2,12 +2,14 @@
 // hundred messages into a complete QWK packet, and keeps the packet when a file of the
 // QWK packet cannot be written.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -60,11 +62,12 @@ class BwQwkBinaryTest : public ::testing::Test {
     testing::WriteBlueWavePacket(packet, root.path() / "packet");
   }
 
-  testing::ProgramRun Corvane() {
+  testing::ProgramRun Corvane(std::optional<unsigned long long> file_size_limit = {}) {
     testing::ProgramStart start;
     start.path = program;
     start.arguments = {program, packet.bbs_id, "BW-QWK"};
     start.directory = root.path().string();
+    start.file_size_limit = file_size_limit;
     return testing::RunProgram(start);
   }
   std::string Packet(const std::string& name) const { return root.Read("packet/" + name); }
@@ -177,8 +180,9 @@ TEST_F(BwQwkBinaryTest, ConvertsEveryMessageAndDeletesTheInputs) {
 // The listing line of the message before stays whole, the failure has its own line, and
 // the system's reason follows on standard error.
 TEST_F(BwQwkBinaryTest, FullDiskFailureStartsItsOwnLineAndGivesTheSystemsReason) {
-  std::filesystem::create_symlink("/dev/full", root.file("packet/MESSAGES.DAT"));
-  const testing::ProgramRun run = Corvane();
+  // The file size limit stops MESSAGES.DAT part way as a full disk would (a link to
+  // /dev/full would only be replaced).
+  const testing::ProgramRun run = Corvane(30000);
   ASSERT_EQ(run.exit_code, 1) << run.standard_output;
   const std::string failure = root.file("packet/MESSAGES.DAT") + " write error! (disk full?)";
   const std::size_t at = run.standard_output.find(failure);
@@ -192,7 +196,7 @@ TEST_F(BwQwkBinaryTest, FullDiskFailureStartsItsOwnLineAndGivesTheSystemsReason)
                                std::regex("( +[0-9]+  [0-9 ]{7} .{25} .{25})?")))
       << run.standard_output.substr(line_start, at - line_start);
   EXPECT_EQ(run.standard_error,
-            "corvane: " + root.file("packet/MESSAGES.DAT") + ": No space left on device\n");
+            "corvane: " + root.file("packet/MESSAGES.DAT") + ": File too large\n");
 }
 
 // Files that are only read may be read-only: a packet copied from a CD, or kept safe.
@@ -256,12 +260,12 @@ TEST_F(BwQwkBinaryTest, UnwritableQwkFilesLeaveTheInputs) {
   };
   const std::string dir = root.file("packet");
   for (const Stage& stage : {
-           Stage{"MessagesOnAFullDisk",
-                 [&] { std::filesystem::create_symlink("/dev/full", dir + "/MESSAGES.DAT"); }},
+           // Outputs replace their names, never write through them: what cannot be
+           // replaced (a FIFO, a directory) is refused.
+           Stage{"MessagesIsAFifo", [&] { ASSERT_EQ(mkfifo((dir + "/MESSAGES.DAT").c_str(), 0600), 0); }},
            Stage{"ControlFileIsADirectory",
                  [&] { std::filesystem::create_directory(dir + "/CONTROL.DAT"); }},
-           Stage{"IndexOnAFullDisk",
-                 [&] { std::filesystem::create_symlink("/dev/full", dir + "/PERSONAL.NDX"); }},
+           Stage{"IndexIsAFifo", [&] { ASSERT_EQ(mkfifo((dir + "/PERSONAL.NDX").c_str(), 0600), 0); }},
        }) {
     SCOPED_TRACE(stage.name);
     for (const auto& entry : std::filesystem::directory_iterator(dir))

@@ -158,15 +158,14 @@ TEST_F(PosixHostTest, ErrorsMapOntoDosCodes) {
   EXPECT_EQ(host_->ReadFile(9999, &byte, 1, &got), kDosInvalidHandle);
 }
 
-TEST_F(PosixHostTest, FullDeviceGivesAShortWriteNotAnError) {
+TEST_F(PosixHostTest, OnlyRegularFilesOpen) {
+  // A device behind a link is never written through, nor a FIFO read from.
   std::filesystem::create_symlink("/dev/full", dir_.path() / "full.dat");
+  ASSERT_EQ(mkfifo((dir_.path() / "fifo").c_str(), 0600), 0);
   FileHandle handle;
-  ASSERT_EQ(host_->OpenFile(dir_.file("FULL.DAT"), Access::kWrite, &handle), kDosOk);
-  std::string data(1000, 'x');
-  std::size_t put = 99;
-  EXPECT_EQ(host_->WriteFile(handle, data.data(), data.size(), &put), kDosOk);
-  EXPECT_EQ(put, 0u);
-  host_->CloseFile(handle);
+  EXPECT_EQ(host_->OpenFile(dir_.file("FULL.DAT"), Access::kWrite, &handle), kRefusedNotRegular);
+  EXPECT_EQ(host_->OpenFile(dir_.file("fifo"), Access::kRead, &handle), kRefusedNotRegular);
+  EXPECT_EQ(handle, kNoFile);
 }
 
 TEST_F(PosixHostTest, FileSizeLimitGivesAShortWriteInsteadOfEndingTheProcess) {
@@ -237,6 +236,25 @@ TEST_F(PosixHostTest, ReadsToTheEndAndSeeksPastIt) {
   EXPECT_EQ(host_->SyncDirectoryOf(dir_.file("data.bin")), kDosOk);
   EXPECT_EQ(host_->SyncFileSystemOf(dir_.file("data.bin")), kDosOk);
   EXPECT_EQ(host_->SyncFileSystemOf(dir_.file("missing/data.bin")), kDosPathNotFound);
+}
+
+// The batch is flushed from several threads: every file is flushed, and of the failures
+// the first in the list is the one reported, whichever thread met it first.
+TEST_F(PosixHostTest, SyncFilesFlushesABatchAndNamesTheFirstFailure) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 40; ++i) {
+    dir_.Write("f" + std::to_string(i), "x");
+    names.push_back(dir_.file("F" + std::to_string(i)));  // found in any letter case
+  }
+  std::size_t failed = 99;
+  EXPECT_EQ(host_->SyncFiles(names, &failed), kDosOk);
+  EXPECT_EQ(host_->SyncFiles({}, &failed), kDosOk);
+  EXPECT_EQ(failed, 99u);
+
+  std::filesystem::remove(dir_.path() / "f31");
+  std::filesystem::remove(dir_.path() / "f7");
+  EXPECT_EQ(host_->SyncFiles(names, &failed), kDosFileNotFound);
+  EXPECT_EQ(failed, 7u);
 }
 
 TEST_F(PosixHostTest, FindEntryTellsKindsAndIdentity) {

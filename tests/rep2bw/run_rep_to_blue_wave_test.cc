@@ -43,10 +43,14 @@ class RepToBlueWaveTest : public testing::ReplyRunTest {
   }
 
   // A failed run leaves the packet as it was.
-  void ExpectFailure(const std::string& message) {
-    EXPECT_EQ(Convert(), kExitFailure);
-    EXPECT_EQ(run.console.output(), Reported(message));
+  // A failed run leaves the packet as it was, and nothing else: no reply file, no temporary.
+  void ExpectFailure(const std::string& message, testing::FaultRuntime* faulty = nullptr) {
+    testing::FaultRuntime& used = faulty ? *faulty : run;
+    const std::vector<std::string> before = reply.List();
+    EXPECT_EQ(Run(RunRepToBlueWave, &used.rt), kExitFailure);
+    EXPECT_EQ(used.console.output(), Reported(message));
     EXPECT_EQ(reply.Read("BBS.MSG"), packet);
+    EXPECT_EQ(reply.List(), before);
   }
 
   std::string UpiRecordAt(int k) { return reply.Read("BBS.UPI").substr(55 + 184 * k, 184); }
@@ -241,7 +245,7 @@ TEST_F(RepToBlueWaveTest, InfCopyFailures) {
 TEST_F(RepToBlueWaveTest, ReplyFilesThatCannotBeWritten) {
   struct Case {
     const char* name;
-    bool directory;  // else a link to /dev/full
+    bool directory;  // else a full disk
     const char* message;
   };
   const Case cases[] = {
@@ -255,12 +259,12 @@ TEST_F(RepToBlueWaveTest, ReplyFilesThatCannotBeWritten) {
     for (const std::string& name : reply.List()) std::filesystem::remove(reply.path() / name);
     run.console.clear();
     WritePacket({QwkReply{}});
+    testing::FaultRuntime faulty;
     if (c.directory)
       std::filesystem::create_directory(reply.path() / c.name);
     else
-      std::filesystem::create_symlink("/dev/full", reply.path() / c.name);
-    ExpectFailure(c.message);
-    EXPECT_FALSE(reply.Exists("1.001"));
+      faulty.host.ShortWritesAfter(c.name, 0);
+    ExpectFailure(c.message, &faulty);
   }
 }
 
@@ -291,6 +295,7 @@ TEST_F(RepToBlueWaveTest, WriteFailuresLeaveThePacket) {
     }
     EXPECT_EQ(code, kExitFailure);
     EXPECT_EQ(faulty.console.output(), Reported(c.message));
+    EXPECT_EQ(reply.List(), std::vector<std::string>{"BBS.MSG"}) << "texts of the failed run go";
     EXPECT_EQ(reply.Read("BBS.MSG"), packet);
   }
 }
@@ -314,6 +319,39 @@ TEST_F(RepToBlueWaveTest, AllNamesOfAConferenceTaken) {
   ExpectFailure("All reply file names 7.001 to 7.999 are taken!");
   EXPECT_EQ(reply.Read("7.001"), "kept");
   EXPECT_EQ(reply.Read("7.999"), "kept");
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST_F(RepToBlueWaveTest, AnEarlierReplySetIsKeptWithItsTexts) {
+  WritePacket({QwkReply{}});
+  ASSERT_EQ(Convert(), kExitSuccess);
+  const std::string upi = reply.Read("BBS.UPI"), upl = reply.Read("BBS.UPL");
+  run.console.clear();
+  reply.Write("BBS.UPL.1", "taken");  // the number must be free for both files
+  WritePacket({QwkReply{}});
+  ASSERT_EQ(Convert(), kExitSuccess);
+  EXPECT_EQ(run.console.output(), "Earlier reply set kept as " + reply.file("BBS.UPI.2") +
+                                      " and " + reply.file("BBS.UPL.2") + "\r\n");
+  EXPECT_EQ(reply.Read("BBS.UPI.2"), upi);
+  EXPECT_EQ(reply.Read("BBS.UPL.2"), upl);
+  EXPECT_EQ(TextAt(UpiRecordAt(0), 148, 13), "1.002");  // the earlier set keeps 1.001
+  EXPECT_EQ(reply.List(), (std::vector<std::string>{"1.001", "1.002", "BBS.UPI", "BBS.UPI.2",
+                                                     "BBS.UPL", "BBS.UPL.1", "BBS.UPL.2"}));
+}
+
+TEST_F(RepToBlueWaveTest, AFailedDeletionOfThePacketIsAFailure) {
+  WritePacket({QwkReply{}});
+  run.host.FailDelete("BBS.MSG", kDosAccessDenied);
+  EXPECT_EQ(Convert(), kExitFailure);
+  EXPECT_EQ(run.console.output(),
+            testing::ReplyRunTest::Reported("Unable to delete: " + reply.file("BBS.MSG") +
+                                            " (ACCESS DENIED)"));
+  EXPECT_EQ(reply.List(), (std::vector<std::string>{"1.001", "BBS.MSG", "BBS.UPI", "BBS.UPL"}));
 }
 
 }  // namespace

@@ -1,11 +1,20 @@
 // The built program, run as a user would, on a generated packet of each run mode, made to
-// fail at each stage in turn: an output on a full disk, a file size limit that stops a
+// fail at each stage in turn (an output on a full disk is tested in-process with the fault
+// host: outputs now replace a link to /dev/full instead of writing through it), a file
+// size limit that stops a
 // write part way, an output that cannot be created (a directory in its place: CI runs as
 // root, so permissions prove nothing), a missing or cut input, and the process killed at
 // points spread over the run. A failed run exits non-zero with its message and leaves
 // every input as it was; a killed run leaves either every input as it was or the complete
 // output, and a rerun then succeeds. Each case prints one row of the fault table.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <set>
+#include <thread>
 
 #include <filesystem>
 #include <functional>
@@ -40,6 +49,28 @@ Tree ReadTree(const fs::path& root, const std::string& sub) {
   return tree;
 }
 
+// The names of hidden entries (a run's temporaries) below root/sub.
+std::string HiddenEntries(const fs::path& root, const std::string& sub) {
+  std::string hidden;
+  for (const auto& entry : fs::directory_iterator(root / sub))
+    if (entry.path().filename().string().front() == '.')
+      hidden += sub + "/" + entry.path().filename().string() + "; ";
+  return hidden;
+}
+
+// The size of the temporary a run writes for name (below root), -1 while there is none.
+std::int64_t TemporarySize(const fs::path& root, const std::string& name) {
+  const fs::path path = root / name;
+  const std::string prefix = "." + path.filename().string() + ".corvane-tmp-";
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(path.parent_path(), error)) {
+    if (entry.path().filename().string().rfind(prefix, 0) != 0) continue;
+    const auto size = fs::file_size(entry.path(), error);
+    if (!error) return static_cast<std::int64_t>(size);
+  }
+  return -1;
+}
+
 std::int64_t SizeOf(const fs::path& path) {
   std::error_code error;
   const auto size = fs::file_size(path, error);
@@ -70,15 +101,19 @@ class Workspace {
   }
 
   testing::WatchedRun Run(const std::string& mode, std::optional<rlim_t> file_size_limit = {},
-                          std::function<bool()> kill_when = {}) const {
+                          std::function<bool()> kill_when = {}, int signal = SIGKILL) const {
     testing::WatchedStart start;
     start.path = File("bin/corvane");
     start.arguments = {start.path, kBbsId, mode};
     start.directory = root_.path().string();
     start.file_size_limit = file_size_limit;
     start.kill_when = std::move(kill_when);
+    start.signal = signal;
     return testing::RunWatched(start);
   }
+
+  // Hidden entries left in the packet and reply directories: "" when there are none.
+  std::string Leftovers() const { return HiddenEntries(root_.path(), "packet") + HiddenEntries(root_.path(), "reply"); }
 
   // What became of the inputs: "" when every one is there with its bytes.
   std::string InputChanges(const Tree& inputs) const {
@@ -104,8 +139,7 @@ struct ModeData {
   Tree inputs;
   Tree outputs;
   std::vector<std::string> dated;  // outputs that carry the time of the run: sizes compared
-  // A rerun after a kill gives the clean run's outputs. Not so for REP-BW: its reply text
-  // names skip the text files a killed run left behind.
+  // A rerun after a kill gives the clean run's outputs.
   bool rerun_reproduces = true;
 };
 
@@ -127,7 +161,7 @@ std::string OutputDifferences(const Workspace& work, const ModeData& data) {
 ModeData Prepare(const std::string& mode, const std::string& output_dir,
                  const std::function<void(const std::string& dir)>& generate,
                  std::vector<std::string> dated = {}) {
-  ModeData data{mode, output_dir, {}, {}, std::move(dated), mode != "REP-BW"};
+  ModeData data{mode, output_dir, {}, {}, std::move(dated), true};
   testing::TempDir made;
   generate(made.dir());
   for (const auto& [name, bytes] : ReadTree(made.path(), "")) {
@@ -228,6 +262,12 @@ void RunFaultCases(const ModeData& data, const std::vector<FaultCase>& cases) {
     for (const auto& [name, bytes] : data.inputs)
       if (fs::is_regular_file(fs::symlink_status(work.Path(name))))
         inputs[name] = testing::ReadWholeFile(work.Path(name));
+    // Earlier files of the outputs' names, which a failed run must leave as they are.
+    for (const auto& [name, bytes] : data.outputs) {
+      if (fs::exists(fs::symlink_status(work.Path(name)))) continue;
+      testing::WriteWholeFile(work.Path(name), "earlier " + name);
+      inputs[name] = "earlier " + name;
+    }
     const testing::WatchedRun run = work.Run(data.mode, c.file_size_limit);
     EXPECT_FALSE(run.hung);
     EXPECT_EQ(run.exit_code, c.exit_code) << run.standard_output << run.standard_error;
@@ -240,6 +280,7 @@ void RunFaultCases(const ModeData& data, const std::vector<FaultCase>& cases) {
     }
     const std::string changes = work.InputChanges(inputs);
     EXPECT_EQ(changes, "");
+    EXPECT_EQ(work.Leftovers(), "") << "a failed run removes its temporaries";
     PrintRow(data.mode, c.fault,
              "exit " + std::to_string(run.exit_code) +
                  (run.standard_error.empty() ? "" : " (" + FirstLineWith(run.standard_error, "Runtime error") + ")"),
@@ -282,6 +323,7 @@ void RunKillPoints(const ModeData& data, const std::vector<KillPoint>& points) {
         if (data.rerun_reproduces) {
           EXPECT_EQ(OutputDifferences(work, data), "");
         }
+        EXPECT_EQ(work.Leftovers(), "") << "the rerun removes the killed run's temporaries";
         outcome += ", rerun exit " + std::to_string(rerun.exit_code);
       }
     }
@@ -310,9 +352,6 @@ void Cut(const Workspace& work, const std::string& name, std::size_t size) {
   fs::resize_file(work.Path(name), size);
 }
 
-std::function<void(const Workspace&)> FullDisk(const std::string& name) {
-  return [name](const Workspace& work) { fs::create_symlink("/dev/full", work.Path(name)); };
-}
 std::function<void(const Workspace&)> DirectoryAt(const std::string& name) {
   return [name](const Workspace& work) { fs::create_directory(work.Path(name)); };
 }
@@ -337,14 +376,8 @@ TEST(FaultInjection, BlueWaveToQwk) {
   const std::string inf = "packet/" + kId + ".INF";
   const auto messages_write = SaysPath("", "packet/MESSAGES.DAT", " write error! (disk full?)");
   RunFaultCases(data, {
-      {"MESSAGES.DAT on a full disk", FullDisk("packet/MESSAGES.DAT"), {}, messages_write},
       {"file size limit 1 MB (MESSAGES.DAT cut)", {}, 1 << 20, messages_write},
-      {"CONTROL.DAT on a full disk", FullDisk("packet/CONTROL.DAT"), {},
-       Says("CONTROL.DAT write error!")},
-      {"PERSONAL.NDX on a full disk", FullDisk("packet/PERSONAL.NDX"), {},
-       SaysPath("", "packet/PERSONAL.NDX", " write error!")},
-      {"001.NDX on a full disk", FullDisk("packet/001.NDX"), {},
-       SaysPath("", "packet/001.NDX", " write error!")},
+      {"file size limit 2.5 MB (MESSAGES.DAT cut late)", {}, 5 << 19, messages_write},
       {"MESSAGES.DAT cannot be created", DirectoryAt("packet/MESSAGES.DAT"), {},
        Says("MESSAGES.DAT create error!")},
       {"CONTROL.DAT cannot be created", DirectoryAt("packet/CONTROL.DAT"), {},
@@ -386,20 +419,22 @@ TEST(FaultInjection, BlueWaveToQwkKilled) {
   const auto size = static_cast<std::int64_t>(data.outputs.at("packet/MESSAGES.DAT").size());
   auto messages_at = [size](int tenths) {
     return [size, tenths](const Workspace& work) {
-      return SizeOf(work.Path("packet/MESSAGES.DAT")) >= size * tenths / 10;
+      return TemporarySize(work.Path(""), "packet/MESSAGES.DAT") >= size * tenths / 10;
     };
   };
-  auto exists = [](std::string name) {
-    return [name](const Workspace& work) { return fs::exists(work.Path(name)); };
+  auto begun = [](std::string name) {
+    return [name](const Workspace& work) { return TemporarySize(work.Path(""), name) >= 0; };
   };
   RunKillPoints(data, {
-      {"MESSAGES.DAT is created", exists("packet/MESSAGES.DAT")},
+      {"MESSAGES.DAT is begun", begun("packet/MESSAGES.DAT")},
       {"MESSAGES.DAT holds a tenth", messages_at(1)},
       {"MESSAGES.DAT holds half", messages_at(5)},
       {"MESSAGES.DAT holds nine tenths", messages_at(9)},
-      {"CONTROL.DAT is created", exists("packet/CONTROL.DAT")},
-      {"the first index is created", exists("packet/001.NDX")},
-      {"PERSONAL.NDX is created", exists("packet/PERSONAL.NDX")},
+      {"CONTROL.DAT is begun", begun("packet/CONTROL.DAT")},
+      {"the first index is begun", begun("packet/001.NDX")},
+      {"PERSONAL.NDX is begun", begun("packet/PERSONAL.NDX")},
+      {"MESSAGES.DAT is in place",
+       [](const Workspace& work) { return fs::exists(work.Path("packet/MESSAGES.DAT")); }},
       {"the .FTI is deleted",
        [](const Workspace& work) { return !fs::exists(work.Path("packet/" + kId + ".FTI")); }},
   });
@@ -410,10 +445,6 @@ TEST(FaultInjection, RepToBlueWave) {
   const std::string msg = "reply/" + kId + ".MSG";
   const std::string inf = "packet/" + kId + ".INF";
   RunFaultCases(data, {
-      {".UPI on a full disk", FullDisk("reply/" + kId + ".UPI"), {},
-       Says("Unable to write BlueWave reply information!")},
-      {".UPL on a full disk", FullDisk("reply/" + kId + ".UPL"), {},
-       Says("Unable to write to BlueWave mail upload information file!")},
       {"file size limit 20000 bytes (.UPL cut)", {}, 20000,
        Says("BlueWave message .UPL header write error!")},
       {".UPI cannot be created", DirectoryAt("reply/" + kId + ".UPI"), {},
@@ -438,11 +469,13 @@ TEST(FaultInjection, RepToBlueWaveKilled) {
   const std::string upl = "reply/" + kId + ".UPL";
   const auto size = static_cast<std::int64_t>(data.outputs.at(upl).size());
   auto upl_at = [size, upl](int tenths) {
-    return [=](const Workspace& work) { return SizeOf(work.Path(upl)) >= size * tenths / 10; };
+    return [=](const Workspace& work) {
+      return TemporarySize(work.Path(""), upl) >= size * tenths / 10;
+    };
   };
   RunKillPoints(data, {
-      {"the first reply text is created",
-       [](const Workspace& work) { return fs::exists(work.Path("reply/1.001")); }},
+      {"the first reply text is begun",
+       [](const Workspace& work) { return TemporarySize(work.Path(""), "reply/1.001") >= 0; }},
       {"the .UPL holds a tenth", upl_at(1)},
       {"the .UPL holds half", upl_at(5)},
       {"the .UPL holds nine tenths", upl_at(9)},
@@ -458,7 +491,6 @@ TEST(FaultInjection, BlueWaveToRep) {
   const std::string msg = "reply/" + kId + ".MSG";
   const std::string second_text = ReplyTexts(data).at(1);
   RunFaultCases(data, {
-      {".MSG on a full disk", FullDisk(msg), {}, SaysPath("Unable to write to file: ", msg)},
       {"file size limit 60000 bytes (.MSG cut)", {}, 60000,
        SaysPath("Unable to write reply to file: ", msg)},
       {".MSG cannot be created", DirectoryAt(msg), {}, SaysPath("Unable to open file: ", msg)},
@@ -484,21 +516,134 @@ TEST(FaultInjection, BlueWaveToRepKilled) {
   const std::string msg = "reply/" + kId + ".MSG";
   const auto size = static_cast<std::int64_t>(data.outputs.at(msg).size());
   auto msg_at = [size, msg](int tenths) {
-    return [=](const Workspace& work) { return SizeOf(work.Path(msg)) >= size * tenths / 10; };
+    return [=](const Workspace& work) {
+      return TemporarySize(work.Path(""), msg) >= size * tenths / 10;
+    };
   };
   RunKillPoints(data, {
-      {"the .MSG is created", [msg](const Workspace& work) { return fs::exists(work.Path(msg)); }},
+      {"the .MSG is begun", [msg](const Workspace& work) { return TemporarySize(work.Path(""), msg) >= 0; }},
       {"the .MSG holds a tenth", msg_at(1)},
       {"the .MSG holds half", msg_at(5)},
       {"the .MSG holds nine tenths", msg_at(9)},
       {"the .MSG is complete", msg_at(10)},
+      {"the .UPI is deleted",
+       [](const Workspace& work) { return !fs::exists(work.Path("reply/" + kId + ".UPI")); }},
       {"a reply text is deleted",
        [text = ReplyTexts(data).front()](const Workspace& work) {
          return !fs::exists(work.Path(text));
        }},
-      {"the .UPI is deleted",
-       [](const Workspace& work) { return !fs::exists(work.Path("reply/" + kId + ".UPI")); }},
   });
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST(FaultInjection, SignalsEndALongReplyRunAndChangeNothing) {
+  struct SignalCase {
+    const ModeData& data;
+    std::string output;  // whose temporary is watched
+    int signal;
+    int exit_code;
+  };
+  const SignalCase cases[] = {
+      {RepData(), "reply/" + kId + ".UPL", SIGTERM, 143},
+      {UpiData(), "reply/" + kId + ".MSG", SIGTERM, 143},
+      {RepData(), "reply/" + kId + ".UPL", SIGHUP, 129},
+      {UpiData(), "reply/" + kId + ".MSG", SIGINT, 255},
+  };
+  for (const SignalCase& c : cases) {
+    SCOPED_TRACE(c.data.mode + " " + strsignal(c.signal));
+    Workspace work(c.data.inputs);
+    const auto size = static_cast<std::int64_t>(c.data.outputs.at(c.output).size());
+    const testing::WatchedRun run = work.Run(c.data.mode, {}, [&] {
+      return TemporarySize(work.Path(""), c.output) >= size / 2;
+    }, c.signal);
+    ASSERT_TRUE(run.killed) << "the run ended before the signal";
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.standard_output;
+    EXPECT_EQ(work.InputChanges(c.data.inputs), "");
+    EXPECT_EQ(work.Leftovers(), "");
+    EXPECT_FALSE(fs::exists(work.Path(c.output)));
+    PrintRow(c.data.mode, std::string(strsignal(c.signal)) + " when half written",
+             "exit " + std::to_string(run.exit_code), "-", "intact, no output");
+  }
+}
+
+TEST(FaultInjection, ASecondRunWaitsForTheDirectoryThenGivesUp) {
+  const ModeData& data = RepData();
+  Workspace work(data.inputs);
+  const int directory = open(work.Path("reply").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(directory, 0);
+  ASSERT_EQ(flock(directory, LOCK_EX), 0);  // another run holds it
+  const testing::WatchedRun run = work.Run(data.mode);
+  close(directory);
+  EXPECT_EQ(run.exit_code, 1);
+  const std::string message = "Another run is converting in " + work.Dir("reply") + "/ - try again later!";
+  EXPECT_TRUE(WritesLine(run.standard_output, message)) << run.standard_output;
+  EXPECT_EQ(work.InputChanges(data.inputs), "");
+  EXPECT_EQ(ReadTree(work.Path(""), "reply").size(), data.inputs.size() - 1) << "nothing new";
+  PrintRow(data.mode, "ReplyDir locked by another run", "exit 1", work.Shown(message), "intact");
+}
+
+// Replies of a reply directory, wherever they are: QWK packets (.MSG and kept .MSG.N) and
+// reply information files (.UPI, .UPI.N).
+int RepliesIn(const Workspace& work) {
+  int replies = 0;
+  for (const auto& [name, bytes] : ReadTree(work.Path(""), "reply")) {
+    if (name.find(".MSG") != std::string::npos) {
+      for (std::size_t at = 128; at + 128 <= bytes.size();) {
+        const int blocks = std::atoi(bytes.substr(at + 116, 6).c_str());
+        if (blocks < 1) break;
+        ++replies;
+        at += static_cast<std::size_t>(blocks) * 128;
+      }
+    } else if (name.find(".UPI") != std::string::npos) {
+      replies += static_cast<int>((bytes.size() - 55) / 184);
+    }
+  }
+  return replies;
+}
+
+TEST(FaultInjection, TwoRunsAtOnceLoseNoReply) {
+  // REP-BW beside REP-BW (one packet, converted once) and REP-BW beside BW-REP (a packet and
+  // a reply set in one directory: each converts the other's result or the earlier set is
+  // kept), started together; either order, or a refusal, must keep every reply.
+  struct Pair {
+    std::string first, second;
+  };
+  for (const Pair& pair : {Pair{"REP-BW", "REP-BW"}, Pair{"REP-BW", "BW-REP"}}) {
+    SCOPED_TRACE(pair.first + " + " + pair.second);
+    Tree inputs = RepData().inputs;
+    if (pair.second == "BW-REP")
+      for (const auto& [name, bytes] : UpiData().inputs) inputs.emplace(name, bytes);
+    Workspace work(inputs);
+    const int before = RepliesIn(work);
+    testing::WatchedRun runs[2];
+    std::thread other([&] { runs[1] = work.Run(pair.second); });
+    runs[0] = work.Run(pair.first);
+    other.join();
+    for (const testing::WatchedRun& run : runs) {
+      EXPECT_FALSE(run.hung);
+      EXPECT_TRUE(run.exit_code == 0 || run.exit_code == 1) << run.standard_output;
+    }
+    EXPECT_EQ(RepliesIn(work), before) << runs[0].standard_output << runs[1].standard_output;
+    EXPECT_EQ(work.Leftovers(), "");
+    // Every .UPI record names its own text, and the text is there.
+    std::set<std::string> named;
+    for (const auto& [name, bytes] : ReadTree(work.Path(""), "reply")) {
+      if (name.find(".UPI") == std::string::npos) continue;
+      for (std::size_t at = 55; at + 184 <= bytes.size(); at += 184) {
+        const std::string text = bytes.substr(at + 148, 13).c_str();
+        EXPECT_TRUE(named.insert(text).second) << "two records name " << text;
+        EXPECT_TRUE(fs::exists(work.Path("reply/" + text))) << text;
+      }
+    }
+    PrintRow(pair.first + " + " + pair.second, "started together",
+             "exits " + std::to_string(runs[0].exit_code) + ", " + std::to_string(runs[1].exit_code),
+             "-", "every reply kept once");
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// A PERSONAL.NDX that cannot be opened, in-process: the file layer's retries and pauses
-// run on the fault host, which records each pause instead of sleeping it (the built
-// binary sat through six real 3-second pauses).
+// A directory in the place of PERSONAL.NDX, in-process on the fault host (which records
+// pauses instead of sleeping them): the index is refused at once, before the file layer
+// would retry and pause, and the run ends keeping every input.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -51,18 +51,11 @@ TEST(IndexOpenFailure, PersonalIndexThatIsADirectoryEndsTheRunAndKeepsEveryInput
   EXPECT_NE(output.find("Cannot open: " + dir.file("PERSONAL.NDX") + "\r\n"), std::string::npos)
       << output;
   EXPECT_EQ(output.find("<Hit Any Key to Exit>"), std::string::npos) << output;
-  // The create and five opens, each reported and followed by a 3-second pause.
-  const std::string report = " DOS error [ACCESS DENIED] on file [" + dir.file("PERSONAL.NDX") +
-                             "] during [";
-  auto count = [&output](const std::string& line) {
-    int n = 0;
-    for (std::size_t at = output.find(line); at != std::string::npos; at = output.find(line, at + 1))
-      ++n;
-    return n;
-  };
-  EXPECT_EQ(count(report + "CREAT]\r\n"), 1) << output;
-  EXPECT_EQ(count(report + "OPEN]\r\n"), 5) << output;
-  EXPECT_EQ(run.host.delays(), std::vector<int>(6, 3000));
+  // Index files are written as temporaries and renamed over their names: a directory in the
+  // way is refused at once, with no report and no pause.
+  EXPECT_EQ(output.find(" DOS error ["), std::string::npos) << output;
+  EXPECT_EQ(run.host.delays(), std::vector<int>{});
+  EXPECT_FALSE(dir.Exists("MESSAGES.DAT"));
   for (const auto& [name, bytes] : inputs) EXPECT_EQ(dir.Read(name), bytes) << name;
 }
 

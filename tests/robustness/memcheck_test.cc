@@ -3,6 +3,7 @@
 // no memory error and no definite or indirect leak. Skipped when valgrind is not installed
 // and in the sanitizer build, whose program valgrind cannot run.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -68,23 +69,30 @@ TEST(Memcheck, EveryRunModeEndsWithoutErrorsOrLeaks) {
       fs::rename(fs::path(reply) / "LEAKS.INF", fs::path(packet) / "LEAKS.INF");
     };
   };
-  auto on_full_disk = [](auto prepare, const char* dir, const char* name) {
+  auto fifo_at = [](auto prepare, const char* name) {
     return [=](const std::string& packet, const std::string& reply) {
       prepare(packet, reply);
-      fs::create_symlink("/dev/full", fs::path(std::string(dir) == "packet" ? packet : reply) / name);
+      mkfifo((fs::path(packet) / name).c_str(), 0600);
+    };
+  };
+  // A failing run of a reply mode: its temporaries go as the run ends.
+  auto cut = [](auto prepare, const char* name) {
+    return [=](const std::string& packet, const std::string& reply) {
+      prepare(packet, reply);
+      const fs::path path = fs::path(reply) / name;
+      fs::resize_file(path, std::string(name) == "LEAKS.MSG" ? fs::file_size(path) - 64 : 0);
     };
   };
   const MemcheckCase cases[] = {
       {"BW-QWK", "BW-QWK", blue_wave, 0},
-      {"BW-QWK, MESSAGES.DAT on a full disk", "BW-QWK",
-       on_full_disk(blue_wave, "packet", "MESSAGES.DAT"), 1},
+      {"BW-QWK, MESSAGES.DAT a FIFO", "BW-QWK", fifo_at(blue_wave, "MESSAGES.DAT"), 1},
       {"REP-BW", "REP-BW", reply_set(packetgen::WriteQwkReplyPacket), 0},
-      {"REP-BW, .UPL on a full disk", "REP-BW",
-       on_full_disk(reply_set(packetgen::WriteQwkReplyPacket), "reply", "LEAKS.UPL"), 1},
+      {"REP-BW, .MSG cut inside the last text", "REP-BW",
+       cut(reply_set(packetgen::WriteQwkReplyPacket), "LEAKS.MSG"), 1},
       {"BW-REP (.UPI set)", "BW-REP", reply_set(packetgen::WriteUpiReplySet), 0},
       {"BW-REP (.UPL set)", "BW-REP", reply_set(packetgen::WriteUplReplySet), 0},
-      {"BW-REP, .MSG on a full disk", "BW-REP",
-       on_full_disk(reply_set(packetgen::WriteUpiReplySet), "reply", "LEAKS.MSG"), 1},
+      {"BW-REP, a reply text cut to nothing", "BW-REP",
+       cut(reply_set(packetgen::WriteUpiReplySet), "1.002"), 1},
   };
   for (const MemcheckCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -19,7 +19,7 @@ WatchedRun RunWatched(const WatchedStart& start) {
   if (start.kill_when) {
     program.on_system_call = [&](pid_t child) {
       if (!killed && start.kill_when()) {
-        kill(child, SIGKILL);
+        kill(child, start.signal);
         killed = true;
       }
     };
@@ -38,7 +38,7 @@ WatchedRun RunWatched(const WatchedStart& start) {
   run.standard_output = std::move(ended.standard_output);
   run.standard_error = std::move(ended.standard_error);
   // A child that ended on its own before the kill reached it was not killed.
-  run.killed = killed && run.signal == SIGKILL;
+  run.killed = killed && (start.signal != SIGKILL || run.signal == SIGKILL);
   return run;
 }
 

@@ -5,6 +5,7 @@
 // fast or slow, and nothing sleeps.
 #pragma once
 
+#include <signal.h>
 #include <sys/resource.h>
 
 #include <functional>
@@ -21,13 +22,14 @@ struct WatchedStart {
   std::optional<rlim_t> file_size_limit;
   // The condition that gets the child killed; none: the run is not traced.
   std::function<bool()> kill_when;
+  int signal = SIGKILL;  // what kill_when sends
   int watchdog_seconds = 120;
 };
 
 struct WatchedRun {
   int exit_code = -1;  // -1 when a signal ended the child
   int signal = 0;
-  bool killed = false;  // the condition held and SIGKILL was sent
+  bool killed = false;  // the condition held and the signal was sent (and a SIGKILL landed)
   bool hung = false;    // the watchdog killed it
   std::string standard_output;
   std::string standard_error;

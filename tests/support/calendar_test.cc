@@ -45,7 +45,12 @@ class ClockAndZoneHost final : public Host {
   }
 
   std::optional<std::string> GetEnvironment(const char*) override { Unused(); }
-  int OpenFile(std::string_view, Access, FileHandle*) override { Unused(); }
+  int OpenFile(std::string_view, OpenMode, FileHandle*) override { Unused(); }
+  int CreateTemporary(std::string_view, FileHandle*, std::string*) override { Unused(); }
+  int ReplaceFile(std::string_view, std::string_view) override { Unused(); }
+  int RenameToNew(std::string_view, std::string_view) override { Unused(); }
+  int DeleteTemporaries(std::string_view) override { Unused(); }
+  int TryLockDirectory(std::string_view, FileHandle*) override { Unused(); }
   int CreateFile(std::string_view, FileHandle*) override { Unused(); }
   int ReadFile(FileHandle, void*, std::size_t, std::size_t*) override { Unused(); }
   int WriteFile(FileHandle, const void*, std::size_t, std::size_t*) override { Unused(); }
@@ -53,6 +58,7 @@ class ClockAndZoneHost final : public Host {
   int SyncFile(FileHandle) override { Unused(); }
   int CloseFile(FileHandle) override { Unused(); }
   int DeleteFile(std::string_view) override { Unused(); }
+  int DescribeFile(FileHandle, EntryInfo*) override { Unused(); }
   std::optional<EntryInfo> FindEntry(std::string_view) override { Unused(); }
   int SyncDirectoryOf(std::string_view) override { Unused(); }
   void Delay(int) override { Unused(); }

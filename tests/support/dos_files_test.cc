@@ -1,6 +1,7 @@
 #include "support/dos_files.h"
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -198,7 +199,8 @@ TEST_F(DosFilesTest, RecordSeekTakesThirtyTwoBitRecordNumbers) {
 }
 
 TEST_F(DosFilesTest, FullDiskIsAShortWriteWithoutReport) {
-  std::filesystem::create_symlink("/dev/full", dir_.path() / "full.dat");
+  { std::ofstream create(dir_.file("full.dat")); }
+  host().ShortWritesAfter("full.dat", 0);
   int handle = dos_open(rt(), dir_.file("full.dat"), 1);
   ASSERT_GE(handle, 0);
   dos_write(rt(), handle, "abc", 3);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "support/program_end.h"
 #include "testing/fault_host.h"
 #include "testing/temp_dir.h"
@@ -107,9 +109,10 @@ TEST_F(StreamFileTest, OpenFindsAnyCaseAndRefusesMissingFilesAndDirectories) {
 }
 
 TEST_F(StreamFileTest, FullDiskMakesWritesShortForGood) {
-  std::filesystem::create_symlink("/dev/full", dir_.path() / "full.dat");
+  { std::ofstream(dir_.path() / "full.dat"); }
+  fixture_.host.ShortWritesAfter("full.dat", 0);
   StreamFile file(rt_);
-  ASSERT_EQ(file.Open(dir_.file("full.dat")), kDosOk);
+  ASSERT_EQ(file.Open(dir_.file("full.dat"), Access::kReadWrite), kDosOk);
   EXPECT_TRUE(file.Write("buffered"));  // not yet on disk
   EXPECT_FALSE(file.Flush());
   EXPECT_FALSE(file.Write("more"));

@@ -26,6 +26,12 @@ void FaultHost::FailSeek(std::string fragment, int dos_code, int times) {
 void FaultHost::FailClose(std::string fragment, int dos_code, int times) {
   close_faults_.push_back({std::move(fragment), dos_code, times});
 }
+void FaultHost::FailSync(std::string fragment, int dos_code, int times) {
+  sync_faults_.push_back({std::move(fragment), dos_code, times});
+}
+void FaultHost::FailRename(std::string fragment, int dos_code, int times) {
+  rename_faults_.push_back({std::move(fragment), dos_code, times});
+}
 void FaultHost::ShortWritesAfter(std::string fragment, std::uint64_t bytes) {
   short_writes_.emplace_back(std::move(fragment), bytes);
 }
@@ -63,13 +69,13 @@ void FaultHost::Remember(FileHandle handle, std::string_view name) {
   handles_[handle] = OpenHandle{std::string(name), 0};
 }
 
-int FaultHost::OpenFile(std::string_view name, Access access, FileHandle* handle) {
+int FaultHost::OpenFile(std::string_view name, OpenMode mode, FileHandle* handle) {
   opened_.emplace_back(name);
   if (int code = Take(open_faults_, name); code != kDosOk) {
     *handle = kNoFile;
     return code;
   }
-  int result = target().OpenFile(name, access, handle);
+  int result = target().OpenFile(name, mode, handle);
   if (result == kDosOk) Remember(*handle, name);
   return result;
 }
@@ -83,6 +89,33 @@ int FaultHost::CreateFile(std::string_view name, FileHandle* handle) {
   int result = target().CreateFile(name, handle);
   if (result == kDosOk) Remember(*handle, name);
   return result;
+}
+
+int FaultHost::CreateTemporary(std::string_view final_name, FileHandle* handle,
+                               std::string* temporary) {
+  created_.emplace_back(final_name);
+  if (int code = Take(create_faults_, final_name); code != kDosOk) {
+    *handle = kNoFile;
+    return code;
+  }
+  int result = target().CreateTemporary(final_name, handle, temporary);
+  if (result == kDosOk) Remember(*handle, *temporary);
+  return result;
+}
+
+int FaultHost::SyncFile(FileHandle handle) {
+  if (int code = TakeForHandle(sync_faults_, handle); code != kDosOk) return code;
+  return target().SyncFile(handle);
+}
+
+int FaultHost::ReplaceFile(std::string_view temporary, std::string_view final_name) {
+  if (int code = Take(rename_faults_, final_name); code != kDosOk) return code;
+  return target().ReplaceFile(temporary, final_name);
+}
+
+int FaultHost::RenameToNew(std::string_view from, std::string_view to) {
+  if (int code = Take(rename_faults_, from); code != kDosOk) return code;
+  return target().RenameToNew(from, to);
 }
 
 int FaultHost::ReadFile(FileHandle handle, void* buffer, std::size_t count,

@@ -32,6 +32,9 @@ class FaultHost : public HostWrapper {
   void FailWrite(std::string fragment, int dos_code, int times = -1);
   void FailSeek(std::string fragment, int dos_code, int times = -1);
   void FailClose(std::string fragment, int dos_code, int times = -1);
+  void FailSync(std::string fragment, int dos_code, int times = -1);
+  // Renames over (or to) a matching final name.
+  void FailRename(std::string fragment, int dos_code, int times = -1);
   // Writes through a matching handle stop, short, once `bytes` bytes went through it.
   void ShortWritesAfter(std::string fragment, std::uint64_t bytes);
   // AllocateBlock refuses requests of at least min_size; LargestFreeBlock gives largest.
@@ -63,8 +66,14 @@ class FaultHost : public HostWrapper {
   const std::string& standard_error() const { return standard_error_; }
   int open_handles() const { return static_cast<int>(handles_.size()); }
 
-  int OpenFile(std::string_view name, Access access, FileHandle* handle) override;
+  int OpenFile(std::string_view name, OpenMode mode, FileHandle* handle) override;
   int CreateFile(std::string_view name, FileHandle* handle) override;
+  // Create faults and the created() list go by the final name.
+  int CreateTemporary(std::string_view final_name, FileHandle* handle,
+                      std::string* temporary) override;
+  int SyncFile(FileHandle handle) override;
+  int ReplaceFile(std::string_view temporary, std::string_view final_name) override;
+  int RenameToNew(std::string_view from, std::string_view to) override;
   int ReadFile(FileHandle handle, void* buffer, std::size_t count,
                std::size_t* transferred) override;
   int WriteFile(FileHandle handle, const void* buffer, std::size_t count,
@@ -104,7 +113,7 @@ class FaultHost : public HostWrapper {
   void Remember(FileHandle handle, std::string_view name);
 
   std::vector<Fault> open_faults_, create_faults_, delete_faults_, read_faults_,
-      write_faults_, seek_faults_, close_faults_;
+      write_faults_, seek_faults_, close_faults_, sync_faults_, rename_faults_;
   std::vector<std::pair<std::string, std::uint64_t>> short_writes_;
   std::optional<std::size_t> refuse_from_;
   std::size_t largest_ = 0;

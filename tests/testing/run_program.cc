@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstring>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -122,31 +123,43 @@ std::vector<sock_filter> StoppingCallsFilter() { return {}; }
 #endif
 
 // Runs the traced child from its stop at exec to its end, calling on_system_call at every
-// system-call stop; signals other than the tracing traps go on to the child. Returns the
-// child's wait status; the child is reaped.
+// system-call stop of any of its threads; signals other than the tracing traps go on to
+// the child. Threads the child starts are traced too: the filter it inherits would
+// otherwise fail their stopping calls. Returns the child's wait status; the child is reaped.
 int TraceUntilEnd(pid_t child, const std::function<void(pid_t)>& on_system_call) {
   int status = 0;
   bool at_exec = true;
   const int resume = kFilteredTrace ? PTRACE_CONT : PTRACE_SYSCALL;
+  std::set<pid_t> threads = {child};
   for (;;) {
-    if (waitpid(child, &status, 0) < 0) {
+    const pid_t stopped = waitpid(-1, &status, __WALL);
+    if (stopped < 0) {
       if (errno == EINTR) continue;
       return status;
     }
-    if (WIFEXITED(status) || WIFSIGNALED(status)) return status;
+    if (WIFEXITED(status) || WIFSIGNALED(status)) {
+      if (stopped == child) return status;
+      threads.erase(stopped);
+      continue;
+    }
     if (!WIFSTOPPED(status)) continue;
     int pass_on = 0;
-    if (at_exec) {
+    if (threads.insert(stopped).second) {
+      // A new thread's first stop: the one that attaches it.
+    } else if (at_exec && stopped == child) {
       at_exec = false;  // the SIGTRAP of the exec itself
       ptrace(PTRACE_SETOPTIONS, child, nullptr,
-             PTRACE_O_EXITKILL | (kFilteredTrace ? PTRACE_O_TRACESECCOMP : PTRACE_O_TRACESYSGOOD));
+             PTRACE_O_EXITKILL | PTRACE_O_TRACECLONE |
+                 (kFilteredTrace ? PTRACE_O_TRACESECCOMP : PTRACE_O_TRACESYSGOOD));
+    } else if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_CLONE << 8))) {
+      // The parent's stop at the clone; the new thread reports on its own.
     } else if (kFilteredTrace ? status >> 8 == (SIGTRAP | (PTRACE_EVENT_SECCOMP << 8))
                               : WSTOPSIG(status) == (SIGTRAP | 0x80)) {
       on_system_call(child);
     } else {
       pass_on = WSTOPSIG(status);
     }
-    ptrace(static_cast<__ptrace_request>(resume), child, nullptr, pass_on);  // fails once killed
+    ptrace(static_cast<__ptrace_request>(resume), stopped, nullptr, pass_on);  // fails once killed
   }
 }
 

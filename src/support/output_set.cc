@@ -1,0 +1,170 @@
+#include "support/output_set.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "support/dos_files.h"
+#include "support/program_end.h"
+#include "support/text.h"
+
+namespace corvane {
+namespace {
+
+// How long a run waits for another one in its directory, in steps of kLockStepMs.
+constexpr int kLockWaitMs = 5000;
+constexpr int kLockStepMs = 50;
+
+}  // namespace
+
+OutputSet::~OutputSet() {
+  for (const Output& output : outputs_)
+    if (!output.placed) rt_.host.DeleteFile(output.temporary);
+}
+
+int OutputSet::Refusal(const std::string& final_name) {
+  std::optional<EntryInfo> existing = rt_.host.FindEntry(final_name);
+  if (!existing || existing->is_link || existing->is_regular) return kDosOk;
+  return existing->is_directory ? kDosAccessDenied : kRefusedNotRegular;
+}
+
+int OutputSet::CreateEmpty(const std::string& final_name, std::string* temporary) {
+  if (int refusal = Refusal(final_name); refusal != kDosOk) return refusal;
+  File file;
+  int result = File::CreateTemporary(rt_.host, final_name, &file, temporary);
+  if (result == kDosOk) outputs_.push_back(Output{final_name, *temporary, false, false});
+  return result;
+}
+
+const std::string* OutputSet::TemporaryOf(const std::string& final_name) const {
+  for (const Output& output : outputs_)
+    if (output.final_name == final_name) return &output.temporary;
+  return nullptr;
+}
+
+int OutputSet::Create(StreamFile& file, const std::string& final_name) {
+  if (int refusal = Refusal(final_name); refusal != kDosOk) return refusal;
+  Output output{final_name, {}, false, true};
+  int result = file.CreateTemporary(final_name, &output.temporary);
+  if (result == kDosOk) outputs_.push_back(std::move(output));
+  return result;
+}
+
+void OutputSet::Drop(const std::string& final_name) {
+  auto found = std::find_if(outputs_.begin(), outputs_.end(),
+                            [&](const Output& output) { return output.final_name == final_name; });
+  if (found == outputs_.end()) return;
+  rt_.host.DeleteFile(found->temporary);
+  outputs_.erase(found);
+}
+
+int OutputSet::Sync() {
+  // Files written by name get their write started here; a failure shows in the flush.
+  for (Output& output : outputs_) {
+    if (output.write_back_started) continue;
+    EndRunOnSignal(rt_);
+    File file;
+    if (File::Open(rt_.host, output.temporary, OpenMode(Access::kRead), &file) == kDosOk)
+      file.StartWriteBack();
+    output.write_back_started = true;
+  }
+  // With every write under way, these flushes mostly wait for writes already going.
+  EndRunOnSignal(rt_);
+  std::vector<std::string> temporaries;
+  temporaries.reserve(outputs_.size());
+  for (const Output& output : outputs_) temporaries.push_back(output.temporary);
+  std::size_t failed = 0;
+  const int result = rt_.host.SyncFiles(temporaries, &failed);
+  EndRunOnSignal(rt_);  // before a flush it cut short is taken for a failure
+  if (result != kDosOk) failed_name_ = outputs_[failed].final_name;
+  return result;
+}
+
+int OutputSet::PutInPlace() {
+  EndRunOnSignal(rt_);
+  std::vector<std::string> directories;
+  for (auto output = outputs_.rbegin(); output != outputs_.rend(); ++output) {
+    if (int result = rt_.host.ReplaceFile(output->temporary, output->final_name);
+        result != kDosOk) {
+      failed_name_ = output->final_name;
+      return result;
+    }
+    output->placed = true;
+    std::string directory = DirOf(output->final_name);
+    if (std::find(directories.begin(), directories.end(), directory) == directories.end())
+      directories.push_back(std::move(directory));
+  }
+  for (const std::string& name : to_delete_) {
+    // One entry per spelling of the name; a directory or an entry that will not go stops it.
+    for (;;) {
+      std::optional<EntryInfo> entry = rt_.host.FindEntry(name);
+      if (!entry || !entry->is_regular || rt_.host.DeleteFile(name) != kDosOk) break;
+    }
+  }
+  for (const std::string& directory : directories) {
+    // Any name in the directory will do to find it.
+    if (int result = rt_.host.SyncDirectoryOf(directory + "x"); result != kDosOk) {
+      failed_name_ = directory;
+      return result;
+    }
+  }
+  return kDosOk;
+}
+
+int KeepEarlierFiles(Runtime& rt, const std::vector<std::string>& paths, std::string* failed) {
+  std::vector<std::string> earlier;
+  for (const std::string& path : paths) {
+    std::optional<EntryInfo> entry = rt.host.FindEntry(path);
+    if (entry && entry->is_regular && !entry->is_link) earlier.push_back(path);
+  }
+  if (earlier.empty()) return 0;
+  for (int number = 1;; ++number) {
+    const std::string suffix = "." + std::to_string(number);
+    if (std::any_of(paths.begin(), paths.end(),
+                    [&](const std::string& path) { return rt.host.FindEntry(path + suffix).has_value(); }))
+      continue;
+    for (const std::string& path : earlier) {
+      if (rt.host.RenameToNew(path, path + suffix) != kDosOk) {
+        *failed = path;
+        return -1;
+      }
+    }
+    return number;
+  }
+}
+
+int ClaimDirectory(Runtime& rt, const std::string& directory, File* lock) {
+  int result = File::TryLockDirectory(rt.host, directory, lock);
+  for (int waited = 0; result == kDosLockViolation && waited < kLockWaitMs; waited += kLockStepMs) {
+    EndRunOnSignal(rt);
+    rt.host.Delay(kLockStepMs);
+    EndRunOnSignal(rt);
+    result = File::TryLockDirectory(rt.host, directory, lock);
+  }
+  if (result != kDosOk) return result;
+  return rt.host.DeleteTemporaries(directory);
+}
+
+void ClaimDirectoryOrEnd(Runtime& rt, const std::string& directory, File* lock) {
+  int result = ClaimDirectory(rt, directory, lock);
+  if (result == kDosOk) return;
+  rt.console.WriteLine(result == kDosLockViolation
+                           ? "Another run is converting in " + directory + " - try again later!"
+                           : "Unable to lock directory: " + directory + " (" +
+                                 DosErrorReason(result) + ")");
+  ExitWithPrompt(rt.console, kExitFailure);
+}
+
+void ReportRefusal(Runtime& rt, const std::string& path, int code) {
+  std::string_view reason = RefusalReason(code);
+  if (!reason.empty()) rt.host.WriteStandardError("corvane: " + path + ": " + std::string(reason) + "\n");
+}
+
+void DeleteInput(Runtime& rt, const std::string& path) {
+  EndRunOnSignal(rt);
+  int result = rt.host.DeleteFile(path);
+  if (result == kDosOk || result == kDosFileNotFound) return;
+  rt.console.WriteLine("Unable to delete: " + path + " (" + DosErrorReason(result) + ")");
+  ExitWithPrompt(rt.console, kExitFailure);
+}
+
+}  // namespace corvane
