@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "bw2qwk/bw_qwk_state.h"
+#include "bw2qwk/blue_wave_to_qwk_run.h"
 #include "formats/area_number.h"
 #include "formats/blue_wave_mail.h"
 #include "formats/inf_file.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bw2qwk/bw_qwk_state.h"
+#include "bw2qwk/blue_wave_to_qwk_run.h"
 #include "bw2qwk/control_file.h"
 #include "bw2qwk/indexes.h"
 #include "bw2qwk/message_text.h"
@@ -22,7 +22,7 @@
 namespace corvane {
 
 void ConvertBlueWaveToQwk(Runtime& rt, const Locations& locations) {
-  BwQwkState state(rt, locations);
+  BlueWaveToQwkRun state(rt, locations);
   ClaimDirectoryOrEnd(rt, locations.packet_dir, &state.lock);
   OpenConversionFiles(state);
   rt.console.WriteAt(7, 4, " Conf  Msg#    Message To                Subject");
@@ -49,7 +49,7 @@ void ConvertBlueWaveToQwk(Runtime& rt, const Locations& locations) {
                GroupedNumber(dos_filesize(rt, state.messages_path)) + " bytes)";
 }
 
-void OpenConversionFiles(BwQwkState& state) {
+void OpenConversionFiles(BlueWaveToQwkRun& state) {
   // A packet named MESSAGES or CONTROL keeps its texts in a file that the QWK packet
   // writes over (and, for CONTROL.DAT, then deletes as a consumed input).
   std::string name = state.locations.bbs_id;
@@ -86,7 +86,7 @@ void OpenConversionFiles(BwQwkState& state) {
                         names.login_text, &state.outputs);
 }
 
-void MessagesWriteFailure(BwQwkState& state) {
+void MessagesWriteFailure(BlueWaveToQwkRun& state) {
   ReportFailure(state.rt,
                 DiskName(state.rt, state.messages_path) + " write error! (disk full?)");
 }
@@ -104,7 +104,7 @@ bool ReadRecord(StreamFile& file, std::uint8_t* record, std::size_t size) {
 
 // "conf  number to subject", conference right-aligned in five columns; the line break
 // comes first and the line stays open.
-void WriteListingLine(BwQwkState& state) {
+void WriteListingLine(BlueWaveToQwkRun& state) {
   char line[128];
   char* p = line;
   *p++ = '\r';
@@ -124,7 +124,7 @@ void WriteListingLine(BwQwkState& state) {
   state.rt.console.Write(std::string_view(line, p - line));
 }
 
-void ConvertArea(BwQwkState& state, const MixRecord& area) {
+void ConvertArea(BlueWaveToQwkRun& state, const MixRecord& area) {
   const std::uint8_t* m = area.data();
   std::uint16_t message_count = GetWord(m + mix::kMessageCount);
   state.conference_number = ConferenceOfAreaNumber(m + mix::kAreaNumber);
@@ -147,7 +147,7 @@ void ConvertArea(BwQwkState& state, const MixRecord& area) {
 
 }  // namespace
 
-void ConvertAllAreas(BwQwkState& state) {
+void ConvertAllAreas(BlueWaveToQwkRun& state) {
   StreamFile mix_file(state.rt);
   if (mix_file.OpenForReading(PacketFilePath(state, ".MIX")) != kDosOk)
     ReportFailure(state.rt,
@@ -165,7 +165,7 @@ namespace {
 
 // Makes .DAT bytes [offset, offset + length) lie in the read window, reading on in whole
 // blocks; fewer bytes than that in the file end the run.
-const std::uint8_t* TextInWindow(BwQwkState& state, std::int64_t offset, std::size_t length) {
+const std::uint8_t* TextInWindow(BlueWaveToQwkRun& state, std::int64_t offset, std::size_t length) {
   std::uint8_t* buffer = state.input_buffer.data();
   const std::int64_t window_end = state.window_start + static_cast<std::int64_t>(state.window_length);
   if (offset >= state.window_start && offset + static_cast<std::int64_t>(length) <= window_end)
@@ -196,7 +196,7 @@ const std::uint8_t* TextInWindow(BwQwkState& state, std::int64_t offset, std::si
 // that leave out the leading blank, then still give every message its own text. In a
 // well-formed packet the texts follow one another and the .DAT is read front to back in
 // whole blocks.
-void ReadMessageText(BwQwkState& state, std::uint32_t text_offset, std::int32_t text_length) {
+void ReadMessageText(BlueWaveToQwkRun& state, std::uint32_t text_offset, std::int32_t text_length) {
   std::int64_t length = text_length;
   if (length > kTextBufferSize) {
     state.rt.console.Write(kLineEnd);
@@ -217,7 +217,7 @@ void ReadMessageText(BwQwkState& state, std::uint32_t text_offset, std::int32_t 
   state.bytes_read = static_cast<std::uint32_t>(wanted);
 }
 
-void BuildMessageText(BwQwkState& state) {
+void BuildMessageText(BlueWaveToQwkRun& state) {
   const std::uint8_t* r = state.record.data();
   std::uint8_t* text_out = state.output_buffer.data() + state.output_used + kQwkBlockSize;
   state.output_length =
@@ -225,7 +225,7 @@ void BuildMessageText(BwQwkState& state) {
                        FieldText(r + fti::kSubject, fti::kSubjectWidth), text_out);
 }
 
-void FinishMessage(BwQwkState& state) {
+void FinishMessage(BlueWaveToQwkRun& state) {
   std::uint8_t* out = state.output_buffer.data() + state.output_used;
   state.output_length = FinishMessageText(out + kQwkBlockSize, state.output_length);
   BuildQwkHeader(state.record, state.output_length, state.conference_number,
@@ -237,7 +237,7 @@ void FinishMessage(BwQwkState& state) {
   state.output_used += message_bytes;
 }
 
-void WriteFinishedMessages(BwQwkState& state) {
+void WriteFinishedMessages(BlueWaveToQwkRun& state) {
   if (!state.messages.Write(state.output_buffer.data(), state.output_used))
     MessagesWriteFailure(state);
   state.written_since_write_back += static_cast<std::int64_t>(state.output_used);
@@ -248,7 +248,7 @@ void WriteFinishedMessages(BwQwkState& state) {
   }
 }
 
-void CloseConversionFiles(BwQwkState& state) {
+void CloseConversionFiles(BlueWaveToQwkRun& state) {
   state.fti.Close();
   WriteFinishedMessages(state);
   if (!state.messages.Close()) MessagesWriteFailure(state);
@@ -257,14 +257,14 @@ void CloseConversionFiles(BwQwkState& state) {
   dos_freemem(state.output_buffer);
 }
 
-void DeletePacketInputs(BwQwkState& state) {
+void DeletePacketInputs(BlueWaveToQwkRun& state) {
   dos_unlink(state.rt, state.fti_path);
   dos_unlink(state.rt, PacketFilePath(state, ".MIX"));
   dos_unlink(state.rt, PacketFilePath(state, ".DAT"));
   dos_unlink(state.rt, PacketFilePath(state, ".XTI"));
 }
 
-std::string PacketFilePath(const BwQwkState& state, std::string_view extension) {
+std::string PacketFilePath(const BlueWaveToQwkRun& state, std::string_view extension) {
   return state.locations.packet_dir + state.locations.bbs_id + std::string(extension);
 }
 

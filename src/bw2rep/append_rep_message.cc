@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "bw2rep/rep_packet.h"
+#include "bw2rep/blue_wave_to_rep_run.h"
 #include "formats/reply_files.h"
 #include "support/dos_files.h"
 #include "support/text.h"
@@ -47,7 +47,7 @@ std::string FoldedEntryName(std::string_view path) {
 
 // Names a reply must never be read from: the reply set's own files and the program's
 // (its configuration, the .INF copy), whichever directory ReplyDir happens to be.
-bool IsReservedName(const RepPacket& rep, std::string_view file_name) {
+bool IsReservedName(const BlueWaveToRepRun& rep, std::string_view file_name) {
   const std::string name = FoldedEntryName(file_name);
   for (const std::string& reserved :
        {rep.PacketPath(), rep.UpiPath(), rep.UplPath(), rep.locations.cfg_path,
@@ -57,7 +57,7 @@ bool IsReservedName(const RepPacket& rep, std::string_view file_name) {
   return false;
 }
 
-void AppendRepMessage(RepPacket& rep, std::string_view file_name, std::uint16_t conference,
+void AppendRepMessage(BlueWaveToRepRun& rep, std::string_view file_name, std::uint16_t conference,
                       bool is_private, ReplyLineEnds line_ends) {
   Runtime& rt = rep.rt;
   std::string path = rep.locations.reply_dir + std::string(file_name);

@@ -1,11 +1,11 @@
-#include "bw2rep/rep_packet.h"
+#include "bw2rep/blue_wave_to_rep_run.h"
 #include "bw2rep/upl_file.h"
 #include "formats/reply_files.h"
 #include "support/text.h"
 
 namespace corvane {
 
-std::int32_t ConvertUpiRecords(RepPacket& rep) {
+std::int32_t ConvertUpiRecords(BlueWaveToRepRun& rep) {
   Runtime& rt = rep.rt;
   StreamFile upi(rt);
   if (int error = upi.Open(rep.UpiPath(), OpenMode::CallerInput()); error != kDosOk) {

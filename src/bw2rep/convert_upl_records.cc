@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "bw2rep/rep_packet.h"
+#include "bw2rep/blue_wave_to_rep_run.h"
 #include "bw2rep/upl_file.h"
 #include "formats/inf_file.h"
 #include "formats/reply_files.h"
@@ -24,7 +24,7 @@ std::vector<InfArea> ReadInfAreas(Runtime& rt, std::string_view path) {
 
 // Readers of the format's third level write only the .UPL: its header names its own length
 // and the record length, and each active record carries the echo tag of its area.
-std::int32_t ConvertUplRecords(RepPacket& rep) {
+std::int32_t ConvertUplRecords(BlueWaveToRepRun& rep) {
   Runtime& rt = rep.rt;
   UplFile upl(rt);
   switch (upl.Open(rep.UplPath())) {

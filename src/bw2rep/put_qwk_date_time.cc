@@ -1,4 +1,4 @@
-#include "bw2rep/rep_packet.h"
+#include "bw2rep/blue_wave_to_rep_run.h"
 #include "support/calendar.h"
 #include "support/text.h"
 
@@ -11,7 +11,7 @@ void PutQwkDateTime(QwkHeader& header, int year, int month, int day, int hour, i
   header.SetText(qwk::kTime, qwk::kTimeWidth, TwoDigits(hour) + ":" + TwoDigits(minute));
 }
 
-void PutReplyDateTime(RepPacket& rep, std::int32_t unix_time) {
+void PutReplyDateTime(BlueWaveToRepRun& rep, std::int32_t unix_time) {
   if (std::optional<CalendarFields> local = UnixToDate(rep.rt.host, unix_time)) {
     PutQwkDateTime(rep.header, local->year, local->month, local->day, local->hour, local->minute);
     return;

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "bw2rep/rep_packet.h"
+#include "bw2rep/blue_wave_to_rep_run.h"
 #include "support/dos_files.h"
 #include "support/output_set.h"
 #include "support/program_end.h"
@@ -13,7 +13,7 @@ namespace {
 
 // Makes the new packet durable and puts it in place; an earlier packet of that name (one a
 // reader wrote, or an earlier run's not yet sent) is kept beside it, never replaced unsent.
-void PutPacketInPlace(RepPacket& rep) {
+void PutPacketInPlace(BlueWaveToRepRun& rep) {
   Runtime& rt = rep.rt;
   const std::string failure = "Unable to write reply to file: " + DiskName(rt, rep.PacketPath());
   if (!rep.packet.Close() || rep.outputs.Sync() != kDosOk) FailBlueWaveToRep(rep, failure);
@@ -30,7 +30,7 @@ void PutPacketInPlace(RepPacket& rep) {
 }  // namespace
 
 void RunBlueWaveToRep(Runtime& rt, const Locations& locations) {
-  RepPacket rep(rt, locations);
+  BlueWaveToRepRun rep(rt, locations);
   ClaimDirectoryOrEnd(rt, locations.reply_dir, &rep.lock);
   StartRepPacket(rep);
   bool upl_only = !dos_exists(rt, rep.UpiPath()) && dos_exists(rt, rep.UplPath());

@@ -1,6 +1,6 @@
 #include <optional>
 
-#include "bw2rep/rep_packet.h"
+#include "bw2rep/blue_wave_to_rep_run.h"
 #include "support/dos_files.h"
 #include "support/program_end.h"
 
@@ -9,11 +9,11 @@ namespace {
 constexpr std::size_t kTextBufferSize = 65520;
 }  // namespace
 
-void FailBlueWaveToRep(RepPacket& rep, std::string_view message) {
+void FailBlueWaveToRep(BlueWaveToRepRun& rep, std::string_view message) {
   EndWithLineAndPrompt(rep.rt.console, message);
 }
 
-void StartRepPacket(RepPacket& rep) {
+void StartRepPacket(BlueWaveToRepRun& rep) {
   std::optional<EntryInfo> earlier = rep.rt.host.FindEntry(rep.PacketPath());
   rep.earlier_packet = earlier && earlier->is_regular && !earlier->is_link;
   if (int error = rep.outputs.Create(rep.packet, rep.PacketPath()); error != kDosOk) {

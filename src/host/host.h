@@ -151,9 +151,6 @@ class Host {
   virtual std::optional<EntryInfo> FindEntry(std::string_view name) = 0;
   // Flushes the directory that holds name, so creations and deletions there are durable.
   virtual int SyncDirectoryOf(std::string_view name) = 0;
-  // Flushes every file and directory of the file system that holds name: one call makes a
-  // whole set of freshly written files durable, where a sync per file costs a disk flush each.
-  virtual int SyncFileSystemOf(std::string_view name) { return SyncDirectoryOf(name); }
   // The name as it exists on disk: '/' separators and the letter case of the entry found;
   // the name as given when there is no such entry.
   virtual std::string NameOnDisk(std::string_view name) { return std::string(name); }
@@ -213,7 +210,6 @@ class HostWrapper : public Host {
   int DescribeFile(FileHandle h, EntryInfo* i) override { return target_.DescribeFile(h, i); }
   std::optional<EntryInfo> FindEntry(std::string_view n) override { return target_.FindEntry(n); }
   int SyncDirectoryOf(std::string_view n) override { return target_.SyncDirectoryOf(n); }
-  int SyncFileSystemOf(std::string_view n) override { return target_.SyncFileSystemOf(n); }
   std::string NameOnDisk(std::string_view n) override { return target_.NameOnDisk(n); }
   SystemFailure LastFailure() override { return target_.LastFailure(); }
   std::optional<std::string> GetEnvironment(const char* v) override { return target_.GetEnvironment(v); }

@@ -393,10 +393,6 @@ class PosixHost final : public Host {
     });
   }
 
-  int SyncFileSystemOf(std::string_view name) override {
-    return SyncThroughDirectoryOf(name, [](int descriptor) { return syncfs(descriptor) == 0; });
-  }
-
   std::string NameOnDisk(std::string_view name) override {
     ResolvedName resolved = names_.Resolve(name);
     return resolved.error == kDosOk && resolved.exists ? resolved.path : std::string(name);

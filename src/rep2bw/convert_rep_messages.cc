@@ -1,8 +1,8 @@
-#include "rep2bw/rep_conversion.h"
+#include "rep2bw/rep_to_blue_wave_run.h"
 
 namespace corvane {
 
-void ConvertRepMessages(RepConversion& conversion) {
+void ConvertRepMessages(RepToBlueWaveRun& conversion) {
   // A packet without messages after block 1 (or an empty one) ends the loop at once and
   // leaves .UPI and .UPL with their headers only.
   for (;;) {

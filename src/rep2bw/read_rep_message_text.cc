@@ -1,14 +1,14 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "rep2bw/rep_conversion.h"
+#include "rep2bw/rep_to_blue_wave_run.h"
 #include "support/console.h"
 #include "support/program_end.h"
 #include "support/text.h"
 
 namespace corvane {
 
-void ReadRepMessageText(RepConversion& conversion) {
+void ReadRepMessageText(RepToBlueWaveRun& conversion) {
   std::int32_t text_blocks = conversion.header_area.Blocks() - 1;
   // Texts beyond the 511 blocks of a 64 KB buffer are read whole too.
   if (text_blocks < 1 || text_blocks > static_cast<std::int32_t>(kMaxReplyTextBlocks)) {

@@ -1,6 +1,6 @@
 #include "rep2bw/run_rep_to_blue_wave.h"
 
-#include "rep2bw/rep_conversion.h"
+#include "rep2bw/rep_to_blue_wave_run.h"
 #include "support/console.h"
 #include "support/dos_files.h"
 #include "support/output_set.h"
@@ -12,7 +12,7 @@ namespace {
 
 // The message of the Part's failure that stands for a file of the set that did not reach
 // the disk.
-std::string WriteFailure(const RepConversion& conversion, const std::string& failed) {
+std::string WriteFailure(const RepToBlueWaveRun& conversion, const std::string& failed) {
   if (failed == conversion.UplPath()) return "BlueWave message .UPL header write error!";
   if (failed == conversion.UpiPath() || failed.empty() ||
       failed.size() <= conversion.locations.reply_dir.size())
@@ -22,12 +22,12 @@ std::string WriteFailure(const RepConversion& conversion, const std::string& fai
 
 }  // namespace
 
-void FailRepToBlueWave(RepConversion& conversion, std::string_view message) {
+void FailRepToBlueWave(RepToBlueWaveRun& conversion, std::string_view message) {
   EndWithLineAndPrompt(conversion.rt.console, message);
 }
 
 void RunRepToBlueWave(Runtime& rt, const Locations& locations) {
-  RepConversion conversion(rt, locations);
+  RepToBlueWaveRun conversion(rt, locations);
   ClaimDirectoryOrEnd(rt, locations.reply_dir, &conversion.lock);
   StartBlueWaveReplies(conversion);
   ConvertRepMessages(conversion);

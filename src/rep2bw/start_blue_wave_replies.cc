@@ -1,13 +1,13 @@
 #include <vector>
 
 #include "formats/inf_file.h"
-#include "rep2bw/rep_conversion.h"
+#include "rep2bw/rep_to_blue_wave_run.h"
 #include "support/console.h"
 #include "support/program_end.h"
 
 namespace corvane {
 
-void StartBlueWaveReplies(RepConversion& conversion) {
+void StartBlueWaveReplies(RepToBlueWaveRun& conversion) {
   Runtime& rt = conversion.rt;
   if (int error = conversion.packet.Open(conversion.PacketPath(), OpenMode::CallerInput());
       error != kDosOk) {

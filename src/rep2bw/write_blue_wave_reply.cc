@@ -1,13 +1,13 @@
 #include <optional>
 #include <string>
 
-#include "rep2bw/rep_conversion.h"
+#include "rep2bw/rep_to_blue_wave_run.h"
 #include "support/program_end.h"
 #include "support/text.h"
 
 namespace corvane {
 
-void WriteBlueWaveReply(RepConversion& conversion) {
+void WriteBlueWaveReply(RepToBlueWaveRun& conversion) {
   Runtime& rt = conversion.rt;
   const QwkHeader& header = conversion.header_area;
   std::uint16_t conference = ReplyConference(header);

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "bw2qwk/bw_qwk_state.h"
+#include "bw2qwk/blue_wave_to_qwk_run.h"
 #include "bw2qwk/conversion_fixture.h"
 
 namespace corvane::testing {

@@ -234,8 +234,7 @@ TEST_F(PosixHostTest, ReadsToTheEndAndSeeksPastIt) {
   EXPECT_EQ(host_->SyncFile(handle), kDosOk);
   EXPECT_EQ(host_->CloseFile(handle), kDosOk);
   EXPECT_EQ(host_->SyncDirectoryOf(dir_.file("data.bin")), kDosOk);
-  EXPECT_EQ(host_->SyncFileSystemOf(dir_.file("data.bin")), kDosOk);
-  EXPECT_EQ(host_->SyncFileSystemOf(dir_.file("missing/data.bin")), kDosPathNotFound);
+  EXPECT_EQ(host_->SyncDirectoryOf(dir_.file("missing/data.bin")), kDosPathNotFound);
 }
 
 // The batch is flushed from several threads: every file is flushed, and of the failures

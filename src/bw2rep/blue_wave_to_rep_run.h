@@ -19,8 +19,8 @@
 
 namespace corvane {
 
-struct RepPacket : ReplySetFiles {
-  RepPacket(Runtime& runtime, const Locations& where)
+struct BlueWaveToRepRun : ReplySetFiles {
+  BlueWaveToRepRun(Runtime& runtime, const Locations& where)
       : ReplySetFiles(where), rt(runtime), outputs(runtime), packet(runtime) {}
 
   Runtime& rt;
@@ -41,24 +41,24 @@ enum class ReplyLineEnds {
 };
 
 // Writes the message as one line and ends through ExitWithPrompt with exit code 1.
-[[noreturn]] void FailBlueWaveToRep(RepPacket& rep, std::string_view message);
+[[noreturn]] void FailBlueWaveToRep(BlueWaveToRepRun& rep, std::string_view message);
 
 // Creates the new packet (a temporary until the run is complete) with block 1 and takes the
 // text buffer.
-void StartRepPacket(RepPacket& rep);
+void StartRepPacket(BlueWaveToRepRun& rep);
 // Converts the replies the .UPI lists; returns their number (0: nothing to do).
-std::int32_t ConvertUpiRecords(RepPacket& rep);
+std::int32_t ConvertUpiRecords(BlueWaveToRepRun& rep);
 // Converts the active replies of a .UPL written without a .UPI; returns their number.
-std::int32_t ConvertUplRecords(RepPacket& rep);
+std::int32_t ConvertUplRecords(BlueWaveToRepRun& rep);
 // Completes the header of the reply (its from, to, subject, date and time are set), reads
 // the reply text file, and appends header and text to the packet.
-void AppendRepMessage(RepPacket& rep, std::string_view file_name, std::uint16_t conference,
+void AppendRepMessage(BlueWaveToRepRun& rep, std::string_view file_name, std::uint16_t conference,
                       bool is_private, ReplyLineEnds line_ends);
 // Writes the date (MM-DD-YY) and time (HH:MM) fields.
 void PutQwkDateTime(QwkHeader& header, int year, int month, int day, int hour, int minute);
 // The reply's local date and time from its Unix time. A time that cannot be converted (a
 // negative one) gives the date and time of the conversion.
-void PutReplyDateTime(RepPacket& rep, std::int32_t unix_time);
+void PutReplyDateTime(BlueWaveToRepRun& rep, std::int32_t unix_time);
 // Fills to, from and subject from the NUL-terminated reply record fields.
 void PutReplyNames(QwkHeader& header, std::span<const std::uint8_t> from,
                    std::span<const std::uint8_t> to, std::span<const std::uint8_t> subject);

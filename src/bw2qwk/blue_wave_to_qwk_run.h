@@ -32,8 +32,8 @@ inline constexpr std::int64_t kWriteBackStep = std::int64_t{8} << 20;
 // Run-time failure number of a record read past the end of a packet file.
 inline constexpr int kRuntimeDiskReadError = 100;
 
-struct BwQwkState {
-  BwQwkState(Runtime& runtime, const Locations& where)
+struct BlueWaveToQwkRun {
+  BlueWaveToQwkRun(Runtime& runtime, const Locations& where)
       : rt(runtime), locations(where), outputs(runtime), fti(runtime), dat(runtime),
         messages(runtime) {}
 
@@ -74,28 +74,28 @@ struct BwQwkState {
 };
 
 // PacketDir + BBS_ID + extension.
-std::string PacketFilePath(const BwQwkState& state, std::string_view extension);
+std::string PacketFilePath(const BlueWaveToQwkRun& state, std::string_view extension);
 // The directory of a path with its separator ("./" when it has none), for the files that
 // go beside it.
 std::string DirectoryPrefixOf(std::string_view path);
 
-void OpenConversionFiles(BwQwkState& state);
-void ConvertAllAreas(BwQwkState& state);
-void ReadMessageText(BwQwkState& state, std::uint32_t text_offset, std::int32_t text_length);
+void OpenConversionFiles(BlueWaveToQwkRun& state);
+void ConvertAllAreas(BlueWaveToQwkRun& state);
+void ReadMessageText(BlueWaveToQwkRun& state, std::uint32_t text_offset, std::int32_t text_length);
 // Builds the message in place after the finished ones, hands it to the index builder and
 // writes the output buffer when it is full.
-void BuildMessageText(BwQwkState& state);
-void FinishMessage(BwQwkState& state);
+void BuildMessageText(BlueWaveToQwkRun& state);
+void FinishMessage(BlueWaveToQwkRun& state);
 // Writes the finished messages of the output buffer, and starts their write to the disk
 // every kWriteBackStep bytes.
-void WriteFinishedMessages(BwQwkState& state);
+void WriteFinishedMessages(BlueWaveToQwkRun& state);
 // Writes what is left of MESSAGES.DAT and closes the files. Releases both buffers.
-void CloseConversionFiles(BwQwkState& state);
-void DeletePacketInputs(BwQwkState& state);
+void CloseConversionFiles(BlueWaveToQwkRun& state);
+void DeletePacketInputs(BlueWaveToQwkRun& state);
 
 // A checked failure: its line, then the key prompt and exit code 1.
 [[noreturn]] void ReportFailure(Runtime& rt, std::string_view line);
 // A short write to MESSAGES.DAT: the line naming it, then the key prompt and exit code 1.
-[[noreturn]] void MessagesWriteFailure(BwQwkState& state);
+[[noreturn]] void MessagesWriteFailure(BlueWaveToQwkRun& state);
 
 }  // namespace corvane

@@ -19,8 +19,8 @@
 
 namespace corvane {
 
-struct RepConversion : ReplySetFiles {
-  RepConversion(Runtime& runtime, const Locations& where)
+struct RepToBlueWaveRun : ReplySetFiles {
+  RepToBlueWaveRun(Runtime& runtime, const Locations& where)
       : ReplySetFiles(where), rt(runtime), outputs(runtime), packet(runtime), upi(runtime),
         upl(runtime), names(runtime, where.reply_dir) {}
 
@@ -38,14 +38,14 @@ struct RepConversion : ReplySetFiles {
 };
 
 // Writes the message as one line and ends through ExitWithPrompt with exit code 1.
-[[noreturn]] void FailRepToBlueWave(RepConversion& conversion, std::string_view message);
+[[noreturn]] void FailRepToBlueWave(RepToBlueWaveRun& conversion, std::string_view message);
 
-void StartBlueWaveReplies(RepConversion& conversion);
-void ConvertRepMessages(RepConversion& conversion);
+void StartBlueWaveReplies(RepToBlueWaveRun& conversion);
+void ConvertRepMessages(RepToBlueWaveRun& conversion);
 // Reads the text blocks of the message in the header area and turns each QWK line end
 // into CR LF.
-void ReadRepMessageText(RepConversion& conversion);
+void ReadRepMessageText(RepToBlueWaveRun& conversion);
 // Chooses the reply text file name, appends both records and writes the text file.
-void WriteBlueWaveReply(RepConversion& conversion);
+void WriteBlueWaveReply(RepToBlueWaveRun& conversion);
 
 }  // namespace corvane
