@@ -37,15 +37,17 @@ void BM_RecordFileWalk(benchmark::State& state) {
   BenchRuntime bench;
   for (auto _ : state) {
     BufferedRecordFile file;
-    rec_open(bench.rt, file, path, 512, kQwkBlockSize, 2);
+    if (!rec_open(bench.rt, file, path, 512, kQwkBlockSize, 2)) {
+      state.SkipWithError("cannot open the packet");
+      return;
+    }
     QwkHeader header;
-    rec_read(bench.rt, file, header.bytes.data());
+    (void)rec_read(bench.rt, file, header.bytes.data());
     std::uint32_t block = 2;
     std::size_t messages = 0;
     for (;;) {
       rec_seek(bench.rt, file, block - 1);
-      rec_read(bench.rt, file, header.bytes.data());
-      if (bench.rt.dos.rec_failed || rec_eof(bench.rt, file)) break;
+      if (!rec_read(bench.rt, file, header.bytes.data()) || rec_eof(bench.rt, file)) break;
       block += static_cast<std::uint32_t>(header.Blocks());
       ++messages;
     }

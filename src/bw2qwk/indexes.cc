@@ -106,22 +106,20 @@ void IndexFile::Open() {
   } else if (first || !dos_exists(rt_, path_)) {
     rec_create_empty(rt_, path_);
   }
-  rec_open(rt_, file_, written_, kNdxRecordsPerBuffer, kNdxRecordSize, 2);
-  if (rt_.dos.rec_failed) IndexFailure(rt_, "Cannot open: " + DiskName(rt_, path_));
+  if (!rec_open(rt_, file_, written_, kNdxRecordsPerBuffer, kNdxRecordSize, 2))
+    IndexFailure(rt_, "Cannot open: " + DiskName(rt_, path_));
   open_ = true;
   rec_seek_end(rt_, file_);
 }
 
 void IndexFile::Append(const std::uint8_t* record) {
   if (!open_) Open();
-  rec_write(rt_, file_, record);
-  if (rt_.dos.rec_failed) IndexFailure(rt_, DiskName(rt_, path_) + " write error!");
+  if (!rec_write(rt_, file_, record)) IndexFailure(rt_, DiskName(rt_, path_) + " write error!");
 }
 
 void IndexFile::Close() {
   if (!open_) return;
-  rec_flush(rt_, file_);
-  bool written = !rt_.dos.rec_failed;
+  const bool written = rec_flush(rt_, file_);
   rec_close(rt_, file_);
   open_ = false;
   if (!written) IndexFailure(rt_, DiskName(rt_, path_) + " write error!");

@@ -128,35 +128,37 @@ std::int32_t dos_read(Runtime& rt, int handle, void* buffer, std::uint32_t count
   }
 }
 
-void dos_write(Runtime& rt, int handle, const void* buffer, std::uint32_t count) {
+bool dos_write(Runtime& rt, int handle, const void* buffer, std::uint32_t count) {
   std::size_t transferred = 0;
   int error = rt.host.WriteFile(handle, buffer, count, &transferred);
   if (error != kDosOk) {
     dos_report_error(rt, kOpWrite, error);
-    rt.dos.dos_write_short = true;
-    return;
+    return false;
   }
-  rt.dos.dos_write_short = transferred != count;
+  return transferred == count;
 }
 
-void dos_lseek(Runtime& rt, int handle, std::int64_t offset, int origin) {
+namespace {
+
+std::int64_t Seek(Runtime& rt, int operation, int handle, std::int64_t offset, int origin) {
   std::int64_t position = 0;
   int error = rt.host.SeekFile(handle, offset, origin, &position);
-  // After a failed seek the position counts as 0.
-  rt.dos.dos_position = error == kDosOk ? position : 0;
-  if (error != kDosOk) dos_report_error(rt, kOpLseek, error);
+  if (error == kDosOk) return position;
+  dos_report_error(rt, operation, error);
+  return 0;  // after a failed seek the position counts as 0
 }
 
-void dos_rseek(Runtime& rt, int handle, std::uint32_t record_number, std::uint16_t record_size,
-               int origin) {
-  std::int64_t offset = static_cast<std::int64_t>(record_number) * record_size;
-  std::int64_t position = 0;
-  int error = rt.host.SeekFile(handle, offset, origin, &position);
-  rt.dos.dos_position = error == kDosOk ? position : 0;
-  if (error != kDosOk) dos_report_error(rt, kOpRseek, error);
+}  // namespace
+
+std::int64_t dos_lseek(Runtime& rt, int handle, std::int64_t offset, int origin) {
+  return Seek(rt, kOpLseek, handle, offset, origin);
 }
 
-std::int64_t dos_position(Runtime& rt) { return rt.dos.dos_position; }
+std::int64_t dos_rseek(Runtime& rt, int handle, std::uint32_t record_number,
+                       std::uint16_t record_size, int origin) {
+  return Seek(rt, kOpRseek, handle, static_cast<std::int64_t>(record_number) * record_size,
+              origin);
+}
 
 void dos_close(Runtime& rt, int handle) {
   if (handle != kNoFile) rt.host.CloseFile(handle);

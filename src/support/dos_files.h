@@ -31,13 +31,13 @@ int dos_open(Runtime& rt, std::string_view name, int access_mode);
 int dos_create(Runtime& rt, std::string_view name);
 // Bytes read (0 at end of file), or -1.
 std::int32_t dos_read(Runtime& rt, int handle, void* buffer, std::uint32_t count);
-// Sets rt.dos.dos_write_short.
-void dos_write(Runtime& rt, int handle, const void* buffer, std::uint32_t count);
-void dos_lseek(Runtime& rt, int handle, std::int64_t offset, int origin);
+// True when every byte was written; false for a short write (a full disk) or a failed one.
+[[nodiscard]] bool dos_write(Runtime& rt, int handle, const void* buffer, std::uint32_t count);
+// The position after the move; 0 after a failed one.
+std::int64_t dos_lseek(Runtime& rt, int handle, std::int64_t offset, int origin);
 // Moves to record_number * record_size (32-bit record numbers on this host).
-void dos_rseek(Runtime& rt, int handle, std::uint32_t record_number, std::uint16_t record_size,
-               int origin);
-std::int64_t dos_position(Runtime& rt);
+std::int64_t dos_rseek(Runtime& rt, int handle, std::uint32_t record_number,
+                       std::uint16_t record_size, int origin);
 void dos_close(Runtime& rt, int handle);
 void dos_unlink(Runtime& rt, std::string_view name);
 bool dos_exists(Runtime& rt, std::string_view name);

@@ -26,7 +26,7 @@ void rec_create_empty(Runtime& rt, std::string_view name) {
   dos_close(rt, dos_create(rt, name));
 }
 
-void rec_open(Runtime& rt, BufferedRecordFile& file, std::string_view name,
+bool rec_open(Runtime& rt, BufferedRecordFile& file, std::string_view name,
               std::uint16_t records_asked, std::uint16_t record_size, int access_mode) {
   if (file.handle != -1) rec_close(rt, file);
   dos_freemem(file.buffer);
@@ -46,23 +46,23 @@ void rec_open(Runtime& rt, BufferedRecordFile& file, std::string_view name,
   file.first_record = file.index = file.count = 0;
   file.dirty = false;
   file.backward = true;
-  rt.dos.rec_failed = file.handle == -1;
-  if (file.handle != -1) dos_getmem(rt, file.buffer, file.buffer_size);
+  if (file.handle == -1) return false;
+  dos_getmem(rt, file.buffer, file.buffer_size);
+  return true;
 }
 
-void rec_flush(Runtime& rt, BufferedRecordFile& file) {
+bool rec_flush(Runtime& rt, BufferedRecordFile& file) {
+  bool written = true;
   if (file.dirty) {
     dos_rseek(rt, file.handle, file.first_record, file.record_size, 0);
-    dos_write(rt, file.handle, file.buffer.data(), file.count * file.record_size);
+    written = dos_write(rt, file.handle, file.buffer.data(), file.count * file.record_size);
     file.dirty = false;
-    rt.dos.rec_failed = rt.dos.dos_write_short;
-  } else {
-    rt.dos.rec_failed = false;
   }
   file.first_record += file.index;
   file.index = 0;
   file.count = 0;
   dos_rseek(rt, file.handle, file.first_record, file.record_size, 0);
+  return written;
 }
 
 void rec_seek(Runtime& rt, BufferedRecordFile& file, std::uint32_t record_number) {
@@ -71,7 +71,7 @@ void rec_seek(Runtime& rt, BufferedRecordFile& file, std::uint32_t record_number
     file.index = record_number - file.first_record;
     return;
   }
-  if (file.dirty) rec_flush(rt, file);
+  if (file.dirty) (void)rec_flush(rt, file);
   file.backward = record_number < file.first_record;
   file.first_record = record_number;
   file.index = 0;
@@ -80,11 +80,11 @@ void rec_seek(Runtime& rt, BufferedRecordFile& file, std::uint32_t record_number
 }
 
 void rec_seek_end(Runtime& rt, BufferedRecordFile& file) {
-  if (file.dirty) rec_flush(rt, file);
-  dos_lseek(rt, file.handle, 0, 2);
+  if (file.dirty) (void)rec_flush(rt, file);
+  const std::int64_t end = dos_lseek(rt, file.handle, 0, 2);
   // An incomplete last record is left out, so the next write overwrites it.
   file.first_record =
-      static_cast<std::uint32_t>(dos_position(rt) / std::max<std::uint16_t>(file.record_size, 1));
+      static_cast<std::uint32_t>(end / std::max<std::uint16_t>(file.record_size, 1));
   file.index = 0;
   file.count = 0;
 }
@@ -104,7 +104,7 @@ bool rec_eof(Runtime& rt, BufferedRecordFile& file) {
     file.count = RecordsIn(got, file.record_size);
     rec_seek(rt, file, wanted);
   } else {
-    if (file.dirty) rec_flush(rt, file);
+    if (file.dirty) (void)rec_flush(rt, file);
     file.first_record += file.count;
     file.index = 0;
     got = dos_read(rt, file.handle, file.buffer.data(), file.buffer_size);
@@ -115,34 +115,28 @@ bool rec_eof(Runtime& rt, BufferedRecordFile& file) {
   return file.index >= file.count;
 }
 
-void rec_read(Runtime& rt, BufferedRecordFile& file, void* destination) {
-  rt.dos.rec_failed = rec_eof(rt, file);
-  if (rt.dos.rec_failed) return;
+bool rec_read(Runtime& rt, BufferedRecordFile& file, void* destination) {
+  if (rec_eof(rt, file)) return false;
   std::memcpy(destination, Slot(file, file.index), file.record_size);
   ++file.index;
+  return true;
 }
 
-void rec_write(Runtime& rt, BufferedRecordFile& file, const void* source) {
-  if (file.read_only || file.buffer.empty()) {
-    rt.dos.dos_write_short = true;
-    rt.dos.rec_failed = true;
-    return;
-  }
-  rt.dos.dos_write_short = false;
-  if (file.dirty && file.index < file.records_per_buffer)
-    rt.dos.rec_failed = false;
-  else
-    rec_flush(rt, file);
+bool rec_write(Runtime& rt, BufferedRecordFile& file, const void* source) {
+  if (file.read_only || file.buffer.empty()) return false;
+  bool written = true;
+  if (!file.dirty || file.index >= file.records_per_buffer) written = rec_flush(rt, file);
   std::memcpy(Slot(file, file.index), source, file.record_size);
   ++file.index;
   if (file.count < file.index) ++file.count;
   file.dirty = true;
+  return written;
 }
 
 void rec_close(Runtime& rt, BufferedRecordFile& file) {
   if (file.buffer.empty()) return;
   if (file.handle != -1) {
-    rec_flush(rt, file);
+    (void)rec_flush(rt, file);
     dos_close(rt, file.handle);
     file.handle = -1;
   }

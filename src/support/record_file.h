@@ -37,17 +37,23 @@ struct BufferedRecordFile {
   Host* host = nullptr;  // the host the handle belongs to
 };
 
+// Each call that can fail says so in its result; nothing is left in shared state.
 void rec_create_empty(Runtime& rt, std::string_view name);
-// rt.dos.rec_failed is true when the open failed. A record size of 0 is refused like a
-// failed open; asking for 0 records gives a buffer of one.
-void rec_open(Runtime& rt, BufferedRecordFile& file, std::string_view name,
-              std::uint16_t records_asked, std::uint16_t record_size, int access_mode);
+// False when the open failed. A record size of 0 is refused like a failed open; asking for
+// 0 records gives a buffer of one.
+[[nodiscard]] bool rec_open(Runtime& rt, BufferedRecordFile& file, std::string_view name,
+                            std::uint16_t records_asked, std::uint16_t record_size,
+                            int access_mode);
 void rec_seek(Runtime& rt, BufferedRecordFile& file, std::uint32_t record_number);
 void rec_seek_end(Runtime& rt, BufferedRecordFile& file);
 bool rec_eof(Runtime& rt, BufferedRecordFile& file);
-void rec_read(Runtime& rt, BufferedRecordFile& file, void* destination);
-void rec_write(Runtime& rt, BufferedRecordFile& file, const void* source);
-void rec_flush(Runtime& rt, BufferedRecordFile& file);
+// False at the end of the file (destination untouched).
+bool rec_read(Runtime& rt, BufferedRecordFile& file, void* destination);
+// False when the record cannot go in: a file opened for reading, or a full window whose
+// write to the file came up short.
+bool rec_write(Runtime& rt, BufferedRecordFile& file, const void* source);
+// False when the window's records did not all reach the file.
+bool rec_flush(Runtime& rt, BufferedRecordFile& file);
 void rec_close(Runtime& rt, BufferedRecordFile& file);
 
 }  // namespace corvane

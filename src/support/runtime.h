@@ -20,9 +20,6 @@ struct DosState {
   std::int16_t retry_count = 5;
   std::string dos_file_name;   // prepared name of the last name-based call
   std::uint16_t dos_last_error = 0;
-  bool dos_write_short = false;
-  std::int64_t dos_position = 0;  // left by the last dos_lseek / dos_rseek
-  bool rec_failed = false;     // result flag shared by all buffered record files
 };
 
 struct Runtime {

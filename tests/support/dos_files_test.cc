@@ -171,13 +171,10 @@ TEST_F(DosFilesTest, TrailingBlanksAreTrimmedAndLongNamesKeptWhole) {
 TEST_F(DosFilesTest, CreateWritesAndReportsItsFailure) {
   int handle = dos_create(rt(), dir_.file("new.dat"));
   ASSERT_GE(handle, 0);
-  dos_write(rt(), handle, "12345", 5);
-  EXPECT_FALSE(rt().dos.dos_write_short);
-  dos_rseek(rt(), handle, 1, 2, 0);
-  EXPECT_EQ(dos_position(rt()), 2);
-  dos_write(rt(), handle, "ab", 2);
-  dos_lseek(rt(), handle, 0, 2);
-  EXPECT_EQ(dos_position(rt()), 5);
+  EXPECT_TRUE(dos_write(rt(), handle, "12345", 5));
+  EXPECT_EQ(dos_rseek(rt(), handle, 1, 2, 0), 2);
+  EXPECT_TRUE(dos_write(rt(), handle, "ab", 2));
+  EXPECT_EQ(dos_lseek(rt(), handle, 0, 2), 5);
   dos_close(rt(), handle);
   EXPECT_EQ(dir_.Read("new.dat"), "12ab5");
 
@@ -190,10 +187,8 @@ TEST_F(DosFilesTest, CreateWritesAndReportsItsFailure) {
 TEST_F(DosFilesTest, RecordSeekTakesThirtyTwoBitRecordNumbers) {
   int handle = dos_create(rt(), dir_.file("big.dat"));
   ASSERT_GE(handle, 0);
-  dos_rseek(rt(), handle, 70000, 128, 0);
-  EXPECT_EQ(dos_position(rt()), 70000LL * 128);
-  dos_rseek(rt(), handle, 0xFFFFFFFFu, 2, 0);
-  EXPECT_EQ(dos_position(rt()), 0xFFFFFFFFLL * 2);
+  EXPECT_EQ(dos_rseek(rt(), handle, 70000, 128, 0), 70000LL * 128);
+  EXPECT_EQ(dos_rseek(rt(), handle, 0xFFFFFFFFu, 2, 0), 0xFFFFFFFFLL * 2);
   EXPECT_EQ(output(), "");
   dos_close(rt(), handle);
 }
@@ -203,19 +198,16 @@ TEST_F(DosFilesTest, FullDiskIsAShortWriteWithoutReport) {
   host().ShortWritesAfter("full.dat", 0);
   int handle = dos_open(rt(), dir_.file("full.dat"), 1);
   ASSERT_GE(handle, 0);
-  dos_write(rt(), handle, "abc", 3);
-  EXPECT_TRUE(rt().dos.dos_write_short);
+  EXPECT_FALSE(dos_write(rt(), handle, "abc", 3));
   EXPECT_EQ(output(), "");
   dos_close(rt(), handle);
 
   // A failing call is reported and counts as short too.
   handle = dos_create(rt(), dir_.file("out.dat"));
   host().FailWrite("out.dat", 29, 1);
-  dos_write(rt(), handle, "abc", 3);
-  EXPECT_TRUE(rt().dos.dos_write_short);
+  EXPECT_FALSE(dos_write(rt(), handle, "abc", 3));
   EXPECT_EQ(output(), " DOS error [29] on file [" + dir_.file("out.dat") + "] during [WRITE]\r\n");
-  dos_write(rt(), handle, "abc", 3);
-  EXPECT_FALSE(rt().dos.dos_write_short);
+  EXPECT_TRUE(dos_write(rt(), handle, "abc", 3));
   dos_close(rt(), handle);
 }
 

@@ -32,16 +32,14 @@ std::string Records(std::uint32_t first, std::uint32_t count, std::size_t size) 
 class RecordFileTest : public ::testing::Test {
  protected:
   void Open(const std::string& name, std::uint16_t asked, std::uint16_t size, int mode = 2) {
-    rec_open(rt_, file_, dir_.file(name), asked, size, mode);
-    ASSERT_FALSE(rt_.dos.rec_failed) << name;
+    ASSERT_TRUE(rec_open(rt_, file_, dir_.file(name), asked, size, mode)) << name;
   }
   // Reads the current record; empty when rec_read failed.
   std::string Read() {
     std::string record(file_.record_size, '?');
-    rec_read(rt_, file_, record.data());
-    return rt_.dos.rec_failed ? std::string() : record;
+    return rec_read(rt_, file_, record.data()) ? record : std::string();
   }
-  void Write(const std::string& record) { rec_write(rt_, file_, record.data()); }
+  bool Write(const std::string& record) { return rec_write(rt_, file_, record.data()); }
 
   TempDir dir_;
   FaultRuntime fixture_;
@@ -57,20 +55,18 @@ TEST_F(RecordFileTest, BufferHoldsWholeRecordsWithinTheLimit) {
                {10, 0xFFFF, 0, 0},     {0, 16, 1, 16}};
   for (const Case& c : cases) {
     BufferedRecordFile file;
-    rec_open(rt_, file, dir_.file("r.dat"), c.asked, c.size, 2);
+    EXPECT_TRUE(rec_open(rt_, file, dir_.file("r.dat"), c.asked, c.size, 2)) << c.size;
     EXPECT_EQ(file.records_per_buffer, c.records) << c.size;
     EXPECT_EQ(file.buffer_size, c.bytes) << c.size;
     rec_close(rt_, file);
   }
   BufferedRecordFile file;
-  rec_open(rt_, file, dir_.file("r.dat"), 8, 0, 2);
-  EXPECT_TRUE(rt_.dos.rec_failed);  // no records of no bytes
+  EXPECT_FALSE(rec_open(rt_, file, dir_.file("r.dat"), 8, 0, 2));  // no records of no bytes
   EXPECT_EQ(fixture_.host.open_handles(), 0);
 }
 
 TEST_F(RecordFileTest, MissingFileFailsQuietlyAndCloseDoesNothing) {
-  rec_open(rt_, file_, dir_.file("absent.dat"), 16, 128, 2);
-  EXPECT_TRUE(rt_.dos.rec_failed);
+  EXPECT_FALSE(rec_open(rt_, file_, dir_.file("absent.dat"), 16, 128, 2));
   EXPECT_EQ(file_.handle, -1);
   EXPECT_TRUE(file_.buffer.empty());
   rec_close(rt_, file_);
@@ -91,8 +87,7 @@ TEST_F(RecordFileTest, ReadsInOrderThenFails) {
     EXPECT_EQ(file_.count, 10u);  // one fill
   }
   std::string untouched(128, '?');
-  rec_read(rt_, file_, untouched.data());
-  EXPECT_TRUE(rt_.dos.rec_failed);
+  EXPECT_FALSE(rec_read(rt_, file_, untouched.data()));
   EXPECT_EQ(untouched, std::string(128, '?'));
   rec_seek(rt_, file_, 25);
   EXPECT_EQ(Read(), "");
@@ -147,9 +142,8 @@ TEST_F(RecordFileTest, AppendAfterSeekEndOverwritesAPartialRecord) {
   EXPECT_EQ(Read(), "");  // the incomplete record is never returned
   rec_seek_end(rt_, file_);
   EXPECT_EQ(file_.first_record, 3u);
-  Write(Record(3, 128));
-  Write(Record(4, 128));
-  EXPECT_FALSE(rt_.dos.rec_failed);
+  EXPECT_TRUE(Write(Record(3, 128)));
+  EXPECT_TRUE(Write(Record(4, 128)));
   rec_close(rt_, file_);
   EXPECT_EQ(dir_.Read("three.dat"), Records(0, 5, 128));
   EXPECT_TRUE(file_.buffer.empty());
@@ -189,9 +183,7 @@ TEST_F(RecordFileTest, MoreThanSixtyFiveThousandRecords) {
 TEST_F(RecordFileTest, RefusedAndShortWritesFail) {
   dir_.Write("ro.dat", Records(0, 2, 16));
   Open("ro.dat", 8, 16, 0);
-  Write(Record(9, 16));
-  EXPECT_TRUE(rt_.dos.rec_failed);
-  EXPECT_TRUE(rt_.dos.dos_write_short);
+  EXPECT_FALSE(Write(Record(9, 16)));
   rec_close(rt_, file_);
   EXPECT_EQ(dir_.Read("ro.dat"), Records(0, 2, 16));
 
@@ -199,13 +191,10 @@ TEST_F(RecordFileTest, RefusedAndShortWritesFail) {
   fixture_.host.ShortWritesAfter("short.dat", 40);
   Open("short.dat", 4, 16);
   for (std::uint32_t n = 0; n < 4; ++n) {
-    Write(Record(n, 16));
-    EXPECT_FALSE(rt_.dos.rec_failed) << n;
+    EXPECT_TRUE(Write(Record(n, 16))) << n;
   }
-  Write(Record(4, 16));  // the full buffer goes out, and only 40 bytes fit
-  EXPECT_TRUE(rt_.dos.rec_failed);
-  rec_flush(rt_, file_);
-  EXPECT_TRUE(rt_.dos.rec_failed);
+  EXPECT_FALSE(Write(Record(4, 16)));  // the full buffer goes out, and only 40 bytes fit
+  EXPECT_FALSE(rec_flush(rt_, file_));
   EXPECT_EQ(fixture_.console.output(), "");
 }
 
@@ -247,8 +236,7 @@ TEST_F(RecordFileTest, BehavesLikeAnArrayOfRecords) {
       }
     } else if (operation < 10 && position <= model.size()) {
       std::string record = Record(static_cast<std::uint32_t>(step), kSize, 'a' + step % 26);
-      Write(record);
-      ASSERT_FALSE(rt_.dos.rec_failed);
+      ASSERT_TRUE(Write(record));
       if (position == model.size()) model.push_back(record);
       else model[position] = record;
       ++position;
@@ -256,7 +244,7 @@ TEST_F(RecordFileTest, BehavesLikeAnArrayOfRecords) {
       rec_seek_end(rt_, file_);
       position = static_cast<std::uint32_t>(model.size());
     } else {
-      rec_flush(rt_, file_);
+      ASSERT_TRUE(rec_flush(rt_, file_));
     }
   }
   rec_close(rt_, file_);
