@@ -55,10 +55,9 @@ class PlainConsole final : public ProgramConsole {
   void StartLine() override { lines_.StartLine(); }
   void DrawMainScreen() override {}
   void RestoreMainScreen(bool failed) override;
+  void CheckSignals() override;
 
  private:
-  void CheckSignals();
-
   Host& host_;
   SignalGuard signals_;
   PlainLines lines_;
