@@ -38,7 +38,7 @@ fi
 dir="$(realpath -m "${FUZZ_BUILD_DIR:-build-fuzz}")"
 echo "=== fuzz build ($dir)"
 CC=clang CXX=clang++ corvane_build "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCORVANE_FUZZ=ON -DCORVANE_TESTS=OFF >/dev/null || { echo "=== fuzz build FAILED"; exit 1; }
+  -DCORVANE_FUZZ=ON -DCORVANE_TESTS=OFF -DCORVANE_WERROR=ON >/dev/null || { echo "=== fuzz build FAILED"; exit 1; }
 
 # Scratch directories of the targets on a RAM disk when there is one: runs fsync.
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
