@@ -9,6 +9,7 @@
 #include "support/text.h"
 
 namespace corvane {
+
 namespace {
 
 // Makes the new packet durable and puts it in place; an earlier packet of that name (one a
@@ -63,6 +64,27 @@ void RunBlueWaveToRep(Runtime& rt, const Locations& locations) {
   rt.summary = "BW-REP: " + GroupedNumber(replies) + " replies -> " +
                DiskName(rt, rep.PacketPath()) + " (" +
                GroupedNumber(dos_filesize(rt, rep.PacketPath())) + " bytes)";
+}
+
+namespace {
+constexpr std::size_t kTextBufferSize = 65520;
+}  // namespace
+
+void FailBlueWaveToRep(BlueWaveToRepRun& rep, std::string_view message) {
+  EndWithLineAndPrompt(rep.rt.console, message);
+}
+
+void StartRepPacket(BlueWaveToRepRun& rep) {
+  std::optional<EntryInfo> earlier = rep.rt.host.FindEntry(rep.PacketPath());
+  rep.earlier_packet = earlier && earlier->is_regular && !earlier->is_link;
+  if (int error = rep.outputs.Create(rep.packet, rep.PacketPath()); error != kDosOk) {
+    ReportRefusal(rep.rt, rep.PacketPath(), error);
+    FailBlueWaveToRep(rep, "Unable to open file: " + DiskName(rep.rt, rep.PacketPath()));
+  }
+  QwkBlock block = ReplyPacketBlock(rep.locations.bbs_id);
+  if (!rep.packet.Write(block.data(), block.size()) || !rep.packet.Flush())
+    FailBlueWaveToRep(rep, "Unable to write to file: " + DiskName(rep.rt, rep.PacketPath()));
+  dos_getmem(rep.rt, rep.text, kTextBufferSize);
 }
 
 }  // namespace corvane
