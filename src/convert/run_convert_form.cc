@@ -103,16 +103,11 @@ struct ConversionEnd {
   std::string trailer;
 };
 
-// Runtime error of an exception nothing else handles, as the language runtime numbers it.
-constexpr int kRuntimeUnhandledException = 217;
-
 // The run-time failure end for a failure that arrives as a C++ exception, located here.
-ConversionEnd FailureEnd(int failure_number) {
-  try {
-    RuntimeFailure(failure_number);
-  } catch (const ProgramEnd& end) {
-    return {end.exit_code, end.trailer};
-  }
+ConversionEnd FailureEnd(int failure_number, const char* file = __builtin_FILE(),
+                         int line = __builtin_LINE()) {
+  const ProgramEnd end = RuntimeFailureEnd(failure_number, file, line);
+  return {end.exit_code, end.trailer};
 }
 
 ConversionEnd RunConversion(Host& host, PacketKind kind, const Locations& locations,

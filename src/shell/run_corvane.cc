@@ -25,19 +25,6 @@ const ConversionEntry& EntryFor(const ConversionEntries& entries, RunMode mode) 
   return entries.rep_to_blue_wave;
 }
 
-// The run-time failure end for failures that arrive as C++ exceptions rather than through
-// RuntimeFailure, with the location of the handler.
-ProgramEnd FailureEnd(int failure_number) {
-  try {
-    RuntimeFailure(failure_number);
-  } catch (const ProgramEnd& end) {
-    return end;
-  }
-}
-
-// Runtime error of an exception nothing else handles, as the language runtime numbers it.
-constexpr int kRuntimeUnhandledException = 217;
-
 // StartUp, mode selection and the conversion; every end comes back as a ProgramEnd.
 ProgramEnd RunToEnd(Runtime& rt, ProgramConsole& console, std::span<const std::string> args,
                     const ConversionEntries& entries) {
@@ -50,10 +37,10 @@ ProgramEnd RunToEnd(Runtime& rt, ProgramConsole& console, std::span<const std::s
   } catch (const ProgramEnd& end) {
     return end;
   } catch (const std::bad_alloc&) {
-    return FailureEnd(kRuntimeHeapExhausted);
+    return RuntimeFailureEnd(kRuntimeHeapExhausted);
   } catch (...) {
     // A fault of ours; still end through ExitHandler so the user gets the screen back.
-    return FailureEnd(kRuntimeUnhandledException);
+    return RuntimeFailureEnd(kRuntimeUnhandledException);
   }
 }
 

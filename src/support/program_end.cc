@@ -24,6 +24,14 @@ void RuntimeFailure(int failure_number, const char* file_name, int line) {
                        std::to_string(line) + "."};
 }
 
+ProgramEnd RuntimeFailureEnd(int failure_number, const char* file, int line) {
+  try {
+    RuntimeFailure(failure_number, file, line);
+  } catch (const ProgramEnd& end) {
+    return end;
+  }
+}
+
 void ExitWithPrompt(Console& console, int exit_code) {
   console.Write(kLineEnd);
   console.WriteLine("               <Hit Any Key to Exit>");

@@ -15,6 +15,8 @@ inline constexpr int kExitNoMemory = 99;
 inline constexpr int kExitCtrlBreak = 255;
 inline constexpr int kRuntimeRangeError = 201;
 inline constexpr int kRuntimeHeapExhausted = 203;
+// An exception that nothing else handles, as the language runtime numbers it.
+inline constexpr int kRuntimeUnhandledException = 217;
 
 struct ProgramEnd {
   int exit_code = 0;
@@ -34,6 +36,10 @@ struct ProgramEnd {
 // cannot give with this standard library).
 [[noreturn]] void RuntimeFailure(int failure_number, const char* file = __builtin_FILE(),
                                  int line = __builtin_LINE());
+// The same end as a value, for failures that arrive as C++ exceptions and are caught at
+// the top of a run (the location is the catching code's).
+ProgramEnd RuntimeFailureEnd(int failure_number, const char* file = __builtin_FILE(),
+                             int line = __builtin_LINE());
 
 class Console;
 // Part of every reported failure: a line end, the key prompt, one key, then the end.
