@@ -43,6 +43,7 @@ void ConvertBlueWaveToQwk(Runtime& rt, const Locations& locations) {
     MessagesWriteFailure(state);
   }
   DeletePacketInputs(state);
+  rt.converted = {state.message_counter, state.conferences};
   rt.summary = "BW-QWK: " + GroupedNumber(state.message_counter) + " messages in " +
                GroupedNumber(static_cast<std::int64_t>(state.conferences.size())) +
                " conferences -> " + DiskName(rt, locations.packet_dir) + " (MESSAGES.DAT " +

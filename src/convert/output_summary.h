@@ -1,12 +1,10 @@
-// The figures of the summary line, read back from the converted files.
+// The summary line of the archive form.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "convert/packet_kind.h"
-#include "support/runtime.h"
 
 namespace corvane {
 
@@ -14,9 +12,6 @@ struct OutputFigures {
   std::int64_t items = 0;        // messages (mail) or replies
   std::int64_t conferences = 0;  // conferences that have any
 };
-
-OutputFigures CountOutput(Runtime& rt, PacketKind kind, const std::string& directory,
-                          const std::vector<std::string>& names, const std::string& bbs_id);
 
 // "320 messages in 6 conferences, 123456 bytes".
 std::string SummaryText(PacketKind kind, const OutputFigures& figures, std::uint64_t bytes);

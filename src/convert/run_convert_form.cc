@@ -101,13 +101,14 @@ void WriteBlankInf(Host& host, const std::string& path) {
 struct ConversionEnd {
   int exit_code = kExitSuccess;
   std::string trailer;
+  ConvertedCounts converted = {};  // of a conversion that returned
 };
 
 // The run-time failure end for a failure that arrives as a C++ exception, located here.
 ConversionEnd FailureEnd(int failure_number, const char* file = __builtin_FILE(),
                          int line = __builtin_LINE()) {
   const ProgramEnd end = RuntimeFailureEnd(failure_number, file, line);
-  return {end.exit_code, end.trailer};
+  return {end.exit_code, end.trailer, {}};
 }
 
 ConversionEnd RunConversion(Host& host, PacketKind kind, const Locations& locations,
@@ -120,9 +121,9 @@ ConversionEnd RunConversion(Host& host, PacketKind kind, const Locations& locati
       case PacketKind::kQwkReplies: RunRepToBlueWave(rt, locations); break;
       case PacketKind::kBlueWaveReplies: RunBlueWaveToRep(rt, locations); break;
     }
-    return {};
+    return {kExitSuccess, {}, rt.converted};
   } catch (const ProgramEnd& end) {
-    return {end.exit_code, end.trailer};
+    return {end.exit_code, end.trailer, {}};
   } catch (const std::bad_alloc&) {
     return FailureEnd(kRuntimeHeapExhausted);
   } catch (...) {
@@ -216,8 +217,8 @@ int Convert(Host& host, const ConvertOptions& options, ConvertReport& report) {
   EndOnSignal();
   const std::string output_name = packet->bbs_id + OutputExtension(packet->kind);
   const std::string final_path = output_dir == "." ? output_name : output_dir + "/" + output_name;
-  Runtime count_rt{host, console, {}};
-  const OutputFigures figures = CountOutput(count_rt, packet->kind, packet_dir, outputs, packet->bbs_id);
+  const OutputFigures figures{end.converted.items,
+                              static_cast<std::int64_t>(end.converted.conferences.size())};
   report.Progress("Packing " + final_path + "...");
   const WrittenArchive written = WriteOutputArchive(packet_dir, outputs, final_path, EndOnSignal);
   if (!written.earlier_kept_as.empty())

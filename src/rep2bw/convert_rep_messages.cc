@@ -41,6 +41,8 @@ void WriteBlueWaveReply(RepToBlueWaveRun& conversion) {
   Runtime& rt = conversion.rt;
   const QwkHeader& header = conversion.header_area;
   std::uint16_t conference = ReplyConference(header);
+  ++rt.converted.items;
+  rt.converted.conferences.insert(conference);
   std::optional<std::string> name = conversion.names.NextReplyFileName(conference);
   if (!name) {
     FailRepToBlueWave(conversion, "All reply file names " + NumberToText(conference) +
