@@ -3,21 +3,25 @@
 #include "convert/convert_failure.h"
 #include "host/file_moves.h"
 #include "host/zip_writer.h"
+#include "support/output_set.h"
 #include "support/text.h"
 
 namespace corvane {
 
 std::string KeepEarlierFile(const std::string& path) {
-  for (int k = 1; k < 1000; ++k) {
-    const std::string kept = path + "." + NumberToText(k);
+  std::string kept;
+  const int number = TakeLowestFreeNumber(999, [&](const std::string& suffix) {
+    kept = path + suffix;
     std::string error;
     switch (RenameWithoutReplacing(path, kept, &error)) {
-      case RenameResult::kDone: return kept;
-      case RenameResult::kTargetExists: continue;
-      case RenameResult::kFailed: FailConvert("cannot keep the earlier " + path + " as " + kept + ": " + error);
+      case RenameResult::kDone: return true;
+      case RenameResult::kTargetExists: return false;
+      case RenameResult::kFailed: break;
     }
-  }
-  FailConvert("cannot keep the earlier " + path + ": " + path + ".1 to .999 are all taken");
+    FailConvert("cannot keep the earlier " + path + " as " + kept + ": " + error);
+  });
+  if (number == 0) FailConvert("cannot keep the earlier " + path + ": " + path + ".1 to .999 are all taken");
+  return kept;
 }
 
 WrittenArchive WriteOutputArchive(const std::string& directory, const std::vector<std::string>& names,

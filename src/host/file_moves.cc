@@ -48,11 +48,16 @@ int DescriptorGuard::Close() {
   return result;
 }
 
+int RenameUnlessTaken(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) return errno;
+  return 0;
+}
+
 RenameResult RenameWithoutReplacing(const std::string& from, const std::string& to,
                                     std::string* error) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
-    if (errno == EEXIST) return RenameResult::kTargetExists;
-    *error = std::strerror(errno);
+  if (int failure = RenameUnlessTaken(from, to); failure != 0) {
+    if (failure == EEXIST) return RenameResult::kTargetExists;
+    *error = std::strerror(failure);
     return RenameResult::kFailed;
   }
   SyncDirectory(DirectoryOf(to));

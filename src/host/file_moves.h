@@ -10,6 +10,9 @@ namespace corvane {
 
 enum class RenameResult { kDone, kTargetExists, kFailed };
 
+// For the host layer: renames from to to unless to exists, the one way both the archive
+// form and the host's own renames avoid replacing. 0, or the errno (EEXIST when to exists).
+int RenameUnlessTaken(const std::string& from, const std::string& to);
 // Renames from to to, failing with kTargetExists instead of replacing an existing to; the
 // directory of to is flushed afterwards.
 RenameResult RenameWithoutReplacing(const std::string& from, const std::string& to,

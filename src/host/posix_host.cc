@@ -25,6 +25,7 @@
 
 #include "host/dos_errors.h"
 #include "host/dos_names.h"
+#include "host/file_moves.h"
 #include "host/host.h"
 #include "host/key_input.h"
 #include "host/program_path.h"
@@ -290,8 +291,7 @@ class PosixHost final : public Host {
     if (!from.exists) return kDosFileNotFound;
     if (to.exists) return kDosAccessDenied;
     names_.Refresh(from);
-    if (renameat2(AT_FDCWD, from.path.c_str(), AT_FDCWD, to.path.c_str(), RENAME_NOREPLACE) != 0)
-      return DosErrorFromErrno(errno);
+    if (int failure = RenameUnlessTaken(from.path, to.path); failure != 0) return DosErrorFromErrno(failure);
     names_.NoteDeleted(from);
     names_.NoteCreated(to);
     return kDosOk;

@@ -110,6 +110,12 @@ int OutputSet::PutInPlace() {
   return kDosOk;
 }
 
+int TakeLowestFreeNumber(int limit, const std::function<bool(const std::string& suffix)>& take) {
+  for (int number = 1; limit == 0 || number <= limit; ++number)
+    if (take("." + std::to_string(number))) return number;
+  return 0;
+}
+
 int KeepEarlierFiles(Runtime& rt, const std::vector<std::string>& paths, std::string* failed) {
   std::vector<std::string> earlier;
   for (const std::string& path : paths) {
@@ -117,19 +123,21 @@ int KeepEarlierFiles(Runtime& rt, const std::vector<std::string>& paths, std::st
     if (entry && entry->is_regular && !entry->is_link) earlier.push_back(path);
   }
   if (earlier.empty()) return 0;
-  for (int number = 1;; ++number) {
-    const std::string suffix = "." + std::to_string(number);
+  bool renamed = true;
+  const int number = TakeLowestFreeNumber(0, [&](const std::string& suffix) {
     if (std::any_of(paths.begin(), paths.end(),
                     [&](const std::string& path) { return rt.host.FindEntry(path + suffix).has_value(); }))
-      continue;
+      return false;
     for (const std::string& path : earlier) {
       if (rt.host.RenameToNew(path, path + suffix) != kDosOk) {
         *failed = path;
-        return -1;
+        renamed = false;
+        return true;
       }
     }
-    return number;
-  }
+    return true;
+  });
+  return renamed ? number : -1;
 }
 
 int ClaimDirectory(Runtime& rt, const std::string& directory, File* lock) {

@@ -6,6 +6,7 @@
 // deletes (ClaimDirectory).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,10 @@ class OutputSet {
   std::vector<std::string> to_delete_;
   std::string failed_name_;
 };
+
+// Offers suffixes ".1", ".2", ... (up to "." + limit; no end when limit is 0) to take,
+// which returns true once it has used one. The number taken, 0 when none was.
+int TakeLowestFreeNumber(int limit, const std::function<bool(const std::string& suffix)>& take);
 
 // Keeps the earlier regular files among paths by renaming each to path + ".N", with the
 // lowest N free for all of them. Returns N, 0 when none of them existed, -1 on a failed
