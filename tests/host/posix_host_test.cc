@@ -4,12 +4,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "host/file_moves.h"
 #include "host/host.h"
 #include "host/key_input.h"
 #include "host/program_path.h"
@@ -324,6 +327,35 @@ TEST(PosixHostMemoryTest, BlocksAreZeroedAndTheLargestFigureIsInUnits) {
   std::size_t largest = host->LargestFreeBlock();
   EXPECT_GT(largest, 0u);
   EXPECT_EQ(largest % 16, 0u);
+}
+
+TEST(CopyFileAtomicallyTest, OnlyARegularSourceIsCopiedAndTheTargetStaysAsItWas) {
+  TempDir dir;
+  dir.Write("kept.INF", "earlier");
+  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  // A writer that stays: a blocking read of the FIFO would then never end.
+  const int writer = open(dir.file("fifo").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  std::filesystem::create_directory(dir.path() / "folder");
+  std::filesystem::create_symlink("/dev/null", dir.path() / "device-link");
+  const std::string sources[] = {dir.file("fifo"), "/dev/null", dir.file("device-link"),
+                                 dir.file("folder")};
+  for (const std::string& source : sources) {
+    std::string error;
+    EXPECT_FALSE(CopyFileAtomically(source, dir.file("kept.INF"), &error)) << source;
+    EXPECT_NE(error.find(source), std::string::npos) << error;
+    EXPECT_EQ(dir.Read("kept.INF"), "earlier") << source;
+  }
+  close(writer);
+  std::vector<std::string> left = dir.List();
+  std::sort(left.begin(), left.end());
+  // No temporary left beside the target.
+  EXPECT_EQ(left, (std::vector<std::string>{"device-link", "fifo", "folder", "kept.INF"}));
+
+  dir.Write("source.INF", "newer");
+  std::string error;
+  EXPECT_TRUE(CopyFileAtomically(dir.file("source.INF"), dir.file("kept.INF"), &error)) << error;
+  EXPECT_EQ(dir.Read("kept.INF"), "newer");
 }
 
 }  // namespace
