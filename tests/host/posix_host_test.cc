@@ -329,6 +329,27 @@ TEST(PosixHostMemoryTest, BlocksAreZeroedAndTheLargestFigureIsInUnits) {
   EXPECT_EQ(largest % 16, 0u);
 }
 
+TEST_F(PosixHostTest, DeleteTemporariesTakesOnlyRegularFilesNamedAsOurs) {
+  FileHandle handle;
+  std::string temporary;
+  ASSERT_EQ(host_->CreateTemporary(dir_.file("MESSAGES.DAT"), &handle, &temporary), kDosOk);
+  host_->CloseFile(handle);
+  dir_.Write("target", "kept");
+  // Names that only look like ours, and entries of ours that are not files.
+  const std::string look_alikes[] = {".notes.corvane-tmp-keep", ".Z.corvane-tmp-12-",
+                                     ".corvane-tmp-1-2", ".A.DAT.corvane-tmp-1-2x"};
+  for (const std::string& name : look_alikes) dir_.Write(name, "user's");
+  std::filesystem::create_directory(dir_.path() / ".B.DAT.corvane-tmp-1-2");
+  std::filesystem::create_symlink(dir_.path() / "target", dir_.path() / ".C.DAT.corvane-tmp-3-4");
+
+  EXPECT_EQ(host_->DeleteTemporaries(dir_.path().string()), kDosOk);
+  EXPECT_FALSE(std::filesystem::exists(temporary));
+  for (const std::string& name : look_alikes) EXPECT_EQ(dir_.Read(name), "user's") << name;
+  EXPECT_TRUE(std::filesystem::is_directory(dir_.path() / ".B.DAT.corvane-tmp-1-2"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_.path() / ".C.DAT.corvane-tmp-3-4"));
+  EXPECT_EQ(dir_.Read("target"), "kept");
+}
+
 TEST(CopyFileAtomicallyTest, OnlyARegularSourceIsCopiedAndTheTargetStaysAsItWas) {
   TempDir dir;
   dir.Write("kept.INF", "earlier");
