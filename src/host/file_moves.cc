@@ -83,11 +83,20 @@ bool MakePrivateDirectories(const std::string& directory, std::string* error) {
 }
 
 bool CopyFileAtomically(const std::string& from, const std::string& to, std::string* error) {
-  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so a FIFO put there after any earlier look cannot hang the open; what
+  // was opened decides, and only a regular file is copied.
+  int in = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (in < 0) {
     *error = from + ": " + std::strerror(errno);
     return false;
   }
+  struct stat source {};
+  if (::fstat(in, &source) != 0 || !S_ISREG(source.st_mode)) {
+    *error = from + ": not a regular file";
+    ::close(in);
+    return false;
+  }
+  ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
   std::string temporary = to + ".XXXXXX";
   int out = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (out < 0) {

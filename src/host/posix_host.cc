@@ -305,7 +305,12 @@ class PosixHost final : public Host {
     std::vector<std::string> found;
     while (dirent* entry = readdir(listing.get())) {
       std::string_view name = entry->d_name;
-      if (name.size() > 1 && name[0] == '.' && name.find(kTemporaryMark) != std::string_view::npos)
+      // Only what CreateTemporary makes: a regular file named ".NAME<mark>PID-N". Anything
+      // else that merely looks like one is somebody else's, and stays.
+      struct stat info;
+      if (IsTemporaryName(name) &&
+          fstatat(dirfd(listing.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISREG(info.st_mode))
         found.emplace_back(name);
     }
     int result = kDosOk;
@@ -482,6 +487,20 @@ class PosixHost final : public Host {
     int result = sync(descriptor) ? kDosOk : Failed(errno, resolved.directory);
     close(descriptor);
     return result;
+  }
+
+  static bool IsTemporaryName(std::string_view name) {
+    const std::size_t mark = name.find(kTemporaryMark);
+    if (name.size() < 2 || name[0] != '.' || mark == std::string_view::npos || mark < 2)
+      return false;
+    std::string_view rest = name.substr(mark + kTemporaryMark.size());
+    const std::size_t dash = rest.find('-');
+    auto digits = [](std::string_view text) {
+      return !text.empty() && std::all_of(text.begin(), text.end(),
+                                          [](char c) { return c >= '0' && c <= '9'; });
+    };
+    return dash != std::string_view::npos && digits(rest.substr(0, dash)) &&
+           digits(rest.substr(dash + 1));
   }
 
   // Remembers the failure for LastFailure; returns its DOS code.

@@ -4,12 +4,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "host/file_moves.h"
 #include "host/host.h"
 #include "host/key_input.h"
 #include "host/program_path.h"
@@ -324,6 +327,56 @@ TEST(PosixHostMemoryTest, BlocksAreZeroedAndTheLargestFigureIsInUnits) {
   std::size_t largest = host->LargestFreeBlock();
   EXPECT_GT(largest, 0u);
   EXPECT_EQ(largest % 16, 0u);
+}
+
+TEST_F(PosixHostTest, DeleteTemporariesTakesOnlyRegularFilesNamedAsOurs) {
+  FileHandle handle;
+  std::string temporary;
+  ASSERT_EQ(host_->CreateTemporary(dir_.file("MESSAGES.DAT"), &handle, &temporary), kDosOk);
+  host_->CloseFile(handle);
+  dir_.Write("target", "kept");
+  // Names that only look like ours, and entries of ours that are not files.
+  const std::string look_alikes[] = {".notes.corvane-tmp-keep", ".Z.corvane-tmp-12-",
+                                     ".corvane-tmp-1-2", ".A.DAT.corvane-tmp-1-2x"};
+  for (const std::string& name : look_alikes) dir_.Write(name, "user's");
+  std::filesystem::create_directory(dir_.path() / ".B.DAT.corvane-tmp-1-2");
+  std::filesystem::create_symlink(dir_.path() / "target", dir_.path() / ".C.DAT.corvane-tmp-3-4");
+
+  EXPECT_EQ(host_->DeleteTemporaries(dir_.path().string()), kDosOk);
+  EXPECT_FALSE(std::filesystem::exists(temporary));
+  for (const std::string& name : look_alikes) EXPECT_EQ(dir_.Read(name), "user's") << name;
+  EXPECT_TRUE(std::filesystem::is_directory(dir_.path() / ".B.DAT.corvane-tmp-1-2"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_.path() / ".C.DAT.corvane-tmp-3-4"));
+  EXPECT_EQ(dir_.Read("target"), "kept");
+}
+
+TEST(CopyFileAtomicallyTest, OnlyARegularSourceIsCopiedAndTheTargetStaysAsItWas) {
+  TempDir dir;
+  dir.Write("kept.INF", "earlier");
+  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  // A writer that stays: a blocking read of the FIFO would then never end.
+  const int writer = open(dir.file("fifo").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  std::filesystem::create_directory(dir.path() / "folder");
+  std::filesystem::create_symlink("/dev/null", dir.path() / "device-link");
+  const std::string sources[] = {dir.file("fifo"), "/dev/null", dir.file("device-link"),
+                                 dir.file("folder")};
+  for (const std::string& source : sources) {
+    std::string error;
+    EXPECT_FALSE(CopyFileAtomically(source, dir.file("kept.INF"), &error)) << source;
+    EXPECT_NE(error.find(source), std::string::npos) << error;
+    EXPECT_EQ(dir.Read("kept.INF"), "earlier") << source;
+  }
+  close(writer);
+  std::vector<std::string> left = dir.List();
+  std::sort(left.begin(), left.end());
+  // No temporary left beside the target.
+  EXPECT_EQ(left, (std::vector<std::string>{"device-link", "fifo", "folder", "kept.INF"}));
+
+  dir.Write("source.INF", "newer");
+  std::string error;
+  EXPECT_TRUE(CopyFileAtomically(dir.file("source.INF"), dir.file("kept.INF"), &error)) << error;
+  EXPECT_EQ(dir.Read("kept.INF"), "newer");
 }
 
 }  // namespace
