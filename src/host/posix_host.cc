@@ -200,11 +200,19 @@ class PosixHost final : public Host {
           errors[i] = EINTR;
           continue;
         }
+        // Our own temporaries, reopened by name: anything put in their place (a link, a
+        // FIFO) is refused rather than followed or waited on.
         int descriptor;
-        do descriptor = open(paths[i].c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        do descriptor = open(paths[i].c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
         while (descriptor < 0 && errno == EINTR);
         if (descriptor < 0) {
           errors[i] = errno;
+          continue;
+        }
+        struct stat info;
+        if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+          errors[i] = EINVAL;
+          close(descriptor);
           continue;
         }
         if (fdatasync(descriptor) != 0 && errno != EINVAL && errno != EROFS) errors[i] = errno;

@@ -259,6 +259,18 @@ TEST_F(PosixHostTest, SyncFilesFlushesABatchAndNamesTheFirstFailure) {
   EXPECT_EQ(failed, 7u);
 }
 
+// A flush never follows a link or waits on a FIFO put where a file of ours was.
+TEST_F(PosixHostTest, SyncFilesRefusesWhatIsNotARegularFile) {
+  dir_.Write("target", "x");
+  std::filesystem::create_symlink(dir_.path() / "target", dir_.path() / "link");
+  ASSERT_EQ(mkfifo((dir_.path() / "fifo").c_str(), 0600), 0);
+  for (const char* name : {"link", "fifo"}) {
+    std::size_t failed = 99;
+    EXPECT_NE(host_->SyncFiles({dir_.file(name)}, &failed), kDosOk) << name;
+    EXPECT_EQ(failed, 0u) << name;
+  }
+}
+
 TEST_F(PosixHostTest, FindEntryTellsKindsAndIdentity) {
   dir_.Write("one.txt", "1");
   std::filesystem::create_directory(dir_.path() / "Sub");
