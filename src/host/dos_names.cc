@@ -4,7 +4,9 @@
 #include <limits.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "host/dos_errors.h"
@@ -16,11 +18,41 @@ namespace {
 // Enough for the directories one run touches; beyond that the cache starts afresh.
 constexpr std::size_t kMaxCachedListings = 64;
 
+// Marks our temporaries among the other hidden names of a directory.
+constexpr std::string_view kTemporaryMark = ".corvane-tmp-";
+
 bool SameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 }  // namespace
+
+std::string TemporaryName(std::string_view entry, long process, unsigned serial) {
+  return "." + std::string(entry) + std::string(kTemporaryMark) + std::to_string(process) + "-" +
+         std::to_string(serial);
+}
+
+bool IsTemporaryName(std::string_view name) {
+  const std::size_t mark = name.find(kTemporaryMark);
+  if (name.size() < 2 || name[0] != '.' || mark == std::string_view::npos || mark < 2)
+    return false;
+  std::string_view rest = name.substr(mark + kTemporaryMark.size());
+  const std::size_t dash = rest.find('-');
+  auto digits = [](std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(),
+                                        [](char c) { return c >= '0' && c <= '9'; });
+  };
+  return dash != std::string_view::npos && digits(rest.substr(0, dash)) &&
+         digits(rest.substr(dash + 1));
+}
+
+std::string FinalNameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t mark = path.find(kTemporaryMark, start);
+  if (mark == std::string::npos || path.compare(start, 1, ".") != 0) return path;
+  return path.substr(0, start) + path.substr(start + 1, mark - start - 1);
+}
 
 std::string FoldCase(std::string_view text) {
   std::string folded(text);
@@ -29,7 +61,7 @@ std::string FoldCase(std::string_view text) {
   return folded;
 }
 
-ResolvedName NameResolver::Resolve(std::string_view name) {
+ResolvedName SplitName(std::string_view name) {
   ResolvedName result;
   result.path.assign(name);
   for (char& c : result.path)
@@ -51,6 +83,27 @@ ResolvedName NameResolver::Resolve(std::string_view name) {
     result.directory = result.path.substr(0, slash == 0 ? 1 : slash);
     result.entry = result.path.substr(slash + 1);
   }
+  return result;
+}
+
+int FailureNotes::Failed(int error_number, const std::string& path, bool parent_missing) {
+  last_failure_ = {FinalNameOf(path), std::strerror(error_number)};
+  return DosErrorFromErrno(error_number, parent_missing);
+}
+
+int FailureNotes::Refused(int code, const std::string& path) {
+  last_failure_ = {path, std::string(RefusalReason(code))};
+  return code;
+}
+
+int FailureNotes::UnusableName(const ResolvedName& resolved) {
+  Failed(resolved.error == kDosAccessDenied ? EACCES : ENOENT, resolved.path);
+  return resolved.error;
+}
+
+ResolvedName NameResolver::Resolve(std::string_view name) {
+  ResolvedName result = SplitName(name);
+  if (result.error != kDosOk) return result;
 
   struct stat info;
   if (lstat(result.path.c_str(), &info) == 0) {
@@ -76,8 +129,9 @@ ResolvedName NameResolver::Resolve(std::string_view name) {
   if (listing == nullptr) return result;
   auto found = listing->by_folded.find(FoldCase(result.entry));
   if (found == listing->by_folded.end()) return result;
+  result.path.resize(result.path.size() - result.entry.size());
   result.entry = found->second.first;
-  result.path.replace(slash + 1, std::string::npos, result.entry);
+  result.path += result.entry;
   result.exists = true;
   return result;
 }

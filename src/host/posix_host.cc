@@ -57,7 +57,7 @@ void FillRandom(unsigned char* bytes, std::size_t count) {
   for (; count > 0; --count) *bytes++ = 0;
 }
 
-class PosixHost final : public Host {
+class PosixHost final : public Host, private FailureNotes {
  public:
   PosixHost(std::string_view argv0, std::string start_directory)
       : argv0_(argv0), start_directory_(std::move(start_directory)) {}
@@ -65,8 +65,7 @@ class PosixHost final : public Host {
   int OpenFile(std::string_view name, OpenMode mode, FileHandle* handle) override {
     *handle = kNoFile;
     ResolvedName resolved = names_.Resolve(name);
-    if (resolved.error != kDosOk) return UnusableName(resolved);
-    if (!resolved.exists) return Failed(ENOENT, resolved.path);
+    if (int error = UnlessFound(resolved); error != kDosOk) return error;
     // Non-blocking, so a FIFO cannot hang open(); the descriptor is checked before use.
     int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     if (mode.caller_supplied) flags |= O_NOFOLLOW;
@@ -99,7 +98,7 @@ class PosixHost final : public Host {
     }
     fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
     *handle = descriptor;
-    last_failure_ = {};
+    ForgetFailure();
     handle_paths_[descriptor] = resolved.path;
     return kDosOk;
   }
@@ -180,10 +179,7 @@ class PosixHost final : public Host {
     paths.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
       ResolvedName resolved = names_.Resolve(names[i]);
-      int error = resolved.error != kDosOk ? UnusableName(resolved)
-                  : !resolved.exists       ? Failed(ENOENT, resolved.path)
-                                           : kDosOk;
-      if (error != kDosOk) {
+      if (int error = UnlessFound(resolved); error != kDosOk) {
         *failed = i;
         return error;
       }
@@ -258,8 +254,7 @@ class PosixHost final : public Host {
     ResolvedName resolved = names_.Resolve(final_name);
     if (resolved.error != kDosOk) return resolved.error;
     for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string entry = "." + resolved.entry + std::string(kTemporaryMark) + std::to_string(getpid()) +
-                          "-" + std::to_string(++temporaries_made_);
+      std::string entry = TemporaryName(resolved.entry, getpid(), ++temporaries_made_);
       std::string path = resolved.directory + "/" + entry;
       int descriptor;
       do descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -411,7 +406,7 @@ class PosixHost final : public Host {
     return resolved.error == kDosOk && resolved.exists ? resolved.path : std::string(name);
   }
 
-  SystemFailure LastFailure() override { return last_failure_; }
+  SystemFailure LastFailure() override { return last_failure(); }
 
   std::optional<std::string> GetEnvironment(const char* variable) override {
     const char* value = std::getenv(variable);
@@ -419,13 +414,7 @@ class PosixHost final : public Host {
     return std::string(value);
   }
 
-  CalendarFields Now() override {
-    time_t now = time(nullptr);
-    tm local{};
-    localtime_r(&now, &local);
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-            local.tm_hour,        local.tm_min,     local.tm_sec};
-  }
+  CalendarFields Now() override { return LocalTimeNow(); }
 
   int ZoneOffsetAtLocalTime(const CalendarFields& local) override {
     return corvane::ZoneOffsetAtLocalTime(local);
@@ -497,47 +486,6 @@ class PosixHost final : public Host {
     return result;
   }
 
-  static bool IsTemporaryName(std::string_view name) {
-    const std::size_t mark = name.find(kTemporaryMark);
-    if (name.size() < 2 || name[0] != '.' || mark == std::string_view::npos || mark < 2)
-      return false;
-    std::string_view rest = name.substr(mark + kTemporaryMark.size());
-    const std::size_t dash = rest.find('-');
-    auto digits = [](std::string_view text) {
-      return !text.empty() && std::all_of(text.begin(), text.end(),
-                                          [](char c) { return c >= '0' && c <= '9'; });
-    };
-    return dash != std::string_view::npos && digits(rest.substr(0, dash)) &&
-           digits(rest.substr(dash + 1));
-  }
-
-  // Remembers the failure for LastFailure; returns its DOS code.
-  int Failed(int error_number, const std::string& path, bool parent_missing = false) {
-    last_failure_ = {FinalNameOf(path), std::strerror(error_number)};
-    return DosErrorFromErrno(error_number, parent_missing);
-  }
-
-  // The name the user knows for a path: a temporary of ours stands for its final name.
-  static std::string FinalNameOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-    const std::size_t mark = path.find(kTemporaryMark, start);
-    if (mark == std::string::npos || path.compare(start, 1, ".") != 0) return path;
-    return path.substr(0, start) + path.substr(start + 1, mark - start - 1);
-  }
-
-  // A file refused for what it is, remembered with the words for the user.
-  int Refused(int code, const std::string& path) {
-    last_failure_ = {path, std::string(RefusalReason(code))};
-    return code;
-  }
-
-  // A name that could not be resolved, remembered as the system would have refused it.
-  int UnusableName(const ResolvedName& resolved) {
-    Failed(resolved.error == kDosAccessDenied ? EACCES : ENOENT, resolved.path);
-    return resolved.error;
-  }
-
   std::string PathOf(FileHandle handle) const {
     auto found = handle_paths_.find(handle);
     return found == handle_paths_.end() ? std::string() : found->second;
@@ -552,15 +500,11 @@ class PosixHost final : public Host {
     }
   }
 
-  // Marks our temporaries among the other hidden names of a directory.
-  static constexpr std::string_view kTemporaryMark = ".corvane-tmp-";
-
   std::string argv0_;
   std::string start_directory_;
   NameResolver names_;
   unsigned temporaries_made_ = 0;
   std::unordered_map<FileHandle, std::string> handle_paths_;
-  SystemFailure last_failure_;
 };
 
 }  // namespace

@@ -3,7 +3,29 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "testing/temp_dir.h"
+
 namespace corvane::testing {
+
+namespace {
+
+std::unique_ptr<Host> MakeTarget(Disk disk) {
+  if (disk == Disk::kMemory) return MakeMemoryHost();
+  return MakePosixHost("corvane");
+}
+
+}  // namespace
+
+FaultRuntime::FaultRuntime(Disk disk)
+    : target_(MakeTarget(disk)),
+      memory_(disk == Disk::kMemory ? static_cast<MemoryHost*>(target_.get()) : nullptr),
+      host(*target_),
+      rt{host, console, {}} {}
+
+std::unique_ptr<TestDir> FaultRuntime::MakeDir() const {
+  if (memory_ != nullptr) return std::make_unique<MemoryDir>(*memory_);
+  return std::make_unique<TempDir>();
+}
 
 void FaultHost::FailOpen(std::string fragment, int dos_code, int times) {
   open_faults_.push_back({std::move(fragment), dos_code, times});
