@@ -63,8 +63,8 @@ TEST(FuzzReplay, GeneratedSeedsConvertCompletely) {
                         Case{"bw2rep", "upl-set", "reply/FUZZ.MSG", "reply/FUZZ.UPL"}}) {
     SCOPED_TRACE(std::string(c.target) + "/" + c.seed);
     ASSERT_EQ(Replay(Target(c.target), Seed(c.target, c.seed)), "");
-    EXPECT_TRUE(fs::exists(testing::FuzzScratch() / c.made));
-    EXPECT_FALSE(fs::exists(testing::FuzzScratch() / c.consumed));
+    EXPECT_TRUE(testing::FuzzScratch().Exists(c.made));
+    EXPECT_FALSE(testing::FuzzScratch().Exists(c.consumed));
   }
 }
 

@@ -17,10 +17,13 @@ std::unique_ptr<Host> MakeTarget(Disk disk) {
 }  // namespace
 
 FaultRuntime::FaultRuntime(Disk disk)
-    : target_(MakeTarget(disk)),
-      memory_(disk == Disk::kMemory ? static_cast<MemoryHost*>(target_.get()) : nullptr),
-      host(*target_),
+    : owned_(MakeTarget(disk)),
+      memory_(disk == Disk::kMemory ? static_cast<MemoryHost*>(owned_.get()) : nullptr),
+      host(*owned_),
       rt{host, console, {}} {}
+
+FaultRuntime::FaultRuntime(MemoryHost& memory)
+    : memory_(&memory), host(memory), rt{host, console, {}} {}
 
 std::unique_ptr<TestDir> FaultRuntime::MakeDir() const {
   if (memory_ != nullptr) return std::make_unique<MemoryDir>(*memory_);

@@ -146,6 +146,8 @@ enum class Disk { kReal, kMemory };
 class FaultRuntime {
  public:
   explicit FaultRuntime(Disk disk = Disk::kReal);
+  // Over a memory host of the caller's, which outlives the runtime.
+  explicit FaultRuntime(MemoryHost& memory);
 
   // The tree behind the host; nullptr on the real disk.
   MemoryHost* memory() const { return memory_; }
@@ -153,7 +155,7 @@ class FaultRuntime {
   std::unique_ptr<TestDir> MakeDir() const;
 
  private:
-  std::unique_ptr<Host> target_;
+  std::unique_ptr<Host> owned_;
   MemoryHost* memory_ = nullptr;
 
  public:

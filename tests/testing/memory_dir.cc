@@ -30,7 +30,9 @@ std::optional<std::string> MemoryDir::ReadRegular(std::string_view name) const {
 
 bool MemoryDir::Exists(std::string_view name) const { return host_.KindOf(Path(name)).has_value(); }
 
-std::vector<std::string> MemoryDir::List() const { return host_.List(path_); }
+std::vector<std::string> MemoryDir::List(std::string_view below) const {
+  return host_.List(Path(below));
+}
 
 void MemoryDir::MakeDirectory(std::string_view name) const { host_.MakeDirectories(Path(name)); }
 

@@ -37,9 +37,9 @@ bool TempDir::Exists(std::string_view name) const {
   return std::filesystem::exists(std::filesystem::symlink_status(path_ / name));
 }
 
-std::vector<std::string> TempDir::List() const {
+std::vector<std::string> TempDir::List(std::string_view below) const {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(path_))
+  for (const auto& entry : std::filesystem::directory_iterator(path_ / below))
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;

@@ -26,7 +26,7 @@ class TempDir final : public TestDir {
   std::string Read(std::string_view name) const override;
   std::optional<std::string> ReadRegular(std::string_view name) const override;
   bool Exists(std::string_view name) const override;
-  std::vector<std::string> List() const override;
+  std::vector<std::string> List(std::string_view below = {}) const override;
   void MakeDirectory(std::string_view name) const override;
   void Remove(std::string_view name) const override;
   void PlantLink(std::string_view name, std::string_view target) const override;

@@ -31,8 +31,8 @@ class TestDir {
   virtual std::optional<std::string> ReadRegular(std::string_view name) const = 0;
   // Any entry, a dangling link too.
   virtual bool Exists(std::string_view name) const = 0;
-  // Names of the entries, sorted.
-  virtual std::vector<std::string> List() const = 0;
+  // Names of the entries directly in the directory or in its subdirectory below, sorted.
+  virtual std::vector<std::string> List(std::string_view below = {}) const = 0;
 
   virtual void MakeDirectory(std::string_view name) const = 0;
   // The entry and everything below it.
@@ -56,7 +56,7 @@ class MemoryDir final : public TestDir {
   std::string Read(std::string_view name) const override;
   std::optional<std::string> ReadRegular(std::string_view name) const override;
   bool Exists(std::string_view name) const override;
-  std::vector<std::string> List() const override;
+  std::vector<std::string> List(std::string_view below = {}) const override;
   void MakeDirectory(std::string_view name) const override;
   void Remove(std::string_view name) const override;
   void PlantLink(std::string_view name, std::string_view target) const override;
