@@ -25,9 +25,9 @@ FaultRuntime::FaultRuntime(Disk disk)
 FaultRuntime::FaultRuntime(MemoryHost& memory)
     : memory_(&memory), host(memory), rt{host, console, {}} {}
 
-std::unique_ptr<TestDir> FaultRuntime::MakeDir() const {
-  if (memory_ != nullptr) return std::make_unique<MemoryDir>(*memory_);
-  return std::make_unique<TempDir>();
+const TestDir& FaultRuntime::NewDir() {
+  if (memory_ != nullptr) return *dirs_.emplace_back(std::make_unique<MemoryDir>(*memory_));
+  return *dirs_.emplace_back(std::make_unique<TempDir>());
 }
 
 void FaultHost::FailOpen(std::string fragment, int dos_code, int times) {

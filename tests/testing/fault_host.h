@@ -151,12 +151,13 @@ class FaultRuntime {
 
   // The tree behind the host; nullptr on the real disk.
   MemoryHost* memory() const { return memory_; }
-  // A new directory of its own on this runtime's disk.
-  std::unique_ptr<TestDir> MakeDir() const;
+  // A new directory of its own on this runtime's disk, kept as long as the runtime.
+  const TestDir& NewDir();
 
  private:
   std::unique_ptr<Host> owned_;
   MemoryHost* memory_ = nullptr;
+  std::vector<std::unique_ptr<TestDir>> dirs_;
 
  public:
   FaultHost host;
