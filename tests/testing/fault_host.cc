@@ -25,6 +25,11 @@ FaultRuntime::FaultRuntime(Disk disk)
 FaultRuntime::FaultRuntime(MemoryHost& memory)
     : memory_(&memory), host(memory), rt{host, console, {}} {}
 
+FaultRuntime FaultRuntime::Sibling() const {
+  if (memory_ != nullptr) return FaultRuntime(*memory_);
+  return FaultRuntime(Disk::kReal);
+}
+
 const TestDir& FaultRuntime::NewDir() {
   if (memory_ != nullptr) return *dirs_.emplace_back(std::make_unique<MemoryDir>(*memory_));
   return *dirs_.emplace_back(std::make_unique<TempDir>());

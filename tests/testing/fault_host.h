@@ -151,6 +151,9 @@ class FaultRuntime {
 
   // The tree behind the host; nullptr on the real disk.
   MemoryHost* memory() const { return memory_; }
+  // Another runtime (its own FaultHost and console) on the same disk: over the same memory
+  // host, or the real disk again.
+  FaultRuntime Sibling() const;
   // A new directory of its own on this runtime's disk, kept as long as the runtime.
   const TestDir& NewDir();
 
