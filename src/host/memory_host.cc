@@ -4,8 +4,8 @@
 #include "host/memory_host.h"
 
 #include <algorithm>
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -89,8 +89,7 @@ class MemoryHostImpl final : public MemoryHost, private FailureNotes {
       return kDosAccessDenied;
     }
     if (node.kind != EntryKind::kRegular) return Refused(kRefusedNotRegular, resolved.path);
-    if (mode.caller_supplied && node.names != 1)
-      return Refused(kRefusedOtherNames, resolved.path);
+    if (mode.caller_supplied && node.names != 1) return Refused(kRefusedOtherNames, resolved.path);
     *handle = Adopt(found.node, resolved.path, mode.access != Access::kWrite,
                     mode.access != Access::kRead);
     ForgetFailure();
@@ -214,10 +213,10 @@ class MemoryHostImpl final : public MemoryHost, private FailureNotes {
     // Reopened without following a link, and only a regular file flushed.
     for (std::size_t i = 0; i < paths.size(); ++i) {
       Found found = Lookup(paths[i], false);
-      const int error = found.error != 0                            ? found.error
-                        : found.node->kind == EntryKind::kLink      ? ELOOP
-                        : found.node->kind != EntryKind::kRegular   ? EINVAL
-                                                                    : 0;
+      const int error = found.error != 0                          ? found.error
+                        : found.node->kind == EntryKind::kLink    ? ELOOP
+                        : found.node->kind != EntryKind::kRegular ? EINVAL
+                                                                  : 0;
       if (error != 0) {
         *failed = i;
         return Failed(error, paths[i]);
@@ -256,8 +255,7 @@ class MemoryHostImpl final : public MemoryHost, private FailureNotes {
       Found existing = Lookup(to.path, false);
       if (existing.error == 0 && existing.node->kind != EntryKind::kRegular &&
           existing.node->kind != EntryKind::kLink)
-        return existing.node->kind == EntryKind::kDirectory ? kDosAccessDenied
-                                                            : kRefusedNotRegular;
+        return existing.node->kind == EntryKind::kDirectory ? kDosAccessDenied : kRefusedNotRegular;
     }
     return DosErrorFromErrno(Rename(from.path, to.path, true));
   }

@@ -71,8 +71,10 @@ std::string Words(std::initializer_list<std::string> words) {
 std::string Kind(const std::optional<EntryInfo>& entry) {
   if (!entry) return "none";
   return std::string(entry->is_link ? "link to " : "") +
-         (entry->is_directory ? "directory" : entry->is_regular ? "file" : "other") + " of " +
-         std::to_string(entry->size);
+         (entry->is_directory ? "directory"
+          : entry->is_regular ? "file"
+                              : "other") +
+         " of " + std::to_string(entry->size);
 }
 
 struct Behaviour {
@@ -137,16 +139,18 @@ const std::vector<Behaviour>& Behaviours() {
          return result;
        },
        "2 (No such file or directory)/2/0 3 (No such file or directory)/3/3 "
-       "3 (No such file or directory)/3/3 5 (Is a directory)/5/5 3 (No such file or directory)/3/3 "},
+       "3 (No such file or directory)/3/3 5 (Is a directory)/5/5 "
+       "3 (No such file or directory)/3/3 "},
       {"deletions",
        [](auto& d) {
          d.MakeDirectory("folder");
          d.Write("Gone.txt", "x");
        },
        [](Host& h, auto& d) {
-         return Words({Code(h.DeleteFile(d.file("GONE.TXT"))), Code(h.DeleteFile(d.file("gone.txt"))),
-                       Code(h.DeleteFile(d.file("nodir/gone.txt"))), Code(h.DeleteFile(d.file("folder"))),
-                       Joined(d.List())});
+         return Words({Code(h.DeleteFile(d.file("GONE.TXT"))),
+                       Code(h.DeleteFile(d.file("gone.txt"))),
+                       Code(h.DeleteFile(d.file("nodir/gone.txt"))),
+                       Code(h.DeleteFile(d.file("folder"))), Joined(d.List())});
        },
        "0 2 3 5 folder"},
       {"only regular files open; a caller's file must be no link and have one name",
@@ -176,20 +180,31 @@ const std::vector<Behaviour>& Behaviours() {
        [](auto& d) { d.Write("data.bin", "abcdef"); },
        [](Host& h, auto& d) {
          FileHandle handle;
-         if (h.OpenFile(d.file("data.bin"), Access::kRead, &handle) != kDosOk) return std::string("open");
+         if (h.OpenFile(d.file("data.bin"), Access::kRead, &handle) != kDosOk)
+           return std::string("open");
          char buffer[16];
          std::size_t got = 0, again = 9, put = 9;
          std::int64_t past = -1, back = -1, before = -1;
          EntryInfo info;
-         return Words({Code(h.ReadFile(handle, buffer, sizeof buffer, &got)), std::to_string(got),
-                       Code(h.ReadFile(handle, buffer, sizeof buffer, &again)), std::to_string(again),
-                       Code(h.SeekFile(handle, 100, 0, &past)), std::to_string(past),
-                       Code(h.SeekFile(handle, -2, 2, &back)), std::to_string(back),
-                       Code(h.SeekFile(handle, -5, 1, &before)), "(" + h.LastFailure().reason + ")",
-                       Code(h.WriteFile(handle, "x", 1, &put)), std::to_string(put),
-                       "(" + h.LastFailure().reason + ")", Code(h.DescribeFile(handle, &info)),
-                       std::to_string(info.size), Code(h.SyncFile(handle)), Code(h.CloseFile(handle)),
-                       Code(h.ReadFile(handle, buffer, 1, &got)), Code(h.CloseFile(handle)),
+         return Words({Code(h.ReadFile(handle, buffer, sizeof buffer, &got)),
+                       std::to_string(got),
+                       Code(h.ReadFile(handle, buffer, sizeof buffer, &again)),
+                       std::to_string(again),
+                       Code(h.SeekFile(handle, 100, 0, &past)),
+                       std::to_string(past),
+                       Code(h.SeekFile(handle, -2, 2, &back)),
+                       std::to_string(back),
+                       Code(h.SeekFile(handle, -5, 1, &before)),
+                       "(" + h.LastFailure().reason + ")",
+                       Code(h.WriteFile(handle, "x", 1, &put)),
+                       std::to_string(put),
+                       "(" + h.LastFailure().reason + ")",
+                       Code(h.DescribeFile(handle, &info)),
+                       std::to_string(info.size),
+                       Code(h.SyncFile(handle)),
+                       Code(h.CloseFile(handle)),
+                       Code(h.ReadFile(handle, buffer, 1, &got)),
+                       Code(h.CloseFile(handle)),
                        "(" + h.LastFailure().reason + ")"});
        },
        "0 6 0 0 0 100 0 4 12 (Invalid argument) 6 0 (Bad file descriptor) 0 6 0 0 6 6 "
@@ -252,12 +267,14 @@ const std::vector<Behaviour>& Behaviours() {
          for (const char* name : {"MESSAGES.DAT", "control.dat", "FOLDER", "Fifo"}) {
            FileHandle handle;
            std::string temporary;
-           if (h.CreateTemporary(d.file(name), &handle, &temporary) != kDosOk) return result + "create";
+           if (h.CreateTemporary(d.file(name), &handle, &temporary) != kDosOk)
+             return result + "create";
            std::size_t put = 0;
            h.WriteFile(handle, "new", 3, &put);
            h.CloseFile(handle);
            static const std::regex hidden(R"(\.[A-Za-z.]+\.corvane-tmp-[0-9]+-[0-9]+)");
-           if (!std::regex_match(temporary.substr(d.dir().size()), hidden)) return "named " + temporary;
+           if (!std::regex_match(temporary.substr(d.dir().size()), hidden))
+             return "named " + temporary;
            result += Code(h.ReplaceFile(temporary, d.file(name)));
            result += " ";
            h.DeleteFile(temporary);
@@ -272,8 +289,8 @@ const std::vector<Behaviour>& Behaviours() {
       {"only our own temporaries are deleted",
        [](auto& d) {
          d.Write("target", "kept");
-         for (const char* name : {".notes.corvane-tmp-keep", ".Z.corvane-tmp-12-", ".corvane-tmp-1-2",
-                                  ".A.DAT.corvane-tmp-1-2x"})
+         for (const char* name : {".notes.corvane-tmp-keep", ".Z.corvane-tmp-12-",
+                                  ".corvane-tmp-1-2", ".A.DAT.corvane-tmp-1-2x"})
            d.Write(name, "user's");
          d.MakeDirectory(".B.DAT.corvane-tmp-1-2");
          d.PlantLink(".C.DAT.corvane-tmp-3-4", "target");
@@ -288,8 +305,7 @@ const std::vector<Behaviour>& Behaviours() {
                        Code(h.DeleteTemporaries(d.file("missing")))});
        },
        "0 .A.DAT.corvane-tmp-1-2x .B.DAT.corvane-tmp-1-2 .C.DAT.corvane-tmp-3-4 "
-       ".Z.corvane-tmp-12- .corvane-tmp-1-2 .notes.corvane-tmp-keep target 3"
-       },
+       ".Z.corvane-tmp-12- .corvane-tmp-1-2 .notes.corvane-tmp-keep target 3"},
       {"a rename to a new name never replaces",
        [](auto& d) {
          d.Write("from", "1");
@@ -302,8 +318,7 @@ const std::vector<Behaviour>& Behaviours() {
                        d.Read("New")});
        },
        "5 2 0 New Taken 1"},
-      {"a directory is locked once at a time",
-       [](auto& d) { d.MakeDirectory("reply"); },
+      {"a directory is locked once at a time", [](auto& d) { d.MakeDirectory("reply"); },
        [](Host& h, auto& d) {
          FileHandle first, second, third;
          std::string result = Words({Code(h.TryLockDirectory(d.file("reply"), &first)),

@@ -136,8 +136,9 @@ int BlueWavePacket::MessageCount() const {
 
 namespace {
 
-void WritePacketFiles(const BlueWavePacket& packet,
-                      const std::function<void(const std::string&, const std::vector<std::uint8_t>&)>& put) {
+using PutFile = std::function<void(const std::string&, const std::vector<std::uint8_t>&)>;
+
+void WritePacketFiles(const BlueWavePacket& packet, const PutFile& put) {
   put(packet.bbs_id + ".INF", packet.InfBytes());
   put(packet.bbs_id + ".MIX", packet.MixBytes());
   put(packet.bbs_id + ".FTI", packet.FtiBytes());

@@ -1,6 +1,7 @@
-// A host for tests: forwards to another host (the real one or a memory host) and breaks what a test asks for. It never
-// sleeps (delays are recorded), never reads the real keyboard (keys come from a script),
-// draws the same random bytes in every run, and keeps what would go to the standard streams.
+// A host for tests: forwards to another host (the real one or a memory host) and breaks
+// what a test asks for. It never sleeps (delays are recorded), never reads the real
+// keyboard (keys come from a script), draws the same random bytes in every run, and keeps
+// what would go to the standard streams.
 #pragma once
 
 #include <cstddef>
