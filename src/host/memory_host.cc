@@ -61,6 +61,13 @@ std::vector<std::string> Components(std::string_view path) {
   return parts;
 }
 
+// Whether a and b differ in the case of ASCII letters at most (as FoldCase folds them).
+bool SameFolded(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
+}
+
 class MemoryHostImpl final : public MemoryHost, private FailureNotes {
  public:
   explicit MemoryHostImpl(MemoryHostOptions options)
@@ -534,9 +541,8 @@ class MemoryHostImpl final : public MemoryHost, private FailureNotes {
     }
     if (result.entry.empty() || result.entry == "." || result.entry == "..") return result;
     // The entries are sorted bytewise: the first that folds alike is the one taken.
-    const std::string folded = FoldCase(result.entry);
     for (const auto& entry : directory.node->entries) {
-      if (FoldCase(entry.first) != folded) continue;
+      if (!SameFolded(entry.first, result.entry)) continue;
       result.path.resize(result.path.size() - result.entry.size());
       result.entry = entry.first;
       result.path += result.entry;

@@ -61,6 +61,7 @@ TEST(FuzzReplay, GeneratedSeedsConvertCompletely) {
                         Case{"rep2bw", "generated", "reply/FUZZ.UPL", "reply/FUZZ.MSG"},
                         Case{"bw2rep", "upi-set", "reply/FUZZ.MSG", "reply/FUZZ.UPI"},
                         Case{"bw2rep", "upl-set", "reply/FUZZ.MSG", "reply/FUZZ.UPL"}}) {
+    testing::KeepFuzzScratch();
     SCOPED_TRACE(std::string(c.target) + "/" + c.seed);
     ASSERT_EQ(Replay(Target(c.target), Seed(c.target, c.seed)), "");
     EXPECT_TRUE(testing::FuzzScratch().Exists(c.made));

@@ -65,24 +65,43 @@ std::string EncodeReplyTextFiles(const std::vector<std::pair<std::string, std::s
 
 namespace {
 
-// A run's own memory host with its scratch directory in it, kept until the next run.
+// A memory host of its own with the scratch directory in it.
 struct Scratch {
   std::unique_ptr<MemoryHost> host = MakeMemoryHost();
   MemoryDir dir{*host};
 };
 
-std::unique_ptr<Scratch>& LastScratch() {
-  static std::unique_ptr<Scratch> last;
-  return last;
+struct Kept {
+  bool asked = false;
+  std::unique_ptr<Scratch> last;
+};
+
+Kept& KeptScratch() {
+  static Kept kept;
+  return kept;
 }
 
-Scratch& EmptyScratch() { return *(LastScratch() = std::make_unique<Scratch>()); }
+// The scratch of one run: freed with the run (libFuzzer takes memory a run leaves behind
+// for a leak, and runs the input again to find it), or kept when asked.
+class RunScratch {
+ public:
+  ~RunScratch() {
+    if (KeptScratch().asked) KeptScratch().last = std::move(scratch_);
+  }
+  Scratch& operator*() { return *scratch_; }
+
+ private:
+  std::unique_ptr<Scratch> scratch_ = std::make_unique<Scratch>();
+};
 
 }  // namespace
 
+void KeepFuzzScratch() { KeptScratch().asked = true; }
+
 const TestDir& FuzzScratch() {
-  if (!LastScratch()) EmptyScratch();
-  return LastScratch()->dir;
+  Kept& kept = KeptScratch();
+  if (!kept.last) kept.last = std::make_unique<Scratch>();
+  return kept.last->dir;
 }
 
 namespace {
@@ -211,7 +230,8 @@ std::string RunReplyMode(Scratch& scratch, void (*conversion)(Runtime&, const Lo
 }  // namespace
 
 std::string FuzzBlueWaveToQwk(FuzzBytes data) {
-  Scratch& scratch = EmptyScratch();
+  RunScratch run_scratch;
+  Scratch& scratch = *run_scratch;
   FuzzInput input(data);
   const std::string base = std::string("packet/") + kBbsId;
   Files kept, consumed;
@@ -228,7 +248,8 @@ std::string FuzzBlueWaveToQwk(FuzzBytes data) {
 }
 
 std::string FuzzRepToBlueWave(FuzzBytes data) {
-  Scratch& scratch = EmptyScratch();
+  RunScratch run_scratch;
+  Scratch& scratch = *run_scratch;
   FuzzInput input(data);
   Files kept, consumed;
   Add(kept, std::string("home/") + kBbsId + ".INF", input.NextFile());
@@ -239,7 +260,8 @@ std::string FuzzRepToBlueWave(FuzzBytes data) {
 }
 
 std::string FuzzBlueWaveToRep(FuzzBytes data) {
-  Scratch& scratch = EmptyScratch();
+  RunScratch run_scratch;
+  Scratch& scratch = *run_scratch;
   FuzzInput input(data);
   const std::string base = std::string("reply/") + kBbsId;
   Files kept, consumed;
@@ -297,7 +319,8 @@ ExpectedConfiguration ModelConfiguration(std::string text) {
 }  // namespace
 
 std::string FuzzConfiguration(FuzzBytes data) {
-  Scratch& scratch = EmptyScratch();
+  RunScratch run_scratch;
+  Scratch& scratch = *run_scratch;
   const std::string text(reinterpret_cast<const char*>(data.data()), data.size());
   Files kept{{"bin/corvane.CFG", text}};
   Lay(scratch.dir, kept);

@@ -42,8 +42,10 @@ class FuzzInput {
 // The record NextFile reads back (nullopt: the missing-file mark).
 std::string EncodeFuzzFile(const std::optional<std::string>& bytes);
 
-// The scratch directory of the last run (a directory in a memory host of its own): each
-// target but the archive one starts a new one and leaves what the run left there.
+// Every target but the archive one runs in a scratch directory of a memory host of its own,
+// freed with the run. Once KeepFuzzScratch was called, the last run's scratch is kept, and
+// FuzzScratch gives it with what the run left there.
+void KeepFuzzScratch();
 const TestDir& FuzzScratch();
 
 // BW-QWK on BBS.INF, .MIX, .FTI and .DAT, in that order (the .DAT takes the rest).
