@@ -1,6 +1,5 @@
 #include "shell/read_configuration.h"
 
-#include <array>
 #include <cstddef>
 #include <optional>
 #include <vector>
@@ -17,7 +16,7 @@ namespace {
 // skipped rather than held, and the line is refused.
 constexpr std::size_t kLineKeepLimit = kHostPathLimit + 1024;
 
-// Reads a text file byte by byte from a stream (a failing read ends as a run-time failure).
+// Reads a text file byte by byte from its stream (a failing read ends as a run-time failure).
 class ConfigurationText {
  public:
   explicit ConfigurationText(StreamFile& file) : file_(file) {}
@@ -44,33 +43,22 @@ class ConfigurationText {
  private:
   // The next byte, or -1 at the end of the file or after a Ctrl-Z.
   int Peek() {
-    if (ended_) return -1;
-    if (offset_ == filled_) {
-      offset_ = 0;
-      filled_ = file_.Read(buffer_.data(), buffer_.size());
-      if (filled_ == 0) {
-        ended_ = true;
-        return -1;
-      }
+    if (next_ < 0 && !ended_) {
+      unsigned char c = 0;
+      if (file_.Read(&c, 1) == 1 && c != kCtrlZ) next_ = c;
+      else ended_ = true;
     }
-    const auto c = static_cast<unsigned char>(buffer_[offset_]);
-    if (c == kCtrlZ) {
-      ended_ = true;
-      return -1;
-    }
-    return c;
+    return next_;
   }
 
   int Next() {
     const int c = Peek();
-    if (c >= 0) ++offset_;
+    next_ = -1;
     return c;
   }
 
   StreamFile& file_;
-  std::array<char, 512> buffer_{};
-  std::size_t offset_ = 0;
-  std::size_t filled_ = 0;
+  int next_ = -1;  // the byte Peek found, not yet taken
   bool ended_ = false;
 };
 
