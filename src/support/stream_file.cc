@@ -215,8 +215,9 @@ bool StreamFile::Write(const void* buffer, std::size_t count) {
   if (short_write_) return false;
   if (count == 0) return true;
   bool written = true;
-  // The first write into a window of read-ahead starts a window of its own there.
-  if (!dirty_ || cursor_ + count > window_.bytes) {
+  // The first write into a window of read-ahead starts a window of its own there; a write
+  // too large for the window goes straight to the file after what the window holds.
+  if (!dirty_ || cursor_ + count > window_.bytes || count >= window_.bytes) {
     written = WriteBack();
     Rebase();
     if (short_write_) return false;

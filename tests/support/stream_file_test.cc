@@ -91,6 +91,19 @@ TEST_F(StreamFileTest, SeekBackAfterALargeReadGetsTheFileBytes) {
   EXPECT_EQ(file.Position(), 149110);
 }
 
+// A write of a whole window's size goes past the window: what the window holds must reach
+// the file first, not over it later.
+TEST_F(StreamFileTest, WindowSizedWriteAfterAStepBackIntoTheWindow) {
+  StreamFile file(rt_);
+  ASSERT_EQ(file.Create(dir_.file("out.bin")), kDosOk);
+  ASSERT_TRUE(file.Write("0123456789"));
+  file.Seek(0);
+  const std::string large(64 * 1024, 'L');
+  ASSERT_TRUE(file.Write(large));
+  ASSERT_TRUE(file.Close());
+  EXPECT_EQ(dir_.Read("out.bin"), large);
+}
+
 TEST_F(StreamFileTest, OpenFindsAnyCaseAndRefusesMissingFilesAndDirectories) {
   dir_.Write("Input.Dat", "content");
   std::filesystem::create_directory(dir_.path() / "folder");
