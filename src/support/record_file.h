@@ -32,7 +32,9 @@ class RecordFile {
   std::uint32_t Position() const { return RecordAt(stream_.Position()); }
   // The window's first record and how many whole records it holds.
   std::uint32_t window_first() const { return RecordAt(stream_.window_start()); }
-  std::uint32_t window_records() const { return RecordAt(static_cast<std::int64_t>(stream_.window_held())); }
+  std::uint32_t window_records() const {
+    return RecordAt(static_cast<std::int64_t>(stream_.window_held()));
+  }
 
   void Seek(std::uint32_t record_number) {
     if (is_open()) stream_.Seek(static_cast<std::int64_t>(record_number) * record_size_);

@@ -86,7 +86,8 @@ void StreamFile::MoveTo(std::int64_t offset) {
   if (reports_) {
     const auto unit = static_cast<std::int64_t>(window_.unit);
     // A file of records moves by whole records.
-    const bool by_record = unit <= std::numeric_limits<std::uint16_t>::max() && offset % unit == 0 &&
+    const bool by_record = unit <= std::numeric_limits<std::uint16_t>::max() &&
+                           offset % unit == 0 &&
                            offset / unit <= std::numeric_limits<std::uint32_t>::max();
     const std::int64_t position =
         by_record ? dos_rseek(rt_, file_, static_cast<std::uint32_t>(offset / unit),

@@ -1,4 +1,4 @@
-// The buffered file every file of a run is read and written through. One window of the
+// The buffered file through which the program reads and writes its files. One window of the
 // file is held in memory: what a fill read ahead of the position, or what writes put there
 // and have not yet written back; a move inside the window moves in memory only. Writes are
 // collected in the window so a message costs no system call per field. Reads and writes
