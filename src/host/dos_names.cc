@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "host/dos_errors.h"
+#include "host/file_moves.h"
 #include "host/host.h"
 
 namespace corvane {
@@ -18,33 +19,11 @@ namespace {
 // Enough for the directories one run touches; beyond that the cache starts afresh.
 constexpr std::size_t kMaxCachedListings = 64;
 
-// Marks our temporaries among the other hidden names of a directory.
-constexpr std::string_view kTemporaryMark = ".corvane-tmp-";
-
 bool SameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 }  // namespace
-
-std::string TemporaryName(std::string_view entry, long process, unsigned serial) {
-  return "." + std::string(entry) + std::string(kTemporaryMark) + std::to_string(process) + "-" +
-         std::to_string(serial);
-}
-
-bool IsTemporaryName(std::string_view name) {
-  const std::size_t mark = name.find(kTemporaryMark);
-  if (name.size() < 2 || name[0] != '.' || mark == std::string_view::npos || mark < 2)
-    return false;
-  std::string_view rest = name.substr(mark + kTemporaryMark.size());
-  const std::size_t dash = rest.find('-');
-  auto digits = [](std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(),
-                                        [](char c) { return c >= '0' && c <= '9'; });
-  };
-  return dash != std::string_view::npos && digits(rest.substr(0, dash)) &&
-         digits(rest.substr(dash + 1));
-}
 
 std::string FinalNameOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');

@@ -64,11 +64,6 @@ class NameResolver {
   int scans_ = 0;
 };
 
-// Our temporaries: ".NAME.corvane-tmp-PID-N" beside NAME, a hidden name no other program
-// takes for one of its files.
-std::string TemporaryName(std::string_view entry, long process, unsigned serial);
-// Whether an entry is named as TemporaryName names them.
-bool IsTemporaryName(std::string_view entry);
 // The name the user knows for a path: a temporary of ours stands for its final name.
 std::string FinalNameOf(const std::string& path);
 

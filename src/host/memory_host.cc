@@ -14,6 +14,7 @@
 
 #include "host/dos_errors.h"
 #include "host/dos_names.h"
+#include "host/file_moves.h"
 #include "host/time_zone.h"
 
 namespace corvane {
@@ -241,12 +242,13 @@ class MemoryHostImpl final : public MemoryHost, private FailureNotes {
     if (directory.error != 0) return DosErrorFromErrno(directory.error, directory.error == ENOENT);
     if (directory.node->kind != EntryKind::kDirectory) return DosErrorFromErrno(ENOTDIR);
     for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string entry = TemporaryName(resolved.entry, kProcessId, ++temporaries_made_);
+      const std::string path = HiddenTemporaryPath(resolved.directory + "/" + resolved.entry,
+                                                    kProcessId, ++temporaries_made_);
       // O_CREAT | O_EXCL: any entry of the name, a link included, is taken.
-      if (directory.node->entries.count(entry) != 0) continue;
+      if (directory.node->entries.count(EntryOf(path)) != 0) continue;
       NodePtr node = NewNode(EntryKind::kRegular);
-      Link(*directory.node, entry, node);
-      *temporary = resolved.directory + "/" + entry;
+      Link(*directory.node, EntryOf(path), node);
+      *temporary = path;
       *handle = Adopt(node, *temporary, true, true);
       return kDosOk;
     }
@@ -285,7 +287,7 @@ class MemoryHostImpl final : public MemoryHost, private FailureNotes {
     if (found.node->kind != EntryKind::kDirectory) return DosErrorFromErrno(ENOTDIR);
     auto& entries = found.node->entries;
     for (auto it = entries.begin(); it != entries.end();) {
-      if (IsTemporaryName(it->first) && it->second->kind == EntryKind::kRegular) {
+      if (IsHiddenTemporaryName(it->first) && it->second->kind == EntryKind::kRegular) {
         Unlinked(*it->second);
         it = entries.erase(it);
       } else {

@@ -253,21 +253,14 @@ class PosixHost final : public Host, private FailureNotes {
     *handle = kNoFile;
     ResolvedName resolved = names_.Resolve(final_name);
     if (resolved.error != kDosOk) return resolved.error;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string entry = TemporaryName(resolved.entry, getpid(), ++temporaries_made_);
-      std::string path = resolved.directory + "/" + entry;
-      int descriptor;
-      do descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-      while (descriptor < 0 && errno == EINTR);
-      if (descriptor < 0 && errno == EEXIST) continue;
-      if (descriptor < 0) return DosErrorFromErrno(errno, errno == ENOENT);
-      names_.NoteCreated(names_.Resolve(path));
-      *handle = descriptor;
-      *temporary = path;
-      handle_paths_[descriptor] = path;
-      return kDosOk;
-    }
-    return DosErrorFromErrno(EEXIST);
+    std::string path;
+    const int descriptor = CreateHiddenTemporary(resolved.directory + "/" + resolved.entry, 0666, &path);
+    if (descriptor < 0) return DosErrorFromErrno(errno, errno == ENOENT);
+    names_.NoteCreated(names_.Resolve(path));
+    *handle = descriptor;
+    *temporary = path;
+    handle_paths_[descriptor] = path;
+    return kDosOk;
   }
 
   int ReplaceFile(std::string_view temporary, std::string_view final_name) override {
@@ -311,7 +304,7 @@ class PosixHost final : public Host, private FailureNotes {
       // Only what CreateTemporary makes: a regular file named ".NAME<mark>PID-N". Anything
       // else that merely looks like one is somebody else's, and stays.
       struct stat info;
-      if (IsTemporaryName(name) &&
+      if (IsHiddenTemporaryName(name) &&
           fstatat(dirfd(listing.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
           S_ISREG(info.st_mode))
         found.emplace_back(name);
@@ -503,7 +496,6 @@ class PosixHost final : public Host, private FailureNotes {
   std::string argv0_;
   std::string start_directory_;
   NameResolver names_;
-  unsigned temporaries_made_ = 0;
   std::unordered_map<FileHandle, std::string> handle_paths_;
 };
 

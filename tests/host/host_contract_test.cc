@@ -346,7 +346,7 @@ struct HostAndDir {
 HostAndDir Make(bool memory) {
   if (!memory) return {MakePosixHost("corvane"), std::make_unique<testing::TempDir>()};
   std::unique_ptr<MemoryHost> host = MakeMemoryHost();
-  auto dir = std::make_unique<testing::MemoryDir>(*host);
+  std::unique_ptr<TestDir> dir = testing::MakeMemoryDir(*host);
   return {std::move(host), std::move(dir)};
 }
 

@@ -31,7 +31,7 @@ FaultRuntime FaultRuntime::Sibling() const {
 }
 
 const TestDir& FaultRuntime::NewDir() {
-  if (memory_ != nullptr) return *dirs_.emplace_back(std::make_unique<MemoryDir>(*memory_));
+  if (memory_ != nullptr) return *dirs_.emplace_back(MakeMemoryDir(*memory_));
   return *dirs_.emplace_back(std::make_unique<TempDir>());
 }
 

@@ -68,7 +68,7 @@ namespace {
 // A memory host of its own with the scratch directory in it.
 struct Scratch {
   std::unique_ptr<MemoryHost> host = MakeMemoryHost();
-  MemoryDir dir{*host};
+  std::unique_ptr<TestDir> dir = MakeMemoryDir(*host);
 };
 
 struct Kept {
@@ -101,7 +101,7 @@ void KeepFuzzScratch() { KeptScratch().asked = true; }
 const TestDir& FuzzScratch() {
   Kept& kept = KeptScratch();
   if (!kept.last) kept.last = std::make_unique<Scratch>();
-  return kept.last->dir;
+  return *kept.last->dir;
 }
 
 namespace {
@@ -165,14 +165,14 @@ std::string CheckRun(Scratch& scratch, const Outcome& outcome, const Files& kept
     problem("exit code " + std::to_string(outcome.exit_code));
   if (outcome.open_handles != 0)
     problem(std::to_string(outcome.open_handles) + " file handles left open");
-  if (scratch.dir.ReadRegular(kCanary) != kCanaryBytes) problem("a file outside the run changed");
+  if (scratch.dir->ReadRegular(kCanary) != kCanaryBytes) problem("a file outside the run changed");
   // The host holds nothing else: the run made nothing outside the scratch directory.
   if (scratch.host->List("/") != std::vector<std::string>{"tmp"} ||
       scratch.host->List("/tmp").size() != 1)
     problem("an entry made outside the run's directories");
   auto check = [&](const Files& files, const char* what) {
     for (const auto& [name, bytes] : files) {
-      std::optional<std::string> now = scratch.dir.ReadRegular(name);
+      std::optional<std::string> now = scratch.dir->ReadRegular(name);
       if (!now) {
         problem(std::string(what) + " " + name + " is gone");
       } else if (*now != bytes) {
@@ -217,14 +217,14 @@ std::string Unexpected(const std::vector<std::string>& entries,
 // checks of every run, it writes nothing into home/ or packet/.
 std::string RunReplyMode(Scratch& scratch, void (*conversion)(Runtime&, const Locations&),
                          const Files& kept, const Files& consumed, const Files& other) {
-  const Locations locations = RunLocations(scratch.dir, "packet", "reply", "home");
-  for (const Files* files : {&kept, &consumed, &other}) Lay(scratch.dir, *files);
+  const Locations locations = RunLocations(*scratch.dir, "packet", "reply", "home");
+  for (const Files* files : {&kept, &consumed, &other}) Lay(*scratch.dir, *files);
   const Outcome outcome = Run(scratch, conversion, locations);
   std::vector<std::string> home_allowed;
   for (const auto& [name, bytes] : kept) home_allowed.push_back(name);
   return CheckRun(scratch, outcome, kept, consumed) +
-         Unexpected(EntriesIn(scratch.dir, "home"), home_allowed) +
-         Unexpected(EntriesIn(scratch.dir, "packet"), {});
+         Unexpected(EntriesIn(*scratch.dir, "home"), home_allowed) +
+         Unexpected(EntriesIn(*scratch.dir, "packet"), {});
 }
 
 }  // namespace
@@ -240,9 +240,9 @@ std::string FuzzBlueWaveToQwk(FuzzBytes data) {
   Add(consumed, base + ".FTI", input.NextFile());
   Add(consumed, base + ".DAT", input.ended() ? std::nullopt : std::optional(input.Rest()));
   // The packet directory is the program's own, so the .INF is its own copy too.
-  const Locations locations = RunLocations(scratch.dir, "packet", "packet", "packet");
-  Lay(scratch.dir, kept);
-  Lay(scratch.dir, consumed);
+  const Locations locations = RunLocations(*scratch.dir, "packet", "packet", "packet");
+  Lay(*scratch.dir, kept);
+  Lay(*scratch.dir, consumed);
   const Outcome outcome = Run(scratch, ConvertBlueWaveToQwk, locations);
   return CheckRun(scratch, outcome, kept, consumed);
 }
@@ -323,12 +323,12 @@ std::string FuzzConfiguration(FuzzBytes data) {
   Scratch& scratch = *run_scratch;
   const std::string text(reinterpret_cast<const char*>(data.data()), data.size());
   Files kept{{"bin/corvane.CFG", text}};
-  Lay(scratch.dir, kept);
+  Lay(*scratch.dir, kept);
   Locations locations;
   const Outcome outcome = Run(
       scratch,
       [&](Runtime& rt, const Locations&) {
-        ReadConfiguration(rt, scratch.dir.file("bin/corvane"), locations);
+        ReadConfiguration(rt, scratch.dir->file("bin/corvane"), locations);
       },
       locations);
   std::string problems = CheckRun(scratch, outcome, kept, {});

@@ -1,8 +1,9 @@
 // A directory a test lays its files in and looks at afterwards: on disk (TempDir) or in a
-// memory host (MemoryDir), so a fixture chooses where its runs take place.
+// memory host (MakeMemoryDir), so a fixture chooses where its runs take place.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,31 +44,7 @@ class TestDir {
   virtual void AddName(std::string_view existing, std::string_view name) const = 0;
 };
 
-// A directory of its own in a memory host.
-class MemoryDir final : public TestDir {
- public:
-  explicit MemoryDir(MemoryHost& host);
-  MemoryDir(const MemoryDir&) = delete;
-  MemoryDir& operator=(const MemoryDir&) = delete;
-
-  std::string dir() const override { return path_ + "/"; }
-  void Write(std::string_view name, std::string_view bytes) const override;
-  using TestDir::Write;
-  std::string Read(std::string_view name) const override;
-  std::optional<std::string> ReadRegular(std::string_view name) const override;
-  bool Exists(std::string_view name) const override;
-  std::vector<std::string> List(std::string_view below = {}) const override;
-  void MakeDirectory(std::string_view name) const override;
-  void Remove(std::string_view name) const override;
-  void PlantLink(std::string_view name, std::string_view target) const override;
-  void PlantFifo(std::string_view name) const override;
-  void AddName(std::string_view existing, std::string_view name) const override;
-
- private:
-  std::string Path(std::string_view name) const { return path_ + "/" + std::string(name); }
-
-  MemoryHost& host_;
-  std::string path_;
-};
+// A new directory of its own in a memory host (as mkdtemp makes them on disk).
+std::unique_ptr<TestDir> MakeMemoryDir(MemoryHost& host);
 
 }  // namespace corvane::testing
