@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "bw2qwk/indexes.h"
+#include "bw2qwk/message_text.h"
 #include "formats/blue_wave_mail.h"
 #include "formats/qwk_message.h"
 #include "host/file.h"
@@ -26,6 +28,9 @@ namespace corvane {
 inline constexpr std::uint32_t kTextBufferSize = 64496;
 // The .DAT is read, and MESSAGES.DAT written, in blocks of this size.
 inline constexpr std::size_t kIoBlockSize = std::size_t{1} << 20;
+// Room for a whole block of finished messages plus the largest message there can be.
+inline constexpr std::size_t kOutputBufferSize =
+    kIoBlockSize + kQwkBlockSize + ReflowBound(kTextBufferSize);
 // How much of MESSAGES.DAT is written before its write to the disk is started, so the
 // flush at the end has little left to wait for.
 inline constexpr std::int64_t kWriteBackStep = std::int64_t{8} << 20;
@@ -34,8 +39,7 @@ inline constexpr int kRuntimeDiskReadError = 100;
 
 struct BlueWaveToQwkRun {
   BlueWaveToQwkRun(Runtime& runtime, const Locations& where)
-      : rt(runtime), locations(where), outputs(runtime), fti(runtime), dat(runtime),
-        messages(runtime) {}
+      : rt(runtime), locations(where), outputs(runtime), fti(runtime), dat(runtime) {}
 
   Runtime& rt;
   const Locations& locations;
@@ -43,7 +47,7 @@ struct BlueWaveToQwkRun {
   OutputSet outputs;  // MESSAGES.DAT, CONTROL.DAT and the index files, put in place together
   StreamFile fti;       // 186-byte records
   StreamFile dat;       // the message texts
-  StreamFile messages;  // MESSAGES.DAT, written as runs of bytes
+  File messages;        // MESSAGES.DAT, written in whole output buffers
   std::string fti_path;
   std::string messages_path;
 
@@ -61,7 +65,14 @@ struct BlueWaveToQwkRun {
   MemoryBlock output_buffer;
   std::size_t output_used = 0;
   std::size_t output_length = 0;  // text bytes of the message being built
+  // The buffer written before, being written while the next one fills: written_bytes of
+  // it are under way.
+  MemoryBlock written_buffer;
+  std::size_t written_bytes = 0;
   std::int64_t written_since_write_back = 0;
+  // Declared after the buffers and the file, so an early end waits for the block under way
+  // before they go.
+  std::unique_ptr<BlockWrites> messages_writes;
 
   FtiRecord record{};
   std::int32_t conference_number = 0;
@@ -86,8 +97,9 @@ void ReadMessageText(BlueWaveToQwkRun& state, std::uint32_t text_offset, std::in
 // writes the output buffer when it is full.
 void BuildMessageText(BlueWaveToQwkRun& state);
 void FinishMessage(BlueWaveToQwkRun& state);
-// Writes the finished messages of the output buffer, and starts their write to the disk
-// every kWriteBackStep bytes.
+// Hands the finished messages of the output buffer to the block writes (after the block
+// before is written), asks for their write to the disk every kWriteBackStep bytes, and
+// goes on in the other buffer.
 void WriteFinishedMessages(BlueWaveToQwkRun& state);
 // Writes what is left of MESSAGES.DAT and closes the files. Releases both buffers.
 void CloseConversionFiles(BlueWaveToQwkRun& state);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bw2qwk/blue_wave_to_qwk_run.h"
@@ -62,15 +63,16 @@ void OpenConversionFiles(BlueWaveToQwkRun& state) {
   if (state.fti.OpenForReading(state.fti_path) != kDosOk)
     ReportFailure(state.rt, DiskName(state.rt, state.fti_path) + " open error!");
 
-  // Room for a whole block read after the kept end of the window, and for a whole block
-  // of finished messages plus the largest message there can be.
+  // Room for a whole block read after the kept end of the window; two output buffers, one
+  // filling while the other is written.
   dos_getmem(state.rt, state.input_buffer, kIoBlockSize + kTextBufferSize);
-  dos_getmem(state.rt, state.output_buffer,
-             kIoBlockSize + kQwkBlockSize + ReflowBound(kTextBufferSize));
+  dos_getmem(state.rt, state.output_buffer, kOutputBufferSize);
+  dos_getmem(state.rt, state.written_buffer, kOutputBufferSize);
 
   state.messages_path = state.locations.packet_dir + "MESSAGES.DAT";
   if (state.outputs.Create(state.messages, state.messages_path) != kDosOk)
     ReportFailure(state.rt, "MESSAGES.DAT create error!");
+  state.messages_writes = state.rt.host.StartBlockWrites(state.messages.handle());
   // The packet block goes out with the first messages, in the same block write.
   QwkBlock block = MessagesPacketBlock();
   std::memcpy(state.output_buffer.data(), block.data(), block.size());
@@ -238,24 +240,42 @@ void FinishMessage(BlueWaveToQwkRun& state) {
   state.output_used += message_bytes;
 }
 
+namespace {
+
+// Waits for the block under way; a failed write call ends the run as a run-time failure, a
+// short one (a full disk) with its report.
+void WaitForWrittenBlock(BlueWaveToQwkRun& state) {
+  std::size_t transferred = 0;
+  const int error = state.messages_writes->Wait(&transferred);
+  if (error != kDosOk) RuntimeFailure(error);
+  if (transferred < state.written_bytes) MessagesWriteFailure(state);
+  state.written_bytes = 0;
+}
+
+}  // namespace
+
 void WriteFinishedMessages(BlueWaveToQwkRun& state) {
-  if (!state.messages.Write(state.output_buffer.data(), state.output_used))
-    MessagesWriteFailure(state);
+  EndRunOnSignal(state.rt);
+  WaitForWrittenBlock(state);
+  if (state.output_used == 0) return;
   state.written_since_write_back += static_cast<std::int64_t>(state.output_used);
-  state.output_used = 0;
-  if (state.written_since_write_back >= kWriteBackStep) {
-    state.messages.StartWriteBack();
-    state.written_since_write_back = 0;
-  }
+  const bool write_back = state.written_since_write_back >= kWriteBackStep;
+  if (write_back) state.written_since_write_back = 0;
+  state.output_buffer.swap(state.written_buffer);
+  state.written_bytes = std::exchange(state.output_used, 0);
+  state.messages_writes->Start(state.written_buffer.data(), state.written_bytes, write_back);
 }
 
 void CloseConversionFiles(BlueWaveToQwkRun& state) {
   state.fti.Close();
   WriteFinishedMessages(state);
-  if (!state.messages.Close()) MessagesWriteFailure(state);
+  WaitForWrittenBlock(state);
+  state.messages_writes.reset();
+  if (int error = state.messages.Close(); error != kDosOk) RuntimeFailure(error);
   state.dat.Close();
   dos_freemem(state.input_buffer);
   dos_freemem(state.output_buffer);
+  dos_freemem(state.written_buffer);
 }
 
 void DeletePacketInputs(BlueWaveToQwkRun& state) {

@@ -14,13 +14,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "host/dos_errors.h"
@@ -55,6 +58,36 @@ void FillRandom(unsigned char* bytes, std::size_t count) {
   }
   if (device >= 0) close(device);
   for (; count > 0; --count) *bytes++ = 0;
+}
+
+// Writes count bytes, going on after interruptions; *done says how many went. The errno of
+// the call that failed, 0 when none did.
+int WriteBytes(int descriptor, const void* buffer, std::size_t count, std::size_t* done) {
+  const auto* bytes = static_cast<const unsigned char*>(buffer);
+  *done = 0;
+  while (*done < count) {
+    ssize_t put = write(descriptor, bytes + *done, count - *done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (put == 0) break;
+    *done += static_cast<std::size_t>(put);
+  }
+  return 0;
+}
+
+int StartDeviceWrite(int descriptor, std::int64_t offset, std::int64_t length) {
+#if defined(__linux__)
+  if (sync_file_range(descriptor, static_cast<off_t>(offset), static_cast<off_t>(length),
+                      SYNC_FILE_RANGE_WRITE) == 0)
+    return kDosOk;
+  // A pipe or a file system without the call: nothing to start, no failure.
+  return errno == EINVAL || errno == ESPIPE ? kDosOk : DosErrorFromErrno(errno);
+#else
+  (void)descriptor, (void)offset, (void)length;
+  return kDosOk;
+#endif
 }
 
 class PosixHost final : public Host {
@@ -139,24 +172,19 @@ class PosixHost final : public Host {
 
   int WriteFile(FileHandle handle, const void* buffer, std::size_t count,
                 std::size_t* transferred) override {
-    const auto* bytes = static_cast<const unsigned char*>(buffer);
-    std::size_t done = 0;
-    while (done < count) {
-      ssize_t put = write(handle, bytes + done, count - done);
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        *transferred = done;
-        const int error = Failed(errno, PathOf(handle));
-        // A full disk or the file size limit: a short write, as DOS gives it.
-        if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) return kDosOk;
-        return error;
-      }
-      if (put == 0) break;
-      done += static_cast<std::size_t>(put);
-    }
-    *transferred = done;
-    return kDosOk;
+    return WriteResult(handle, WriteBytes(handle, buffer, count, transferred));
   }
+
+  // The system's errno of a write (0 when it went well) as WriteFile gives it.
+  int WriteResult(FileHandle handle, int error_number) {
+    if (error_number == 0) return kDosOk;
+    const int error = Failed(error_number, PathOf(handle));
+    // A full disk or the file size limit: a short write, as DOS gives it.
+    if (error_number == ENOSPC || error_number == EFBIG || error_number == EDQUOT) return kDosOk;
+    return error;
+  }
+
+  std::unique_ptr<BlockWrites> StartBlockWrites(FileHandle handle) override;
 
   int SeekFile(FileHandle handle, std::int64_t offset, int origin,
                std::int64_t* position) override {
@@ -240,16 +268,7 @@ class PosixHost final : public Host {
   }
 
   int StartWriteBack(FileHandle handle, std::int64_t offset, std::int64_t length) override {
-#if defined(__linux__)
-    if (sync_file_range(handle, static_cast<off_t>(offset), static_cast<off_t>(length),
-                        SYNC_FILE_RANGE_WRITE) == 0)
-      return kDosOk;
-    // A pipe or a file system without the call: nothing to start, no failure.
-    return errno == EINVAL || errno == ESPIPE ? kDosOk : DosErrorFromErrno(errno);
-#else
-    (void)handle, (void)offset, (void)length;
-    return kDosOk;
-#endif
+    return StartDeviceWrite(handle, offset, length);
   }
 
   int CreateTemporary(std::string_view final_name, FileHandle* handle,
@@ -562,6 +581,89 @@ class PosixHost final : public Host {
   std::unordered_map<FileHandle, std::string> handle_paths_;
   SystemFailure last_failure_;
 };
+
+// Each block is written on a thread of its own, so the conversion goes on with the next
+// one while the system copies this one into the page cache. Only the write and the
+// write-back run there; the result is taken (and a failure remembered) on the caller's
+// thread in Wait, so the host's state is touched by one thread only.
+class ThreadBlockWrites final : public BlockWrites {
+ public:
+  ThreadBlockWrites(PosixHost& host, FileHandle handle)
+      : host_(host), handle_(handle), thread_([this] { Run(); }) {}
+
+  ~ThreadBlockWrites() override {
+    {
+      std::lock_guard lock(mutex_);
+      quit_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+  void Start(const void* buffer, std::size_t count, bool write_back) override {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !busy_; });
+    buffer_ = buffer;
+    count_ = count;
+    write_back_ = write_back;
+    busy_ = true;
+    lock.unlock();
+    changed_.notify_all();
+  }
+
+  int Wait(std::size_t* transferred) override {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !busy_; });
+    *transferred = std::exchange(done_, 0);
+    return host_.WriteResult(handle_, std::exchange(error_, 0));
+  }
+
+ private:
+  void Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return busy_ || quit_; });
+      if (!busy_) return;
+      lock.unlock();
+      std::size_t done = 0;
+      const int error = WriteBytes(handle_, buffer_, count_, &done);
+      written_ += static_cast<std::int64_t>(done);
+      if (error == 0 && write_back_) {
+        StartDeviceWrite(handle_, write_back_from_, written_ - write_back_from_);
+        write_back_from_ = written_;
+      }
+      lock.lock();
+      done_ = done;
+      error_ = error;
+      busy_ = false;
+      changed_.notify_all();
+    }
+  }
+
+  PosixHost& host_;
+  const FileHandle handle_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool busy_ = false;  // a block is handed over and not yet written
+  bool quit_ = false;
+  const void* buffer_ = nullptr;
+  std::size_t count_ = 0;
+  bool write_back_ = false;
+  std::size_t done_ = 0;
+  int error_ = 0;
+  // The writing thread's own.
+  std::int64_t written_ = 0;
+  std::int64_t write_back_from_ = 0;
+  std::thread thread_;  // last: it starts once everything above is set up
+};
+
+std::unique_ptr<BlockWrites> PosixHost::StartBlockWrites(FileHandle handle) {
+  try {
+    return std::make_unique<ThreadBlockWrites>(*this, handle);
+  } catch (const std::system_error&) {
+    return Host::StartBlockWrites(handle);  // no thread to be had: written at once
+  }
+}
 
 }  // namespace
 
