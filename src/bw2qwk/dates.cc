@@ -53,17 +53,22 @@ std::array<std::uint8_t, 8> ConvertFidoDate(DateText d) {
           At(d, 9)};
 }
 
-QwkDateTime ConvertDateText(DateText d) {
-  QwkDateTime result;
+void PutQwkDateTime(DateText d, std::uint8_t* date, std::uint8_t* time) {
   std::size_t time_start;  // 1-based
   if (const bool two_blanks = IsTwoBlankQwkForm(d); two_blanks || IsOneBlankQwkForm(d)) {
-    std::copy_n(d.begin(), 8, result.date.begin());
+    std::copy_n(d.begin(), 8, date);
     time_start = two_blanks ? 11 : 10;
   } else {
-    result.date = ConvertFidoDate(d);
+    const std::array<std::uint8_t, 8> fido = ConvertFidoDate(d);
+    std::copy_n(fido.begin(), 8, date);
     time_start = 12;
   }
-  std::copy_n(d.begin() + (time_start - 1), 5, result.time.begin());
+  std::copy_n(d.begin() + (time_start - 1), 5, time);
+}
+
+QwkDateTime ConvertDateText(DateText d) {
+  QwkDateTime result;
+  PutQwkDateTime(d, result.date.data(), result.time.data());
   return result;
 }
 

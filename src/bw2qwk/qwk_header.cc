@@ -62,9 +62,7 @@ void BuildQwkHeader(const FtiRecord& record, std::size_t output_length,
   std::memset(out, ' ', kQwkBlockSize);
   if (GetWord(r + fti::kFlags) & fti::kPrivateFlag) out[qwk::kStatus] = '*';
   PutNumber(out + qwk::kNumber, qwk::kNumberWidth, GetWord(r + fti::kMessageNumber));
-  QwkDateTime when = ConvertDateText(DateText(r + fti::kDate, fti::kDateWidth));
-  std::memcpy(out + qwk::kDate, when.date.data(), when.date.size());
-  std::memcpy(out + qwk::kTime, when.time.data(), when.time.size());
+  PutQwkDateTime(DateText(r + fti::kDate, fti::kDateWidth), out + qwk::kDate, out + qwk::kTime);
   PutName(out + qwk::kTo, r + fti::kToName);
   PutName(out + qwk::kFrom, r + fti::kFromName);
   PutName(out + qwk::kSubject, r + fti::kSubject);
