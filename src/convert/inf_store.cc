@@ -1,6 +1,9 @@
 #include "convert/inf_store.h"
 
+#include "convert/convert_console.h"
+#include "host/file.h"
 #include "host/file_moves.h"
+#include "support/output_set.h"
 
 namespace corvane {
 
@@ -18,6 +21,11 @@ std::optional<std::string> KeepInf(Host& host, const std::string& inf_path, cons
   if (!directory) return std::string("neither XDG_DATA_HOME nor HOME is set");
   std::string error;
   if (!MakePrivateDirectories(*directory, &error)) return error;
+  // Two runs keeping .INFs at once each hold the store for their copy, so neither takes
+  // the other's temporary for one a killed run left.
+  File lock;
+  if (ClaimDirectory(host, *directory, &lock, EndOnSignal) == kDosLockViolation)
+    return "another run is converting in " + *directory;
   *kept_path = *directory + "/" + bbs_id + ".INF";
   if (!CopyFileAtomically(inf_path, *kept_path, &error)) return error;
   return std::nullopt;

@@ -24,8 +24,15 @@ std::string KeepEarlierFile(const std::string& path) {
   return kept;
 }
 
-WrittenArchive WriteOutputArchive(const std::string& directory, const std::vector<std::string>& names,
-                                  const std::string& final_path, const std::function<void()>& check_signals) {
+WrittenArchive WriteOutputArchive(Host& host, const std::string& directory, const std::vector<std::string>& names,
+                                  const std::string& output_dir, const std::string& final_path,
+                                  const std::function<void()>& check_signals) {
+  // Held while our temporary is there, so no other run takes it for a killed run's. A lock
+  // that cannot be had for another reason (a directory one may write but not read) leaves
+  // the writing as it was.
+  File lock;
+  if (ClaimDirectory(host, output_dir, &lock, check_signals) == kDosLockViolation)
+    FailConvert("another run is converting in " + output_dir + " - try again later");
   std::string error;
   std::unique_ptr<ZipWriter> zip = ZipWriter::Create(final_path, &error);
   if (!zip) FailConvert("cannot write into the directory of " + final_path + ": " + error);

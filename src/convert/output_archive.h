@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "host/host.h"
+
 namespace corvane {
 
 struct WrittenArchive {
@@ -14,11 +16,14 @@ struct WrittenArchive {
   std::string earlier_kept_as;  // where an earlier file of the name went, if there was one
 };
 
+// Writes the files names of directory into final_path, in output_dir, whose lock it holds
+// meanwhile (waiting a few seconds for another run there; temporaries of killed runs go).
 // Ends with FailConvert when the archive cannot be written; nothing is left behind then
 // but the earlier file, under its own name or under the one it was kept as.
 // check_signals runs between blocks and may end the run (the temporary file goes then).
-WrittenArchive WriteOutputArchive(const std::string& directory, const std::vector<std::string>& names,
-                                  const std::string& final_path, const std::function<void()>& check_signals);
+WrittenArchive WriteOutputArchive(Host& host, const std::string& directory, const std::vector<std::string>& names,
+                                  const std::string& output_dir, const std::string& final_path,
+                                  const std::function<void()>& check_signals);
 
 // NAME.1, NAME.2, ...: the first name not taken gets the file at path.
 std::string KeepEarlierFile(const std::string& path);

@@ -71,12 +71,18 @@ std::unique_ptr<ArchiveReader> OpenArchive(Host& host, const std::string& path) 
   FailConvert("cannot read " + path + " as an archive: " + error);
 }
 
+// For an input that is not a regular file: what is there instead, or missing for nothing.
+std::string NotRegularReason(const std::string& path, const char* missing) {
+  return PathExists(path) ? std::string(RefusalReason(kRefusedNotRegular)) : missing;
+}
+
 // The .INF for a reply conversion, copied to inf_copy_path; returns where it came from.
 std::optional<std::string> ProvideInf(Host& host, const ConvertOptions& options, const std::string& bbs_id,
                                       const std::string& inf_copy_path) {
   std::optional<std::string> source;
   if (!options.inf_file.empty()) {
-    if (RegularFileSize(options.inf_file) < 0) FailConvert("--inf " + options.inf_file + ": no such file");
+    if (RegularFileSize(options.inf_file) < 0)
+      FailConvert("--inf " + options.inf_file + ": " + NotRegularReason(options.inf_file, "no such file"));
     source = options.inf_file;
   } else {
     source = FindKeptInf(host, bbs_id);
@@ -134,7 +140,7 @@ ConversionEnd RunConversion(Host& host, PacketKind kind, const Locations& locati
 int Convert(Host& host, const ConvertOptions& options, ConvertReport& report) {
   const std::string& archive = options.archive;
   const long long archive_size = RegularFileSize(archive);
-  if (archive_size < 0) FailConvert(archive + ": no such file (or not a regular file)");
+  if (archive_size < 0) FailConvert(archive + ": " + NotRegularReason(archive, "no such file (or not a regular file)"));
   std::string output_dir = options.output_dir.empty() ? DirectoryOfPath(archive) : options.output_dir;
   while (output_dir.size() > 1 && output_dir.back() == '/') output_dir.pop_back();
   if (!IsDirectory(output_dir)) FailConvert("-o " + output_dir + ": not a directory");
@@ -220,7 +226,7 @@ int Convert(Host& host, const ConvertOptions& options, ConvertReport& report) {
   const OutputFigures figures{end.converted.items,
                               static_cast<std::int64_t>(end.converted.conferences.size())};
   report.Progress("Packing " + final_path + "...");
-  const WrittenArchive written = WriteOutputArchive(packet_dir, outputs, final_path, EndOnSignal);
+  const WrittenArchive written = WriteOutputArchive(host, packet_dir, outputs, output_dir, final_path, EndOnSignal);
   if (!written.earlier_kept_as.empty())
     report.Line("Kept the earlier " + final_path + " as " + written.earlier_kept_as);
   report.Line("Wrote " + final_path + " (zip, " + FilesText(outputs.size()) + ")");

@@ -1,6 +1,7 @@
 #include "host/file_moves.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,9 @@ std::string DirectoryOf(const std::string& path) {
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
 }
+
+// Temporaries made by this process so far: with the process id, a name no other run uses.
+std::atomic<unsigned> temporaries_made{0};
 
 void SyncDirectory(const std::string& directory) {
   int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -64,6 +68,35 @@ RenameResult RenameWithoutReplacing(const std::string& from, const std::string& 
   return RenameResult::kDone;
 }
 
+int CreateHiddenTemporary(const std::string& final_path, unsigned mode, std::string* temporary) {
+  const std::size_t slash = final_path.rfind('/');
+  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string path = final_path.substr(0, start) + "." + final_path.substr(start) +
+                       std::string(kTemporaryMark) + std::to_string(::getpid()) + "-" +
+                       std::to_string(++temporaries_made);
+    int descriptor;
+    do descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0 && errno == EEXIST) continue;
+    if (descriptor >= 0) *temporary = std::move(path);
+    return descriptor;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+bool IsHiddenTemporaryName(std::string_view name) {
+  const std::size_t mark = name.find(kTemporaryMark);
+  if (name.size() < 2 || name[0] != '.' || mark == std::string_view::npos || mark < 2) return false;
+  std::string_view rest = name.substr(mark + kTemporaryMark.size());
+  const std::size_t dash = rest.find('-');
+  auto digits = [](std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  return dash != std::string_view::npos && digits(rest.substr(0, dash)) && digits(rest.substr(dash + 1));
+}
+
 bool MakePrivateDirectories(const std::string& directory, std::string* error) {
   std::size_t at = 0;
   while (at != std::string::npos) {
@@ -97,8 +130,8 @@ bool CopyFileAtomically(const std::string& from, const std::string& to, std::str
     return false;
   }
   ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
-  std::string temporary = to + ".XXXXXX";
-  int out = ::mkostemp(temporary.data(), O_CLOEXEC);
+  std::string temporary;
+  int out = CreateHiddenTemporary(to, 0600, &temporary);
   if (out < 0) {
     *error = to + ": " + std::strerror(errno);
     ::close(in);
@@ -156,6 +189,11 @@ long long RegularFileSize(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
   return static_cast<long long>(info.st_size);
+}
+
+bool PathExists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
 }
 
 bool IsDirectory(const std::string& path) {

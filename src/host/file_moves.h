@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvane {
@@ -19,12 +20,23 @@ RenameResult RenameWithoutReplacing(const std::string& from, const std::string& 
                                     std::string* error);
 // Makes directory and any missing parents (mode 0700 for those made). False with *error.
 bool MakePrivateDirectories(const std::string& directory, std::string* error);
+// Marks our temporaries among the other hidden names of a directory: a temporary for NAME
+// is ".NAME" + mark + "PID-N", so the next run that holds the directory's lock can tell a
+// killed run's leftovers (Host::DeleteTemporaries) from anybody else's files.
+inline constexpr std::string_view kTemporaryMark = ".corvane-tmp-";
+// Creates a new temporary of that shape beside final_path (O_EXCL, no link followed; mode
+// as for open(2), the umask applied): its descriptor with *temporary set, or -1 with errno.
+int CreateHiddenTemporary(const std::string& final_path, unsigned mode, std::string* temporary);
+// Whether name (a last path component) has the shape CreateHiddenTemporary gives.
+bool IsHiddenTemporaryName(std::string_view name);
 // Replaces to with a copy of from that appears whole (temporary beside it, flush, rename).
 bool CopyFileAtomically(const std::string& from, const std::string& to, std::string* error);
 // Names of the regular files directly in directory, sorted bytewise.
 std::vector<std::string> ListRegularFiles(const std::string& directory);
 // The size of the regular file at path, -1 when there is none.
 long long RegularFileSize(const std::string& path);
+// Whether anything is at path (links followed).
+bool PathExists(const std::string& path);
 // Whether path names a directory (links followed).
 bool IsDirectory(const std::string& path);
 // For the host layer's own files: a descriptor closed when the guard goes, so a run

@@ -276,22 +276,14 @@ class PosixHost final : public Host {
     *handle = kNoFile;
     ResolvedName resolved = names_.Resolve(final_name);
     if (resolved.error != kDosOk) return resolved.error;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string entry = "." + resolved.entry + std::string(kTemporaryMark) + std::to_string(getpid()) +
-                          "-" + std::to_string(++temporaries_made_);
-      std::string path = resolved.directory + "/" + entry;
-      int descriptor;
-      do descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-      while (descriptor < 0 && errno == EINTR);
-      if (descriptor < 0 && errno == EEXIST) continue;
-      if (descriptor < 0) return DosErrorFromErrno(errno, errno == ENOENT);
-      names_.NoteCreated(names_.Resolve(path));
-      *handle = descriptor;
-      *temporary = path;
-      handle_paths_[descriptor] = path;
-      return kDosOk;
-    }
-    return DosErrorFromErrno(EEXIST);
+    std::string path;
+    const int descriptor = CreateHiddenTemporary(resolved.directory + "/" + resolved.entry, 0666, &path);
+    if (descriptor < 0) return DosErrorFromErrno(errno, errno == ENOENT);
+    names_.NoteCreated(names_.Resolve(path));
+    *handle = descriptor;
+    *temporary = path;
+    handle_paths_[descriptor] = path;
+    return kDosOk;
   }
 
   int ReplaceFile(std::string_view temporary, std::string_view final_name) override {
@@ -335,7 +327,7 @@ class PosixHost final : public Host {
       // Only what CreateTemporary makes: a regular file named ".NAME<mark>PID-N". Anything
       // else that merely looks like one is somebody else's, and stays.
       struct stat info;
-      if (IsTemporaryName(name) &&
+      if (IsHiddenTemporaryName(name) &&
           fstatat(dirfd(listing.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
           S_ISREG(info.st_mode))
         found.emplace_back(name);
@@ -516,20 +508,6 @@ class PosixHost final : public Host {
     return result;
   }
 
-  static bool IsTemporaryName(std::string_view name) {
-    const std::size_t mark = name.find(kTemporaryMark);
-    if (name.size() < 2 || name[0] != '.' || mark == std::string_view::npos || mark < 2)
-      return false;
-    std::string_view rest = name.substr(mark + kTemporaryMark.size());
-    const std::size_t dash = rest.find('-');
-    auto digits = [](std::string_view text) {
-      return !text.empty() && std::all_of(text.begin(), text.end(),
-                                          [](char c) { return c >= '0' && c <= '9'; });
-    };
-    return dash != std::string_view::npos && digits(rest.substr(0, dash)) &&
-           digits(rest.substr(dash + 1));
-  }
-
   // Remembers the failure for LastFailure; returns its DOS code.
   int Failed(int error_number, const std::string& path, bool parent_missing = false) {
     last_failure_ = {FinalNameOf(path), std::strerror(error_number)};
@@ -571,13 +549,9 @@ class PosixHost final : public Host {
     }
   }
 
-  // Marks our temporaries among the other hidden names of a directory.
-  static constexpr std::string_view kTemporaryMark = ".corvane-tmp-";
-
   std::string argv0_;
   std::string start_directory_;
   NameResolver names_;
-  unsigned temporaries_made_ = 0;
   std::unordered_map<FileHandle, std::string> handle_paths_;
   SystemFailure last_failure_;
 };

@@ -19,17 +19,6 @@ namespace {
 
 archive* Handle(void* a) { return static_cast<archive*>(a); }
 
-std::string DirectoryOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string LastComponent(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 ZipWriter::~ZipWriter() {
@@ -41,22 +30,17 @@ ZipWriter::~ZipWriter() {
 std::unique_ptr<ZipWriter> ZipWriter::Create(const std::string& final_path, std::string* error) {
   std::unique_ptr<ZipWriter> writer(new ZipWriter());
   writer->final_path_ = final_path;
-  // A dot name beside the output: the same file system, so the rename is atomic, and out
-  // of sight of readers that list *.QWK.
-  std::string pattern = DirectoryOf(final_path) + "/." + LastComponent(final_path) + ".XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  // A hidden name beside the output: the same file system, so the rename is atomic, out of
+  // sight of readers that list *.QWK, and of the shape the next run removes should this one
+  // be killed. The archive gets what any file the user makes would get.
+  std::string temporary;
+  int fd = CreateHiddenTemporary(final_path, 0666, &temporary);
   if (fd < 0) {
     *error = std::strerror(errno);
     return nullptr;
   }
   writer->fd_ = fd;
-  writer->temporary_path_ = name.data();
-  // mkostemp makes 0600; the archive gets what any file the user makes would get.
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
+  writer->temporary_path_ = temporary;
 
   archive* a = archive_write_new();
   writer->archive_ = a;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "host/file.h"
 #include "shell/path_length.h"
 #include "support/dos_files.h"
 #include "support/file_copy.h"
@@ -23,7 +24,15 @@ void ResolveLocations(Runtime& rt, std::string_view packet_name, Locations& loca
   const std::string packet_inf_path = locations.packet_dir + locations.bbs_id + ".INF";
   locations.inf_copy_path = locations.home_dir + locations.bbs_id + ".INF";
 
-  if (dos_exists(rt, packet_inf_path)) CopyFile(rt, packet_inf_path, locations.inf_copy_path);
+  if (dos_exists(rt, packet_inf_path)) {
+    // Holding the directory's lock for the copy, the temporaries of copies killed earlier
+    // go first. While another run holds it the copy goes ahead without that clean-up,
+    // as a run elsewhere must not wait for one using this directory.
+    File home;
+    if (File::TryLockDirectory(rt.host, locations.home_dir, &home) == kDosOk)
+      rt.host.DeleteTemporaries(locations.home_dir);
+    CopyFile(rt, packet_inf_path, locations.inf_copy_path);
+  }
   // Every run mode reads the copy (REP-BW takes the user's names from it); without one
   // there is nothing to do. The screen says nothing, but a batch log must show why.
   if (!dos_exists(rt, locations.inf_copy_path)) {

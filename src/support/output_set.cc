@@ -148,16 +148,21 @@ int KeepEarlierFiles(Runtime& rt, const std::vector<std::string>& paths, std::st
   return renamed ? number : -1;
 }
 
-int ClaimDirectory(Runtime& rt, const std::string& directory, File* lock) {
-  int result = File::TryLockDirectory(rt.host, directory, lock);
+int ClaimDirectory(Host& host, const std::string& directory, File* lock,
+                   const std::function<void()>& check_signals) {
+  int result = File::TryLockDirectory(host, directory, lock);
   for (int waited = 0; result == kDosLockViolation && waited < kLockWaitMs; waited += kLockStepMs) {
-    EndRunOnSignal(rt);
-    rt.host.Delay(kLockStepMs);
-    EndRunOnSignal(rt);
-    result = File::TryLockDirectory(rt.host, directory, lock);
+    check_signals();
+    host.Delay(kLockStepMs);
+    check_signals();
+    result = File::TryLockDirectory(host, directory, lock);
   }
   if (result != kDosOk) return result;
-  return rt.host.DeleteTemporaries(directory);
+  return host.DeleteTemporaries(directory);
+}
+
+int ClaimDirectory(Runtime& rt, const std::string& directory, File* lock) {
+  return ClaimDirectory(rt.host, directory, lock, [&rt] { EndRunOnSignal(rt); });
 }
 
 void ClaimDirectoryOrEnd(Runtime& rt, const std::string& directory, File* lock) {

@@ -78,6 +78,10 @@ int KeepEarlierFiles(Runtime& rt, const std::vector<std::string>& paths, std::st
 // termination signals end the wait) and deletes temporaries that killed runs left there.
 // kDosOk, kDosLockViolation when the other run went on, or the host's code.
 int ClaimDirectory(Runtime& rt, const std::string& directory, File* lock);
+// The same for a caller without a run: check_signals runs around each pause and may end the
+// wait by throwing.
+int ClaimDirectory(Host& host, const std::string& directory, File* lock,
+                   const std::function<void()>& check_signals);
 
 // ClaimDirectory, or the end of the run with a message and exit code 1.
 void ClaimDirectoryOrEnd(Runtime& rt, const std::string& directory, File* lock);

@@ -3,7 +3,10 @@
 // form; an earlier output is kept; hostile and unreadable archives are refused with nothing
 // written outside the private working directory, which is always gone afterwards.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,6 +63,29 @@ class ConvertArchiveTest : public ::testing::Test {
   ProgramRun Convert(const std::string& archive, std::vector<std::string> more = {}) {
     more.insert(more.begin(), {"convert", archive});
     return Corvane(more);
+  }
+  // The archive form on arguments in work/, traced: the child stops before each call that
+  // changes a file, and gets signal at the first one where ready(child) holds. *sent says
+  // whether it came.
+  ProgramRun ConvertSignalledWhen(const std::vector<std::string>& arguments,
+                                  const std::function<bool(pid_t)>& ready, int signal, bool* sent) {
+    ProgramStart start;
+    start.path = root.file("bin/corvane");
+    start.arguments = {start.path, "convert"};
+    start.arguments.insert(start.arguments.end(), arguments.begin(), arguments.end());
+    start.directory = root.file("work");
+    // A sanitizer build's leak check cannot attach to a traced process.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    start.environment = {"TMPDIR=" + root.file("tmp"), "XDG_DATA_HOME=" + root.file("xdg"),
+                         std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
+                             "detect_leaks=0"};
+    *sent = false;
+    start.on_system_call = [&](pid_t child) {
+      if (*sent || !ready(child)) return;
+      kill(child, signal);
+      *sent = true;
+    };
+    return RunProgram(start);
   }
 
   // The classic form on the same loose files, with inf as its .INF copy.
@@ -397,6 +423,35 @@ TEST_F(ConvertArchiveTest, UnreadableAndPacketlessArchivesAreNamed) {
   EXPECT_EQ(missing.standard_error, "corvane: NOSUCH.SU1: no such file (or not a regular file)\n");
 }
 
+// A directory or FIFO given as the archive or as --inf is named for what it is (and never
+// opened, so the FIFO cannot hold the run); a missing one keeps its own message.
+TEST_F(ConvertArchiveTest, AnInputThatIsNoRegularFileIsCalledSo) {
+  Pack("zip", "QWKREP.ZIP", KindCases()[1].files, 0);
+  fs::create_directory(root.path() / "work/adir");
+  ASSERT_EQ(mkfifo(root.file("work/afifo").c_str(), 0600), 0);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"adir"}, "corvane: adir: is not a regular file\n"},
+      {{"afifo"}, "corvane: afifo: is not a regular file\n"},
+      {{"QWKREP.ZIP", "--inf", "adir"}, "corvane: --inf adir: is not a regular file\n"},
+      {{"QWKREP.ZIP", "--inf", "afifo"}, "corvane: --inf afifo: is not a regular file\n"},
+      {{"QWKREP.ZIP", "--inf", "nosuch.inf"}, "corvane: --inf nosuch.inf: no such file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.begin(), "convert");
+    ProgramRun run = Corvane(arguments);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.standard_error.find(c.message), std::string::npos) << run.standard_error;
+    EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"QWKREP.ZIP", "adir", "afifo"}));
+    EXPECT_TRUE(ScratchGone());
+  }
+}
+
 TEST_F(ConvertArchiveTest, AFailedConversionWritesNothingAndGivesItsMessage) {
   std::vector<TestEntry> files = KindCases()[0].files;
   for (TestEntry& file : files)
@@ -457,6 +512,14 @@ TEST_F(ConvertArchiveTest, UnwritablePlacesAsAnUnprivilegedUser) {
   }
 }
 
+// Whether directory holds an entry whose name passes the test (none when it is missing).
+bool HoldsEntry(const fs::path& directory, const std::function<bool(const std::string&)>& test) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(directory, error))
+    if (test(entry.path().filename())) return true;
+  return false;
+}
+
 // A signal as soon as the working directory appears, or the temporary output: the run ends
 // with the signal's code and leaves neither behind, or, had it passed its last check, ends
 // complete.
@@ -474,29 +537,13 @@ TEST_F(ConvertArchiveTest, ASignalDuringTheRunLeavesNoWorkingDirectoryOrTemporar
     fs::remove(root.path() / "work" / output);
     const fs::path watched = root.path() / c.watched;
     bool sent = false;
-    ProgramStart start;
-    start.path = root.file("bin/corvane");
-    start.arguments = {start.path, "convert", "MAIL.SU1"};
-    start.directory = root.file("work");
-    // A sanitizer build's leak check cannot attach to a traced process.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    start.environment = {"TMPDIR=" + root.file("tmp"), "XDG_DATA_HOME=" + root.file("xdg"),
-                         std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
-                             "detect_leaks=0"};
-    // The child stops before each call that changes a file: the signal comes at the first
-    // one after the directory or the temporary output is there.
-    start.on_system_call = [&](pid_t child) {
-      if (sent) return;
-      for (const auto& entry : fs::directory_iterator(watched)) {
-        const std::string name = entry.path().filename();
-        if (name.rfind("corvane-", 0) == 0 || name[0] == '.') {
-          kill(child, c.signal);
-          sent = true;
-          return;
-        }
-      }
-    };
-    ProgramRun run = RunProgram(start);
+    // The signal comes at the first call after the directory or the temporary output is there.
+    ProgramRun run = ConvertSignalledWhen(
+        {"MAIL.SU1"},
+        [&](pid_t) {
+          return HoldsEntry(watched, [](const std::string& name) { return name.rfind("corvane-", 0) == 0 || name[0] == '.'; });
+        },
+        c.signal, &sent);
     EXPECT_TRUE(sent);
     EXPECT_TRUE(run.exit_code == c.exit_code || run.exit_code == 0) << run.exit_code << run.standard_error;
     if (run.exit_code != 0) {
@@ -506,6 +553,82 @@ TEST_F(ConvertArchiveTest, ASignalDuringTheRunLeavesNoWorkingDirectoryOrTemporar
     }
     EXPECT_TRUE(ScratchGone());
   }
+}
+
+// A run killed while its temporary output or its copy for the .INF store is there leaves
+// it behind; the next run into that directory removes it.
+TEST_F(ConvertArchiveTest, TemporariesOfAKilledRunGoWithTheNextRun) {
+  const KindCase mail = KindCases()[0];
+  Pack("zip", "MAIL.SU1", mail.files, 0);
+  const std::string inf = mail.bbs_id + ".INF";
+  const fs::path store = root.path() / "xdg/corvane";
+  const fs::path work = root.path() / "work";
+  struct Case {
+    const char* label;
+    fs::path directory;
+    std::function<bool(const std::string&)> temporary;
+  };
+  const std::vector<Case> cases = {
+      {"temporary output", work, [](const std::string& name) { return name[0] == '.'; }},
+      {"copy for the .INF store", store, [&](const std::string& name) { return name != inf; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (const std::string& name : WorkFiles())
+      if (name != "MAIL.SU1") fs::remove(work / name);
+    fs::remove_all(store);
+    bool killed = false;
+    ProgramRun run = ConvertSignalledWhen(
+        {"MAIL.SU1"}, [&](pid_t) { return HoldsEntry(c.directory, c.temporary); }, SIGKILL, &killed);
+    ASSERT_TRUE(killed);
+    EXPECT_EQ(run.signal, SIGKILL);
+    ASSERT_TRUE(HoldsEntry(c.directory, c.temporary));
+
+    ProgramRun again = Convert("MAIL.SU1");
+    EXPECT_EQ(again.exit_code, 0) << again.standard_error;
+    EXPECT_FALSE(HoldsEntry(work, [](const std::string& name) { return name[0] == '.'; }));
+    EXPECT_FALSE(HoldsEntry(store, [&](const std::string& name) { return name != inf; }));
+    EXPECT_TRUE(fs::exists(work / (mail.bbs_id + ".QWK")));
+    EXPECT_TRUE(fs::exists(store / inf));
+  }
+}
+
+// Whether the process holds a descriptor of path open.
+bool HoldsOpen(pid_t process, const fs::path& path) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(process) + "/fd", error))
+    if (fs::read_symlink(entry.path(), error) == path) return true;
+  return false;
+}
+
+// One run per directory: while another holds the output directory the archive form waits,
+// a signal ending the wait at once, then gives up with nothing written.
+TEST_F(ConvertArchiveTest, AnOutputDirectoryInUseIsWaitedForThenRefused) {
+  const KindCase mail = KindCases()[0];
+  Pack("zip", "MAIL.SU1", mail.files, 0);
+  const std::string work = root.file("work");
+  const int directory = open(work.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(directory, 0);
+  ASSERT_EQ(flock(directory, LOCK_EX), 0);
+  for (int signal : {SIGTERM, 0}) {
+    SCOPED_TRACE(signal);
+    bool sent = false;
+    // Holding the directory open means trying its lock, which only we can have.
+    ProgramRun run = ConvertSignalledWhen(
+        {"MAIL.SU1", "-o", work}, [&](pid_t child) { return signal != 0 && HoldsOpen(child, work); }, signal,
+        &sent);
+    EXPECT_EQ(sent, signal != 0);
+    if (signal != 0) {
+      EXPECT_EQ(run.exit_code, 143);
+      EXPECT_EQ(run.standard_error, "");
+    } else {
+      EXPECT_EQ(run.exit_code, 1);
+      EXPECT_EQ(run.standard_error, "corvane: another run is converting in " + work + " - try again later\n");
+    }
+    EXPECT_EQ(WorkFiles(), std::vector<std::string>{"MAIL.SU1"});
+    EXPECT_TRUE(ScratchGone());
+  }
+  close(directory);
 }
 
 TEST_F(ConvertArchiveTest, ABoardNamedConvertStillRunsTheClassicForm) {

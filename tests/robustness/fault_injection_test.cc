@@ -112,8 +112,12 @@ class Workspace {
     return testing::RunWatched(start);
   }
 
-  // Hidden entries left in the packet and reply directories: "" when there are none.
-  std::string Leftovers() const { return HiddenEntries(root_.path(), "packet") + HiddenEntries(root_.path(), "reply"); }
+  // Hidden entries left in the packet and reply directories and beside the configuration
+  // (the .INF copy's): "" when there are none.
+  std::string Leftovers() const {
+    return HiddenEntries(root_.path(), "packet") + HiddenEntries(root_.path(), "reply") +
+           HiddenEntries(root_.path(), "bin");
+  }
 
   // What became of the inputs: "" when every one is there with its bytes.
   std::string InputChanges(const Tree& inputs) const {
@@ -426,6 +430,7 @@ TEST(FaultInjection, BlueWaveToQwkKilled) {
     return [name](const Workspace& work) { return TemporarySize(work.Path(""), name) >= 0; };
   };
   RunKillPoints(data, {
+      {"the .INF copy is begun", begun("bin/" + kId + ".INF")},
       {"MESSAGES.DAT is begun", begun("packet/MESSAGES.DAT")},
       {"MESSAGES.DAT holds a tenth", messages_at(1)},
       {"MESSAGES.DAT holds half", messages_at(5)},
