@@ -39,23 +39,29 @@ inline constexpr int kRuntimeDiskReadError = 100;
 
 struct BlueWaveToQwkRun {
   BlueWaveToQwkRun(Runtime& runtime, const Locations& where)
-      : rt(runtime), locations(where), outputs(runtime), fti(runtime), dat(runtime) {}
+      : rt(runtime), locations(where), outputs(runtime), fti(runtime) {}
 
   Runtime& rt;
   const Locations& locations;
   File lock;          // PacketDir's, for the whole run
   OutputSet outputs;  // MESSAGES.DAT, CONTROL.DAT and the index files, put in place together
   StreamFile fti;       // 186-byte records
-  StreamFile dat;       // the message texts
+  File dat;             // the message texts, read in blocks
   File messages;        // MESSAGES.DAT, written in whole output buffers
   std::string fti_path;
   std::string messages_path;
 
-  // The read window on the .DAT: window_length bytes from .DAT offset window_start. A
-  // text is converted where it lies in it.
+  // The read window on the .DAT: window_length bytes from .DAT offset window_start, at
+  // window in input_buffer. A text is converted where it lies in it. Each buffer holds
+  // what a text keeps of the block before (up to kTextBufferSize bytes), then a block; the
+  // block after the window is read ahead into the other buffer from read_ahead_offset
+  // (-1: none under way).
   MemoryBlock input_buffer;
+  MemoryBlock read_ahead_buffer;
+  const std::uint8_t* window = nullptr;
   std::int64_t window_start = 0;
   std::size_t window_length = 0;
+  std::int64_t read_ahead_offset = -1;
   const std::uint8_t* text = nullptr;  // the current message's text in the window
   std::uint32_t bytes_read = 0;
   std::uint32_t read_position = 1;  // 1-based; position 1 is the leading blank
@@ -70,9 +76,10 @@ struct BlueWaveToQwkRun {
   MemoryBlock written_buffer;
   std::size_t written_bytes = 0;
   std::int64_t written_since_write_back = 0;
-  // Declared after the buffers and the file, so an early end waits for the block under way
-  // before they go.
+  // Declared after the buffers and the files, so an early end waits for the blocks under
+  // way before they go.
   std::unique_ptr<BlockWrites> messages_writes;
+  std::unique_ptr<BlockReads> dat_reads;
 
   FtiRecord record{};
   std::int32_t conference_number = 0;

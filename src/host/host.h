@@ -91,6 +91,19 @@ class BlockWrites {
   virtual int Wait(std::size_t* transferred) = 0;
 };
 
+// Reads one open file in large blocks ahead of the caller: Start asks for a block, Wait
+// gives it. One block is under way at a time.
+class BlockReads {
+ public:
+  virtual ~BlockReads() = default;  // waits for the block under way
+  // Starts reading up to count bytes from offset into buffer, which the caller leaves alone
+  // until the next Wait.
+  virtual void Start(void* buffer, std::size_t count, std::int64_t offset) = 0;
+  // Waits for the block started last and gives ReadFile's result for it: kDosOk or the code,
+  // and the bytes read (fewer only at the end of the file). At once when none is under way.
+  virtual int Wait(std::size_t* transferred) = 0;
+};
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -126,6 +139,10 @@ class Host {
   // destroyed. These write each block in Start through WriteFile, so a wrapper's faults
   // apply to them; the real host writes on a thread of its own.
   virtual std::unique_ptr<BlockWrites> StartBlockWrites(FileHandle handle);
+  // Block reads of handle, a file opened for reading that nothing else uses until they are
+  // destroyed; the file's position is left anywhere. These read in Start through SeekFile
+  // and ReadFile; the real host reads on a thread of its own.
+  virtual std::unique_ptr<BlockReads> StartBlockReads(FileHandle handle);
 
   // Flushes the data of each named file to the device, as SyncFile does; kDosOk, or the
   // code of a failed one with its index in *failed. This one goes file by file; a host may
@@ -208,8 +225,8 @@ class Host {
 };
 
 // Forwards every call to another host; tests derive from it and override what they break.
-// SyncFiles and StartBlockWrites are not forwarded: they go through this wrapper's SyncFile
-// and WriteFile.
+// SyncFiles and the block transfers are not forwarded: they go through this wrapper's
+// SyncFile, WriteFile, SeekFile and ReadFile.
 class HostWrapper : public Host {
  public:
   explicit HostWrapper(Host& target) : target_(target) {}

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -73,6 +74,27 @@ int WriteBytes(int descriptor, const void* buffer, std::size_t count, std::size_
     }
     if (put == 0) break;
     *done += static_cast<std::size_t>(put);
+  }
+  return 0;
+}
+
+// Reads count bytes from offset (from the file's position when offset is negative), going
+// on after interruptions, so a short count always means the end of the file; *done says
+// how many came. The errno of the call that failed, 0 when none did.
+int ReadBytesAt(int descriptor, void* buffer, std::size_t count, std::int64_t offset,
+                std::size_t* done) {
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  *done = 0;
+  while (*done < count) {
+    ssize_t got = offset < 0 ? read(descriptor, bytes + *done, count - *done)
+                             : pread(descriptor, bytes + *done, count - *done,
+                                     static_cast<off_t>(offset + static_cast<std::int64_t>(*done)));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (got == 0) break;
+    *done += static_cast<std::size_t>(got);
   }
   return 0;
 }
@@ -153,22 +175,15 @@ class PosixHost final : public Host {
 
   int ReadFile(FileHandle handle, void* buffer, std::size_t count,
                std::size_t* transferred) override {
-    // Filled as far as the file goes, so a short count always means the end of the file.
-    auto* bytes = static_cast<unsigned char*>(buffer);
-    std::size_t done = 0;
-    while (done < count) {
-      ssize_t got = read(handle, bytes + done, count - done);
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        *transferred = done;
-        return Failed(errno, PathOf(handle));
-      }
-      if (got == 0) break;
-      done += static_cast<std::size_t>(got);
-    }
-    *transferred = done;
-    return kDosOk;
+    return ReadResult(handle, ReadBytesAt(handle, buffer, count, -1, transferred));
   }
+
+  // The system's errno of a read (0 when it went well) as ReadFile gives it.
+  int ReadResult(FileHandle handle, int error_number) {
+    return error_number == 0 ? kDosOk : Failed(error_number, PathOf(handle));
+  }
+
+  std::unique_ptr<BlockReads> StartBlockReads(FileHandle handle) override;
 
   int WriteFile(FileHandle handle, const void* buffer, std::size_t count,
                 std::size_t* transferred) override {
@@ -556,40 +571,38 @@ class PosixHost final : public Host {
   SystemFailure last_failure_;
 };
 
-// Each block is written on a thread of its own, so the conversion goes on with the next
-// one while the system copies this one into the page cache. Only the write and the
-// write-back run there; the result is taken (and a failure remembered) on the caller's
-// thread in Wait, so the host's state is touched by one thread only.
-class ThreadBlockWrites final : public BlockWrites {
+// One job at a time on a thread of its own: Start hands a job over, Wait takes its errno
+// and byte count. Only the system calls of the job run there; the caller turns the result
+// into a DOS code (and remembers a failure) on its own thread, so the host's state is
+// touched by one thread only.
+class JobThread {
  public:
-  ThreadBlockWrites(PosixHost& host, FileHandle handle)
-      : host_(host), handle_(handle), thread_([this] { Run(); }) {}
+  using Job = std::function<int(std::size_t* done)>;
 
-  ~ThreadBlockWrites() override {
+  JobThread() : thread_([this] { Run(); }) {}
+  ~JobThread() {
     {
       std::lock_guard lock(mutex_);
       quit_ = true;
     }
     changed_.notify_all();
-    thread_.join();
+    thread_.join();  // after the job under way
   }
 
-  void Start(const void* buffer, std::size_t count, bool write_back) override {
+  void Start(Job job) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return !busy_; });
-    buffer_ = buffer;
-    count_ = count;
-    write_back_ = write_back;
+    job_ = std::move(job);
     busy_ = true;
     lock.unlock();
     changed_.notify_all();
   }
 
-  int Wait(std::size_t* transferred) override {
+  int Wait(std::size_t* done) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return !busy_; });
-    *transferred = std::exchange(done_, 0);
-    return host_.WriteResult(handle_, std::exchange(error_, 0));
+    *done = std::exchange(done_, 0);
+    return std::exchange(error_, 0);
   }
 
  private:
@@ -598,14 +611,10 @@ class ThreadBlockWrites final : public BlockWrites {
     for (;;) {
       changed_.wait(lock, [this] { return busy_ || quit_; });
       if (!busy_) return;
+      Job job = std::move(job_);
       lock.unlock();
       std::size_t done = 0;
-      const int error = WriteBytes(handle_, buffer_, count_, &done);
-      written_ += static_cast<std::int64_t>(done);
-      if (error == 0 && write_back_) {
-        StartDeviceWrite(handle_, write_back_from_, written_ - write_back_from_);
-        write_back_from_ = written_;
-      }
+      const int error = job(&done);
       lock.lock();
       done_ = done;
       error_ = error;
@@ -614,21 +623,64 @@ class ThreadBlockWrites final : public BlockWrites {
     }
   }
 
-  PosixHost& host_;
-  const FileHandle handle_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  bool busy_ = false;  // a block is handed over and not yet written
+  bool busy_ = false;  // a job is handed over and not yet done
   bool quit_ = false;
-  const void* buffer_ = nullptr;
-  std::size_t count_ = 0;
-  bool write_back_ = false;
+  Job job_;
   std::size_t done_ = 0;
   int error_ = 0;
-  // The writing thread's own.
-  std::int64_t written_ = 0;
-  std::int64_t write_back_from_ = 0;
   std::thread thread_;  // last: it starts once everything above is set up
+};
+
+// Each block is written while the conversion fills the next one.
+class ThreadBlockWrites final : public BlockWrites {
+ public:
+  ThreadBlockWrites(PosixHost& host, FileHandle handle) : host_(host), handle_(handle) {}
+
+  void Start(const void* buffer, std::size_t count, bool write_back) override {
+    jobs_.Start([this, buffer, count, write_back](std::size_t* done) {
+      const int error = WriteBytes(handle_, buffer, count, done);
+      written_ += static_cast<std::int64_t>(*done);
+      if (error == 0 && write_back) {
+        StartDeviceWrite(handle_, write_back_from_, written_ - write_back_from_);
+        write_back_from_ = written_;
+      }
+      return error;
+    });
+  }
+
+  int Wait(std::size_t* transferred) override {
+    return host_.WriteResult(handle_, jobs_.Wait(transferred));
+  }
+
+ private:
+  PosixHost& host_;
+  const FileHandle handle_;
+  std::int64_t written_ = 0;  // the jobs' own
+  std::int64_t write_back_from_ = 0;
+  JobThread jobs_;  // last: gone first, after the block under way
+};
+
+// The next block is read while the conversion works on this one.
+class ThreadBlockReads final : public BlockReads {
+ public:
+  ThreadBlockReads(PosixHost& host, FileHandle handle) : host_(host), handle_(handle) {}
+
+  void Start(void* buffer, std::size_t count, std::int64_t offset) override {
+    jobs_.Start([this, buffer, count, offset](std::size_t* done) {
+      return ReadBytesAt(handle_, buffer, count, offset, done);
+    });
+  }
+
+  int Wait(std::size_t* transferred) override {
+    return host_.ReadResult(handle_, jobs_.Wait(transferred));
+  }
+
+ private:
+  PosixHost& host_;
+  const FileHandle handle_;
+  JobThread jobs_;
 };
 
 std::unique_ptr<BlockWrites> PosixHost::StartBlockWrites(FileHandle handle) {
@@ -636,6 +688,14 @@ std::unique_ptr<BlockWrites> PosixHost::StartBlockWrites(FileHandle handle) {
     return std::make_unique<ThreadBlockWrites>(*this, handle);
   } catch (const std::system_error&) {
     return Host::StartBlockWrites(handle);  // no thread to be had: written at once
+  }
+}
+
+std::unique_ptr<BlockReads> PosixHost::StartBlockReads(FileHandle handle) {
+  try {
+    return std::make_unique<ThreadBlockReads>(*this, handle);
+  } catch (const std::system_error&) {
+    return Host::StartBlockReads(handle);  // no thread to be had: read at once
   }
 }
 

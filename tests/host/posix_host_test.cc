@@ -201,9 +201,10 @@ TEST_F(PosixHostTest, FileSizeLimitGivesAShortWriteInsteadOfEndingTheProcess) {
   });
 }
 
-// Blocks written on the host's own thread, and at once through a wrapper, land in order;
-// a block cut by the file size limit comes back short and names the file, as WriteFile does.
-TEST_F(PosixHostTest, BlockWritesLandInOrderAndReportAShortBlock) {
+// Blocks written on the host's own thread, and at once through a wrapper, land in order and
+// read back from their offsets; a block cut by the file size limit comes back short and
+// names the file, as WriteFile does.
+TEST_F(PosixHostTest, BlockTransfersKeepTheirOrderAndReportAShortWrite) {
   const std::string blocks[] = {std::string(4096, 'a'), std::string(4096, 'b'),
                                 std::string(4096, 'c')};
   auto write_blocks = [&](Host& host, const std::string& name, std::size_t* last_put) {
@@ -227,7 +228,23 @@ TEST_F(PosixHostTest, BlockWritesLandInOrderAndReportAShortBlock) {
     std::size_t put = 0;
     ASSERT_TRUE(write_blocks(*host, name, &put)) << name;
     EXPECT_EQ(put, 4096u);
-    EXPECT_EQ(ReadAll(name), blocks[0] + blocks[1] + blocks[2]) << name;
+    const std::string whole = blocks[0] + blocks[1] + blocks[2];
+    EXPECT_EQ(ReadAll(name), whole) << name;
+    // Read back in blocks from their offsets, out of order, the last one short.
+    FileHandle handle;
+    ASSERT_EQ(host->OpenFile(name, Access::kRead, &handle), kDosOk);
+    {
+      auto reads = host->StartBlockReads(handle);
+      for (std::int64_t offset : {5000, 0, 10000}) {
+        std::string block(5000, '\0');
+        reads->Start(block.data(), block.size(), offset);
+        std::size_t got = 0;
+        ASSERT_EQ(reads->Wait(&got), kDosOk);
+        EXPECT_EQ(block.substr(0, got), whole.substr(static_cast<std::size_t>(offset), 5000))
+            << name << " at " << offset;
+      }
+    }
+    host->CloseFile(handle);
   }
   const std::string name = dir_.file("limited.dat");
   ExpectZeroUnderFileSizeLimit(10000, [&] {
