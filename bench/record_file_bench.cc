@@ -1,4 +1,4 @@
-// The walk of MESSAGES.DAT through the buffered record file, as the index builder does it:
+// The walk of MESSAGES.DAT through the record file, as the index builder does it:
 // read a header, seek past its text blocks, read the next.
 #include <benchmark/benchmark.h>
 
@@ -36,22 +36,22 @@ void BM_RecordFileWalk(benchmark::State& state) {
   const std::string path = WriteMessagesFile(scratch, bytes, blocks);
   BenchRuntime bench;
   for (auto _ : state) {
-    BufferedRecordFile file;
-    if (!rec_open(bench.rt, file, path, 512, kQwkBlockSize, 2)) {
+    RecordFile file(bench.rt);
+    if (!file.Open(path, 512, kQwkBlockSize, 2)) {
       state.SkipWithError("cannot open the packet");
       return;
     }
     QwkHeader header;
-    (void)rec_read(bench.rt, file, header.bytes.data());
+    (void)file.Read(header.bytes.data());
     std::uint32_t block = 2;
     std::size_t messages = 0;
     for (;;) {
-      rec_seek(bench.rt, file, block - 1);
-      if (!rec_read(bench.rt, file, header.bytes.data()) || rec_eof(bench.rt, file)) break;
+      file.Seek(block - 1);
+      if (!file.Read(header.bytes.data()) || file.AtEnd()) break;
       block += static_cast<std::uint32_t>(header.Blocks());
       ++messages;
     }
-    rec_close(bench.rt, file);
+    file.Close();
     benchmark::DoNotOptimize(messages);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));

@@ -90,7 +90,7 @@ std::string IndexFileName(std::int32_t conference) {
 }
 
 IndexFile::~IndexFile() {
-  if (open_) rec_close(rt_, file_);
+  if (open_) file_.Close();
 }
 
 void IndexFile::SetPath(std::string path) { path_ = std::move(path); }
@@ -104,23 +104,23 @@ void IndexFile::Open() {
       IndexFailure(rt_, "Cannot open: " + DiskName(rt_, path_));
     if (const std::string* temporary = outputs_->TemporaryOf(path_)) written_ = *temporary;
   } else if (first || !dos_exists(rt_, path_)) {
-    rec_create_empty(rt_, path_);
+    RecordFile::CreateEmpty(rt_, path_);
   }
-  if (!rec_open(rt_, file_, written_, kNdxRecordsPerBuffer, kNdxRecordSize, 2))
+  if (!file_.Open(written_, kNdxRecordsPerBuffer, kNdxRecordSize, 2))
     IndexFailure(rt_, "Cannot open: " + DiskName(rt_, path_));
   open_ = true;
-  rec_seek_end(rt_, file_);
+  file_.SeekEnd();
 }
 
 void IndexFile::Append(const std::uint8_t* record) {
   if (!open_) Open();
-  if (!rec_write(rt_, file_, record)) IndexFailure(rt_, DiskName(rt_, path_) + " write error!");
+  if (!file_.Write(record)) IndexFailure(rt_, DiskName(rt_, path_) + " write error!");
 }
 
 void IndexFile::Close() {
   if (!open_) return;
-  const bool written = rec_flush(rt_, file_);
-  rec_close(rt_, file_);
+  const bool written = file_.Flush();
+  file_.Close();
   open_ = false;
   if (!written) IndexFailure(rt_, DiskName(rt_, path_) + " write error!");
 }

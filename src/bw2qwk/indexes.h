@@ -37,12 +37,12 @@ std::string IndexFileName(std::int32_t conference);
 // The index builder's failures: one line, then exit code 1 without the key prompt.
 [[noreturn]] void IndexFailure(Runtime& rt, std::string_view line);
 
-// One index file, written through a buffered record file in blocks of about 64 KB; with an
+// One index file, written through a record file in blocks of about 64 KB; with an
 // output set, as its temporary there.
 class IndexFile {
  public:
   IndexFile(Runtime& rt, std::unordered_set<std::string>& opened, OutputSet* outputs)
-      : rt_(rt), opened_(opened), outputs_(outputs) {}
+      : rt_(rt), opened_(opened), outputs_(outputs), file_(rt) {}
   ~IndexFile();
   IndexFile(const IndexFile&) = delete;
   IndexFile& operator=(const IndexFile&) = delete;
@@ -62,7 +62,7 @@ class IndexFile {
   OutputSet* outputs_;
   std::string path_;
   std::string written_;  // the file written: path_, or its temporary
-  BufferedRecordFile file_;
+  RecordFile file_;
   bool open_ = false;
 };
 

@@ -1,12 +1,12 @@
 #include "shell/read_configuration.h"
 
-#include <array>
 #include <cstddef>
 #include <optional>
 #include <vector>
 
 #include "shell/path_length.h"
 #include "support/program_end.h"
+#include "support/stream_file.h"
 #include "support/text.h"
 
 namespace corvane {
@@ -16,16 +16,10 @@ namespace {
 // skipped rather than held, and the line is refused.
 constexpr std::size_t kLineKeepLimit = kHostPathLimit + 1024;
 
-// Reads a host text file byte by byte through a small buffer and closes it at the end of
-// the scope, so an early program end leaves no handle open.
+// Reads a text file byte by byte from its stream (a failing read ends as a run-time failure).
 class ConfigurationText {
  public:
-  ConfigurationText(Runtime& rt, FileHandle handle) : rt_(rt), handle_(handle) {}
-  ~ConfigurationText() {
-    if (handle_ != kNoFile) rt_.host.CloseFile(handle_);
-  }
-  ConfigurationText(const ConfigurationText&) = delete;
-  ConfigurationText& operator=(const ConfigurationText&) = delete;
+  explicit ConfigurationText(StreamFile& file) : file_(file) {}
 
   // One line without its line end; overlong is set when the line had to be cut.
   std::string ReadLine(bool& overlong) {
@@ -46,46 +40,25 @@ class ConfigurationText {
     return line;
   }
 
-  void Close() {
-    const int error = rt_.host.CloseFile(handle_);
-    handle_ = kNoFile;
-    if (error != kDosOk) RuntimeFailure(error);
-  }
-
  private:
   // The next byte, or -1 at the end of the file or after a Ctrl-Z.
   int Peek() {
-    if (ended_) return -1;
-    if (offset_ == filled_) {
-      std::size_t transferred = 0;
-      const int error = rt_.host.ReadFile(handle_, buffer_.data(), buffer_.size(), &transferred);
-      if (error != kDosOk) RuntimeFailure(error);
-      offset_ = 0;
-      filled_ = transferred;
-      if (filled_ == 0) {
-        ended_ = true;
-        return -1;
-      }
+    if (next_ < 0 && !ended_) {
+      unsigned char c = 0;
+      if (file_.Read(&c, 1) == 1 && c != kCtrlZ) next_ = c;
+      else ended_ = true;
     }
-    const auto c = static_cast<unsigned char>(buffer_[offset_]);
-    if (c == kCtrlZ) {
-      ended_ = true;
-      return -1;
-    }
-    return c;
+    return next_;
   }
 
   int Next() {
     const int c = Peek();
-    if (c >= 0) ++offset_;
+    next_ = -1;
     return c;
   }
 
-  Runtime& rt_;
-  FileHandle handle_;
-  std::array<char, 512> buffer_{};
-  std::size_t offset_ = 0;
-  std::size_t filled_ = 0;
+  StreamFile& file_;
+  int next_ = -1;  // the byte Peek found, not yet taken
   bool ended_ = false;
 };
 
@@ -129,25 +102,26 @@ void ReadConfiguration(Runtime& rt, std::string_view program_path, Locations& lo
   const std::vector<std::string> places = ConfigurationPlaces(rt, program_path);
   CheckPathLength(rt, places.front());
 
-  FileHandle handle = kNoFile;
+  // The stream closes the file at the end of the scope, so an early program end leaves no
+  // handle open.
+  StreamFile file(rt);
   for (const std::string& place : places) {
     locations.cfg_path = place;
-    if (rt.host.OpenFile(place, Access::kRead, &handle) == kDosOk) break;
-    handle = kNoFile;
+    if (file.OpenForReading(place) == kDosOk) break;
   }
-  if (handle == kNoFile) {
+  if (!file.is_open()) {
     std::string looked_at;
     for (const std::string& place : places)
       looked_at += (looked_at.empty() ? "" : " or ") + place;
     locations.cfg_path = places.front();
     EndWithLineAndPrompt(rt.console, "Unable to open Corvane configuration file: " + looked_at);
   }
-  ConfigurationText text(rt, handle);
+  ConfigurationText text(file);
   bool packet_overlong = false;
   bool reply_overlong = false;
   locations.packet_dir = text.ReadLine(packet_overlong);
   locations.reply_dir = text.ReadLine(reply_overlong);
-  text.Close();
+  file.Close();
 
   FinishDirectory(rt, locations.packet_dir, packet_overlong);
   FinishDirectory(rt, locations.reply_dir, reply_overlong);

@@ -87,81 +87,77 @@ void dos_report_error(Runtime& rt, int operation, int error) {
   dos_delay(rt, kReportPauseMs);
 }
 
-int dos_open(Runtime& rt, std::string_view name, int access_mode) {
+bool dos_open(Runtime& rt, std::string_view name, int access_mode, File* file) {
   for (int attempt = 1; attempt <= rt.dos.retry_count; ++attempt) {
-    if (!PrepareName(rt, name)) return -1;
+    if (!PrepareName(rt, name)) return false;
     int error;
-    FileHandle handle = kNoFile;
     if (access_mode < 0 || access_mode > 2)
       error = kDosInvalidAccessCode;
     else
-      error = rt.host.OpenFile(rt.dos.dos_file_name, static_cast<Access>(access_mode), &handle);
-    if (error == kDosOk) return handle;
-    if (error == kDosFileNotFound) return -1;
+      error = File::Open(rt.host, rt.dos.dos_file_name, OpenMode(static_cast<Access>(access_mode)),
+                         file);
+    if (error == kDosOk) return true;
+    if (error == kDosFileNotFound) return false;
     dos_report_error(rt, kOpOpen, error);
     // A file refused for what it is (a device, a FIFO) stays refused: no retry.
-    if (error == kDosPathNotFound || !RefusalReason(error).empty()) return -1;
+    if (error == kDosPathNotFound || !RefusalReason(error).empty()) return false;
   }
-  return -1;
+  return false;
 }
 
-int dos_create(Runtime& rt, std::string_view name) {
-  if (!PrepareName(rt, name)) return -1;
-  FileHandle handle = kNoFile;
-  int error = rt.host.CreateFile(rt.dos.dos_file_name, &handle);
-  if (error == kDosOk) return handle;
+bool dos_create(Runtime& rt, std::string_view name, File* file) {
+  if (!PrepareName(rt, name)) return false;
+  int error = File::Create(rt.host, rt.dos.dos_file_name, file);
+  if (error == kDosOk) return true;
   dos_report_error(rt, kOpCreate, error);
-  return -1;
+  return false;
 }
 
-std::int32_t dos_read(Runtime& rt, int handle, void* buffer, std::uint32_t count) {
+std::int32_t dos_read(Runtime& rt, File& file, void* buffer, std::uint32_t count) {
   // A count that the signed result cannot carry is read in part; callers see a short read.
   count = std::min<std::uint32_t>(count, std::numeric_limits<std::int32_t>::max());
   // Even a retry count below 1 makes one attempt, so a read always has a result.
   int attempts = std::max<int>(rt.dos.retry_count, 1);
   for (int attempt = 1;; ++attempt) {
     std::size_t transferred = 0;
-    int error = rt.host.ReadFile(handle, buffer, count, &transferred);
+    int error = file.is_open() ? file.Read(buffer, count, &transferred) : kDosInvalidHandle;
     if (error == kDosOk) return static_cast<std::int32_t>(transferred);
     dos_report_error(rt, kOpRead, error);
     if (error != kDosAccessDenied || attempt >= attempts) return -1;
   }
 }
 
-bool dos_write(Runtime& rt, int handle, const void* buffer, std::uint32_t count) {
+std::int32_t dos_write(Runtime& rt, File& file, const void* buffer, std::uint32_t count) {
+  count = std::min<std::uint32_t>(count, std::numeric_limits<std::int32_t>::max());
   std::size_t transferred = 0;
-  int error = rt.host.WriteFile(handle, buffer, count, &transferred);
+  int error = file.is_open() ? file.Write(buffer, count, &transferred) : kDosInvalidHandle;
   if (error != kDosOk) {
     dos_report_error(rt, kOpWrite, error);
-    return false;
+    return -1;
   }
-  return transferred == count;
+  return static_cast<std::int32_t>(transferred);
 }
 
 namespace {
 
-std::int64_t Seek(Runtime& rt, int operation, int handle, std::int64_t offset, int origin) {
+std::int64_t Seek(Runtime& rt, int operation, File& file, std::int64_t offset, int origin) {
   std::int64_t position = 0;
-  int error = rt.host.SeekFile(handle, offset, origin, &position);
+  int error = file.is_open() ? file.Seek(offset, origin, &position) : kDosInvalidHandle;
   if (error == kDosOk) return position;
   dos_report_error(rt, operation, error);
-  return 0;  // after a failed seek the position counts as 0
+  return -1;
 }
 
 }  // namespace
 
-std::int64_t dos_lseek(Runtime& rt, int handle, std::int64_t offset, int origin) {
-  return Seek(rt, kOpLseek, handle, offset, origin);
+std::int64_t dos_lseek(Runtime& rt, File& file, std::int64_t offset, int origin) {
+  return Seek(rt, kOpLseek, file, offset, origin);
 }
 
-std::int64_t dos_rseek(Runtime& rt, int handle, std::uint32_t record_number,
+std::int64_t dos_rseek(Runtime& rt, File& file, std::uint32_t record_number,
                        std::uint16_t record_size, int origin) {
-  return Seek(rt, kOpRseek, handle, static_cast<std::int64_t>(record_number) * record_size,
+  return Seek(rt, kOpRseek, file, static_cast<std::int64_t>(record_number) * record_size,
               origin);
-}
-
-void dos_close(Runtime& rt, int handle) {
-  if (handle != kNoFile) rt.host.CloseFile(handle);
 }
 
 void dos_unlink(Runtime& rt, std::string_view name) {

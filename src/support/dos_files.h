@@ -1,11 +1,14 @@
 // The DOS file layer: bounded retries for open and read, a one-line report of every failed
 // call it watches, and a three-second pause after each report. It never ends the program.
+// The buffered stream opened to report (StreamFile::OpenReporting) makes its file calls
+// through it.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "host/file.h"
 #include "support/runtime.h"
 
 namespace corvane {
@@ -26,19 +29,19 @@ inline constexpr int kOpUnlock = 9;
 void InitDosFiles(Runtime& rt);
 std::int16_t ParseRetryCount(std::string_view value);
 
-// Handle-based calls return a handle or -1; counts are bytes.
-int dos_open(Runtime& rt, std::string_view name, int access_mode);
-int dos_create(Runtime& rt, std::string_view name);
-// Bytes read (0 at end of file), or -1.
-std::int32_t dos_read(Runtime& rt, int handle, void* buffer, std::uint32_t count);
-// True when every byte was written; false for a short write (a full disk) or a failed one.
-[[nodiscard]] bool dos_write(Runtime& rt, int handle, const void* buffer, std::uint32_t count);
-// The position after the move; 0 after a failed one.
-std::int64_t dos_lseek(Runtime& rt, int handle, std::int64_t offset, int origin);
+// Opens name into *file (access mode 0 read, 1 write, 2 both); false when it did not open.
+[[nodiscard]] bool dos_open(Runtime& rt, std::string_view name, int access_mode, File* file);
+// Creates name, or empties it, into *file; false when that failed.
+[[nodiscard]] bool dos_create(Runtime& rt, std::string_view name, File* file);
+// Counts are bytes. Bytes read (0 at end of file), or -1.
+std::int32_t dos_read(Runtime& rt, File& file, void* buffer, std::uint32_t count);
+// Bytes written, fewer than count on a full disk (no report); -1 for a failed call.
+std::int32_t dos_write(Runtime& rt, File& file, const void* buffer, std::uint32_t count);
+// The position after the move, or -1.
+std::int64_t dos_lseek(Runtime& rt, File& file, std::int64_t offset, int origin);
 // Moves to record_number * record_size (32-bit record numbers on this host).
-std::int64_t dos_rseek(Runtime& rt, int handle, std::uint32_t record_number,
+std::int64_t dos_rseek(Runtime& rt, File& file, std::uint32_t record_number,
                        std::uint16_t record_size, int origin);
-void dos_close(Runtime& rt, int handle);
 void dos_unlink(Runtime& rt, std::string_view name);
 bool dos_exists(Runtime& rt, std::string_view name);
 // Size of an ordinary file; 0 when missing, a directory, or not a regular file.

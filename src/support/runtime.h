@@ -1,9 +1,9 @@
 // What every part of a run shares, passed explicitly instead of through globals: the host,
 // the console streams and the state of the DOS file layer.
 //
-// The lower-case dos_* and rec_* names here and in the file layer are those of the DOS-era
-// C file API this program was first written against; they are kept so that its file calls
-// and their report lines can still be read against that API.
+// The lower-case dos_* names here and in the file layer are those of the DOS-era C file
+// API this program was first written against; they are kept so that its file calls and
+// their report lines can still be read against that API.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,7 @@
 
 namespace corvane {
 
-// State of the DOS file layer and the buffered record files (one per run).
+// State of the DOS file layer (one per run).
 struct DosState {
   std::int16_t retry_count = 5;
   std::string dos_file_name;   // prepared name of the last name-based call

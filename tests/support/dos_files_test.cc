@@ -33,11 +33,10 @@ TEST_F(DosFilesTest, ReportLineNamesReasonFileAndOperation) {
   dir_.Write("MESSAGES.DAT", "data");
   rt().dos.retry_count = 1;
   host().FailRead("MESSAGES.DAT", kDosAccessDenied);
-  int handle = dos_open(rt(), dir_.file("MESSAGES.DAT"), 2);
-  ASSERT_GE(handle, 0);
+  File file;
+  ASSERT_TRUE(dos_open(rt(), dir_.file("MESSAGES.DAT"), 2, &file));
   char buffer[8];
-  EXPECT_EQ(dos_read(rt(), handle, buffer, sizeof buffer), -1);
-  dos_close(rt(), handle);
+  EXPECT_EQ(dos_read(rt(), file, buffer, sizeof buffer), -1);
   EXPECT_EQ(output(), " DOS error [ACCESS DENIED] on file [" + dir_.file("MESSAGES.DAT") +
                           "] during [READ]\r\n");
   EXPECT_EQ(host().delays(), std::vector<int>{3000});
@@ -71,12 +70,13 @@ TEST_F(DosFilesTest, ReasonTextsAndOperationNames) {
 }
 
 TEST_F(DosFilesTest, MissingFileIsQuietMissingDirectoryReportsOnce) {
-  EXPECT_EQ(dos_open(rt(), dir_.file("absent.dat"), 2), -1);
+  File file;
+  EXPECT_FALSE(dos_open(rt(), dir_.file("absent.dat"), 2, &file));
   EXPECT_EQ(output(), "");
   EXPECT_TRUE(host().delays().empty());
   EXPECT_EQ(host().CountOpens("absent.dat"), 1);
 
-  EXPECT_EQ(dos_open(rt(), dir_.file("nodir/absent.dat"), 2), -1);
+  EXPECT_FALSE(dos_open(rt(), dir_.file("nodir/absent.dat"), 2, &file));
   EXPECT_EQ(output(), " DOS error [DIR NOT FOUND] on file [" + dir_.file("nodir/absent.dat") +
                           "] during [OPEN]\r\n");
   EXPECT_EQ(host().delays().size(), 1u);
@@ -86,7 +86,8 @@ TEST_F(DosFilesTest, MissingFileIsQuietMissingDirectoryReportsOnce) {
 TEST_F(DosFilesTest, DirectoryIsRefusedAfterEveryAttempt) {
   std::filesystem::create_directory(dir_.path() / "folder");
   InitDosFilesWith("2");
-  EXPECT_EQ(dos_open(rt(), dir_.file("folder"), 0), -1);
+  File file;
+  EXPECT_FALSE(dos_open(rt(), dir_.file("folder"), 0, &file));
   std::string line =
       " DOS error [ACCESS DENIED] on file [" + dir_.file("folder") + "] during [OPEN]\r\n";
   EXPECT_EQ(output(), line + line);
@@ -108,7 +109,8 @@ TEST_F(DosFilesTest, RetryCountFromTheEnvironment) {
     run.host.FailOpen("locked", kDosAccessDenied);
     run.host.SetEnvironment("RETRY_COUNT", c.value);
     InitDosFiles(run.rt);
-    EXPECT_EQ(dos_open(run.rt, dir_.file("locked.dat"), 2), -1);
+    File file;
+    EXPECT_FALSE(dos_open(run.rt, dir_.file("locked.dat"), 2, &file));
     std::string shown = c.value ? "\"" + *c.value + "\"" : "unset";
     EXPECT_EQ(run.host.CountOpens("locked"), c.attempts) << shown;
     EXPECT_EQ(static_cast<int>(run.host.delays().size()), c.attempts) << shown;
@@ -122,25 +124,25 @@ TEST_F(DosFilesTest, RetryCountFromTheEnvironment) {
 TEST_F(DosFilesTest, ReadRetriesOnlyWhileAccessIsDenied) {
   dir_.Write("in.dat", "x");
   InitDosFilesWith("3");
-  int handle = dos_open(rt(), dir_.file("in.dat"), 2);
-  ASSERT_GE(handle, 0);
+  File file;
+  ASSERT_TRUE(dos_open(rt(), dir_.file("in.dat"), 2, &file));
   char byte;
   host().FailRead("in.dat", kDosAccessDenied, 2);  // the third attempt succeeds
-  EXPECT_EQ(dos_read(rt(), handle, &byte, 1), 1);
+  EXPECT_EQ(dos_read(rt(), file, &byte, 1), 1);
   EXPECT_EQ(byte, 'x');
   EXPECT_EQ(host().delays().size(), 2u);
   host().FailRead("in.dat", 31, 1);
-  EXPECT_EQ(dos_read(rt(), handle, &byte, 1), -1);
+  EXPECT_EQ(dos_read(rt(), file, &byte, 1), -1);
   EXPECT_EQ(host().delays().size(), 3u);
-  EXPECT_EQ(dos_read(rt(), handle, &byte, 1), 0);  // end of file is no failure
-  dos_close(rt(), handle);
+  EXPECT_EQ(dos_read(rt(), file, &byte, 1), 0);  // end of file is no failure
 }
 
 TEST_F(DosFilesTest, BlankAndEmptyNamesDoNothing) {
   for (std::string name : {std::string(), std::string("   "), std::string(" \t\r\n"),
                            std::string("\0\0", 2)}) {
-    EXPECT_EQ(dos_open(rt(), name, 2), -1);
-    EXPECT_EQ(dos_create(rt(), name), -1);
+    File file;
+    EXPECT_FALSE(dos_open(rt(), name, 2, &file));
+    EXPECT_FALSE(dos_create(rt(), name, &file));
     EXPECT_FALSE(dos_exists(rt(), name));
     dos_unlink(rt(), name);
   }
@@ -156,59 +158,57 @@ TEST_F(DosFilesTest, TrailingBlanksAreTrimmedAndLongNamesKeptWhole) {
   dir_.Write(long_name + "/File.Txt", "whole");
   std::string name = dir_.file(long_name + "/FILE.TXT");
   ASSERT_GT(name.size(), 64u);
-  int handle = dos_open(rt(), name + "  \t", 2);
-  ASSERT_GE(handle, 0);
-  EXPECT_EQ(rt().dos.dos_file_name, name);
-  char buffer[8] = {};
-  EXPECT_EQ(dos_read(rt(), handle, buffer, sizeof buffer), 5);
-  EXPECT_EQ(std::string(buffer), "whole");
-  dos_close(rt(), handle);
+  {
+    File file;
+    ASSERT_TRUE(dos_open(rt(), name + "  \t", 2, &file));
+    EXPECT_EQ(rt().dos.dos_file_name, name);
+    char buffer[8] = {};
+    EXPECT_EQ(dos_read(rt(), file, buffer, sizeof buffer), 5);
+    EXPECT_EQ(std::string(buffer), "whole");
+  }
   EXPECT_TRUE(dos_exists(rt(), name + " "));
   dos_unlink(rt(), name + " ");
   EXPECT_FALSE(dir_.Exists(long_name + "/File.Txt"));
 }
 
 TEST_F(DosFilesTest, CreateWritesAndReportsItsFailure) {
-  int handle = dos_create(rt(), dir_.file("new.dat"));
-  ASSERT_GE(handle, 0);
-  EXPECT_TRUE(dos_write(rt(), handle, "12345", 5));
-  EXPECT_EQ(dos_rseek(rt(), handle, 1, 2, 0), 2);
-  EXPECT_TRUE(dos_write(rt(), handle, "ab", 2));
-  EXPECT_EQ(dos_lseek(rt(), handle, 0, 2), 5);
-  dos_close(rt(), handle);
+  File file;
+  ASSERT_TRUE(dos_create(rt(), dir_.file("new.dat"), &file));
+  EXPECT_EQ(dos_write(rt(), file, "12345", 5), 5);
+  EXPECT_EQ(dos_rseek(rt(), file, 1, 2, 0), 2);
+  EXPECT_EQ(dos_write(rt(), file, "ab", 2), 2);
+  EXPECT_EQ(dos_lseek(rt(), file, 0, 2), 5);
+  file.Close();
   EXPECT_EQ(dir_.Read("new.dat"), "12ab5");
 
   host().FailCreate("refused", kDosAccessDenied);
-  EXPECT_EQ(dos_create(rt(), dir_.file("refused.dat")), -1);
+  EXPECT_FALSE(dos_create(rt(), dir_.file("refused.dat"), &file));
   EXPECT_EQ(output(), " DOS error [ACCESS DENIED] on file [" + dir_.file("refused.dat") +
                           "] during [CREAT]\r\n");
 }
 
 TEST_F(DosFilesTest, RecordSeekTakesThirtyTwoBitRecordNumbers) {
-  int handle = dos_create(rt(), dir_.file("big.dat"));
-  ASSERT_GE(handle, 0);
-  EXPECT_EQ(dos_rseek(rt(), handle, 70000, 128, 0), 70000LL * 128);
-  EXPECT_EQ(dos_rseek(rt(), handle, 0xFFFFFFFFu, 2, 0), 0xFFFFFFFFLL * 2);
+  File file;
+  ASSERT_TRUE(dos_create(rt(), dir_.file("big.dat"), &file));
+  EXPECT_EQ(dos_rseek(rt(), file, 70000, 128, 0), 70000LL * 128);
+  EXPECT_EQ(dos_rseek(rt(), file, 0xFFFFFFFFu, 2, 0), 0xFFFFFFFFLL * 2);
   EXPECT_EQ(output(), "");
-  dos_close(rt(), handle);
 }
 
 TEST_F(DosFilesTest, FullDiskIsAShortWriteWithoutReport) {
   { std::ofstream create(dir_.file("full.dat")); }
   host().ShortWritesAfter("full.dat", 0);
-  int handle = dos_open(rt(), dir_.file("full.dat"), 1);
-  ASSERT_GE(handle, 0);
-  EXPECT_FALSE(dos_write(rt(), handle, "abc", 3));
+  File file;
+  ASSERT_TRUE(dos_open(rt(), dir_.file("full.dat"), 1, &file));
+  EXPECT_EQ(dos_write(rt(), file, "abc", 3), 0);
   EXPECT_EQ(output(), "");
-  dos_close(rt(), handle);
 
-  // A failing call is reported and counts as short too.
-  handle = dos_create(rt(), dir_.file("out.dat"));
+  // A failing call is reported.
+  ASSERT_TRUE(dos_create(rt(), dir_.file("out.dat"), &file));
   host().FailWrite("out.dat", 29, 1);
-  EXPECT_FALSE(dos_write(rt(), handle, "abc", 3));
+  EXPECT_EQ(dos_write(rt(), file, "abc", 3), -1);
   EXPECT_EQ(output(), " DOS error [29] on file [" + dir_.file("out.dat") + "] during [WRITE]\r\n");
-  EXPECT_TRUE(dos_write(rt(), handle, "abc", 3));
-  dos_close(rt(), handle);
+  EXPECT_EQ(dos_write(rt(), file, "abc", 3), 3);
 }
 
 TEST_F(DosFilesTest, SizeCountsOrdinaryFilesOnly) {

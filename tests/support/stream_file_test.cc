@@ -37,20 +37,21 @@ TEST_F(StreamFileTest, BehavesLikeThePlainFile) {
     switch (kind) {
       case 0: return random() % 16;
       case 1: return random() % 5000;
+      case 2: return 64 * 1024 - 1 + random() % 3;  // about the window's size
       default: return 60000 + random() % 80000;
     }
   };
   for (int step = 0; step < 3000; ++step) {
     int operation = static_cast<int>(random() % 10);
     if (operation < 4) {
-      std::string bytes(size_of(static_cast<int>(random() % 3)), '\0');
+      std::string bytes(size_of(static_cast<int>(random() % 4)), '\0');
       for (char& c : bytes) c = static_cast<char>(random());
       ASSERT_TRUE(file.Write(bytes));
       if (model.size() < position + bytes.size()) model.resize(position + bytes.size());
       model.replace(static_cast<std::size_t>(position), bytes.size(), bytes);
       position += static_cast<std::int64_t>(bytes.size());
     } else if (operation < 7) {
-      std::string got(size_of(static_cast<int>(random() % 3)), '\0');
+      std::string got(size_of(static_cast<int>(random() % 4)), '\0');
       std::size_t count = file.Read(got.data(), got.size());
       std::string expected =
           position < static_cast<std::int64_t>(model.size())
@@ -89,6 +90,19 @@ TEST_F(StreamFileTest, SeekBackAfterALargeReadGetsTheFileBytes) {
   ASSERT_EQ(file.Read(got.data(), 100), 100u);
   EXPECT_EQ(got.substr(0, 100), content.substr(149010, 100));
   EXPECT_EQ(file.Position(), 149110);
+}
+
+// A write of a whole window's size goes past the window: what the window holds must reach
+// the file first, not over it later.
+TEST_F(StreamFileTest, WindowSizedWriteAfterAStepBackIntoTheWindow) {
+  StreamFile file(rt_);
+  ASSERT_EQ(file.Create(dir_.file("out.bin")), kDosOk);
+  ASSERT_TRUE(file.Write("0123456789"));
+  file.Seek(0);
+  const std::string large(64 * 1024, 'L');
+  ASSERT_TRUE(file.Write(large));
+  ASSERT_TRUE(file.Close());
+  EXPECT_EQ(dir_.Read("out.bin"), large);
 }
 
 TEST_F(StreamFileTest, OpenFindsAnyCaseAndRefusesMissingFilesAndDirectories) {
