@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "bw2qwk/indexes.h"
+#include "bw2qwk/message_text.h"
 #include "formats/blue_wave_mail.h"
 #include "formats/qwk_message.h"
 #include "host/file.h"
@@ -26,6 +28,9 @@ namespace corvane {
 inline constexpr std::uint32_t kTextBufferSize = 64496;
 // The .DAT is read, and MESSAGES.DAT written, in blocks of this size.
 inline constexpr std::size_t kIoBlockSize = std::size_t{1} << 20;
+// Room for a whole block of finished messages plus the largest message there can be.
+inline constexpr std::size_t kOutputBufferSize =
+    kIoBlockSize + kQwkBlockSize + ReflowBound(kTextBufferSize);
 // How much of MESSAGES.DAT is written before its write to the disk is started, so the
 // flush at the end has little left to wait for.
 inline constexpr std::int64_t kWriteBackStep = std::int64_t{8} << 20;
@@ -34,24 +39,29 @@ inline constexpr int kRuntimeDiskReadError = 100;
 
 struct BlueWaveToQwkRun {
   BlueWaveToQwkRun(Runtime& runtime, const Locations& where)
-      : rt(runtime), locations(where), outputs(runtime), fti(runtime), dat(runtime),
-        messages(runtime) {}
+      : rt(runtime), locations(where), outputs(runtime), fti(runtime) {}
 
   Runtime& rt;
   const Locations& locations;
   File lock;          // PacketDir's, for the whole run
   OutputSet outputs;  // MESSAGES.DAT, CONTROL.DAT and the index files, put in place together
   StreamFile fti;       // 186-byte records
-  StreamFile dat;       // the message texts
-  StreamFile messages;  // MESSAGES.DAT, written as runs of bytes
+  File dat;             // the message texts, read in blocks
+  File messages;        // MESSAGES.DAT, written in whole output buffers
   std::string fti_path;
   std::string messages_path;
 
-  // The read window on the .DAT: window_length bytes from .DAT offset window_start. A
-  // text is converted where it lies in it.
+  // The read window on the .DAT: window_length bytes from .DAT offset window_start, at
+  // window in input_buffer. A text is converted where it lies in it. Each buffer holds
+  // what a text keeps of the block before (up to kTextBufferSize bytes), then a block; the
+  // block after the window is read ahead into the other buffer from read_ahead_offset
+  // (-1: none under way).
   MemoryBlock input_buffer;
+  MemoryBlock read_ahead_buffer;
+  const std::uint8_t* window = nullptr;
   std::int64_t window_start = 0;
   std::size_t window_length = 0;
+  std::int64_t read_ahead_offset = -1;
   const std::uint8_t* text = nullptr;  // the current message's text in the window
   std::uint32_t bytes_read = 0;
   std::uint32_t read_position = 1;  // 1-based; position 1 is the leading blank
@@ -61,7 +71,15 @@ struct BlueWaveToQwkRun {
   MemoryBlock output_buffer;
   std::size_t output_used = 0;
   std::size_t output_length = 0;  // text bytes of the message being built
+  // The buffer written before, being written while the next one fills: written_bytes of
+  // it are under way.
+  MemoryBlock written_buffer;
+  std::size_t written_bytes = 0;
   std::int64_t written_since_write_back = 0;
+  // Declared after the buffers and the files, so an early end waits for the blocks under
+  // way before they go.
+  std::unique_ptr<BlockWrites> messages_writes;
+  std::unique_ptr<BlockReads> dat_reads;
 
   FtiRecord record{};
   std::int32_t conference_number = 0;
@@ -86,8 +104,9 @@ void ReadMessageText(BlueWaveToQwkRun& state, std::uint32_t text_offset, std::in
 // writes the output buffer when it is full.
 void BuildMessageText(BlueWaveToQwkRun& state);
 void FinishMessage(BlueWaveToQwkRun& state);
-// Writes the finished messages of the output buffer, and starts their write to the disk
-// every kWriteBackStep bytes.
+// Hands the finished messages of the output buffer to the block writes (after the block
+// before is written), asks for their write to the disk every kWriteBackStep bytes, and
+// goes on in the other buffer.
 void WriteFinishedMessages(BlueWaveToQwkRun& state);
 // Writes what is left of MESSAGES.DAT and closes the files. Releases both buffers.
 void CloseConversionFiles(BlueWaveToQwkRun& state);

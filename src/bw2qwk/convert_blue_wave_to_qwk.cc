@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bw2qwk/blue_wave_to_qwk_run.h"
@@ -62,23 +63,27 @@ void OpenConversionFiles(BlueWaveToQwkRun& state) {
   if (state.fti.OpenForReading(state.fti_path) != kDosOk)
     ReportFailure(state.rt, DiskName(state.rt, state.fti_path) + " open error!");
 
-  // Room for a whole block read after the kept end of the window, and for a whole block
-  // of finished messages plus the largest message there can be.
+  // Two input buffers, one read while the other is converted, and two output buffers, one
+  // filling while the other is written.
   dos_getmem(state.rt, state.input_buffer, kIoBlockSize + kTextBufferSize);
-  dos_getmem(state.rt, state.output_buffer,
-             kIoBlockSize + kQwkBlockSize + ReflowBound(kTextBufferSize));
+  dos_getmem(state.rt, state.read_ahead_buffer, kIoBlockSize + kTextBufferSize);
+  dos_getmem(state.rt, state.output_buffer, kOutputBufferSize);
+  dos_getmem(state.rt, state.written_buffer, kOutputBufferSize);
 
   state.messages_path = state.locations.packet_dir + "MESSAGES.DAT";
   if (state.outputs.Create(state.messages, state.messages_path) != kDosOk)
     ReportFailure(state.rt, "MESSAGES.DAT create error!");
+  state.messages_writes = state.rt.host.StartBlockWrites(state.messages.handle());
   // The packet block goes out with the first messages, in the same block write.
   QwkBlock block = MessagesPacketBlock();
   std::memcpy(state.output_buffer.data(), block.data(), block.size());
   state.output_used = block.size();
 
-  if (state.dat.OpenForReading(PacketFilePath(state, ".DAT")) != kDosOk)
+  if (File::Open(state.rt.host, PacketFilePath(state, ".DAT"), OpenMode(Access::kRead),
+                 &state.dat) != kDosOk)
     ReportFailure(state.rt,
                   DiskEntryName(state.rt, PacketFilePath(state, ".DAT")) + " open error!");
+  state.dat_reads = state.rt.host.StartBlockReads(state.dat.handle());
   state.message_counter = 0;
   // The index records are taken as the messages are written, so the user's names are
   // needed before the first one.
@@ -164,31 +169,39 @@ void ConvertAllAreas(BlueWaveToQwkRun& state) {
 
 namespace {
 
-// Makes .DAT bytes [offset, offset + length) lie in the read window, reading on in whole
-// blocks; fewer bytes than that in the file end the run.
+// Makes .DAT bytes [offset, offset + length) lie in the read window, reading the block
+// that follows (or the one at offset); fewer bytes than that in the file end the run.
 const std::uint8_t* TextInWindow(BlueWaveToQwkRun& state, std::int64_t offset, std::size_t length) {
-  std::uint8_t* buffer = state.input_buffer.data();
   const std::int64_t window_end = state.window_start + static_cast<std::int64_t>(state.window_length);
   if (offset >= state.window_start && offset + static_cast<std::int64_t>(length) <= window_end)
-    return buffer + (offset - state.window_start);
-  if (offset >= state.window_start && offset <= window_end) {
-    // The text starts in the window: keep that part, read on after it.
-    std::size_t kept = static_cast<std::size_t>(window_end - offset);
-    std::memmove(buffer, buffer + (offset - state.window_start), kept);
-    state.window_length = kept;
-  } else {
-    state.dat.Seek(offset);
-    state.window_length = 0;
+    return state.window + (offset - state.window_start);
+  EndRunOnSignal(state.rt);
+  // A text that starts in the window keeps that part, just before the block that follows
+  // the window; any other is read from its own offset.
+  const bool follows = offset >= state.window_start && offset <= window_end;
+  const std::size_t kept = follows ? static_cast<std::size_t>(window_end - offset) : 0;
+  const std::int64_t block_offset = follows ? window_end : offset;
+  std::uint8_t* block = state.read_ahead_buffer.data() + kTextBufferSize;
+  std::size_t got = 0;
+  int error = state.dat_reads->Wait(&got);
+  if (state.read_ahead_offset != block_offset) {
+    state.dat_reads->Start(block, kIoBlockSize, block_offset);
+    error = state.dat_reads->Wait(&got);
   }
+  state.read_ahead_offset = -1;
+  if (error != kDosOk) RuntimeFailure(error);
+  if (kept > 0) std::memcpy(block - kept, state.window + (offset - state.window_start), kept);
+  state.input_buffer.swap(state.read_ahead_buffer);
+  state.window = block - kept;
   state.window_start = offset;
-  while (state.window_length < length) {
-    std::size_t room = std::min(kIoBlockSize, state.input_buffer.size() - state.window_length);
-    std::size_t got = state.dat.Read(buffer + state.window_length, room);
-    state.window_length += got;
-    if (got == 0) break;
+  state.window_length = kept + got;
+  if (got == kIoBlockSize) {
+    state.read_ahead_offset = block_offset + static_cast<std::int64_t>(kIoBlockSize);
+    state.dat_reads->Start(state.read_ahead_buffer.data() + kTextBufferSize, kIoBlockSize,
+                           state.read_ahead_offset);
   }
   if (state.window_length < length) ReportFailure(state.rt, "BlueWave .DAT Read Error!");
-  return buffer;
+  return state.window;
 }
 
 }  // namespace
@@ -238,24 +251,44 @@ void FinishMessage(BlueWaveToQwkRun& state) {
   state.output_used += message_bytes;
 }
 
+namespace {
+
+// Waits for the block under way; a failed write call ends the run as a run-time failure, a
+// short one (a full disk) with its report.
+void WaitForWrittenBlock(BlueWaveToQwkRun& state) {
+  std::size_t transferred = 0;
+  const int error = state.messages_writes->Wait(&transferred);
+  if (error != kDosOk) RuntimeFailure(error);
+  if (transferred < state.written_bytes) MessagesWriteFailure(state);
+  state.written_bytes = 0;
+}
+
+}  // namespace
+
 void WriteFinishedMessages(BlueWaveToQwkRun& state) {
-  if (!state.messages.Write(state.output_buffer.data(), state.output_used))
-    MessagesWriteFailure(state);
+  EndRunOnSignal(state.rt);
+  WaitForWrittenBlock(state);
+  if (state.output_used == 0) return;
   state.written_since_write_back += static_cast<std::int64_t>(state.output_used);
-  state.output_used = 0;
-  if (state.written_since_write_back >= kWriteBackStep) {
-    state.messages.StartWriteBack();
-    state.written_since_write_back = 0;
-  }
+  const bool write_back = state.written_since_write_back >= kWriteBackStep;
+  if (write_back) state.written_since_write_back = 0;
+  state.output_buffer.swap(state.written_buffer);
+  state.written_bytes = std::exchange(state.output_used, 0);
+  state.messages_writes->Start(state.written_buffer.data(), state.written_bytes, write_back);
 }
 
 void CloseConversionFiles(BlueWaveToQwkRun& state) {
   state.fti.Close();
   WriteFinishedMessages(state);
-  if (!state.messages.Close()) MessagesWriteFailure(state);
-  state.dat.Close();
+  WaitForWrittenBlock(state);
+  state.messages_writes.reset();
+  if (int error = state.messages.Close(); error != kDosOk) RuntimeFailure(error);
+  state.dat_reads.reset();
+  if (int error = state.dat.Close(); error != kDosOk) RuntimeFailure(error);
   dos_freemem(state.input_buffer);
+  dos_freemem(state.read_ahead_buffer);
   dos_freemem(state.output_buffer);
+  dos_freemem(state.written_buffer);
 }
 
 void DeletePacketInputs(BlueWaveToQwkRun& state) {

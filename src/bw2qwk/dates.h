@@ -26,5 +26,7 @@ bool IsQwkDateForm(DateText d);
 std::array<std::uint8_t, 8> ConvertFidoDate(DateText d);
 // Date and time as they go into the header; bytes are taken as they stand, NULs included.
 QwkDateTime ConvertDateText(DateText d);
+// The same written straight into the header's 8 date and 5 time bytes.
+void PutQwkDateTime(DateText d, std::uint8_t* date, std::uint8_t* time);
 
 }  // namespace corvane

@@ -125,7 +125,8 @@ class Reflow {
         length_ += run;
         p += run;
         AfterCharacters();
-        continue;
+        // Mostly a run ends at a line end: decide it now rather than scan again from it.
+        if (p == end || kClass[*p] <= kBreak) continue;
       }
       std::uint8_t c = *p++;
       if (kClass[c] == kSkip) {

@@ -1,8 +1,14 @@
 #include "console/screen_buffer.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "console/line_controls.h"
 #include "support/program_end.h"
 
 namespace corvane {
@@ -132,7 +138,7 @@ void ClearTextWindow(Screen& screen) {
   ++screen.generation;
 }
 
-void StreamWrite(Screen& screen, std::string_view text) {
+void StreamWriteByCharacter(Screen& screen, std::string_view text) {
   const TextWindow& w = screen.window;
   for (char c : text) {
     switch (c) {
@@ -157,6 +163,115 @@ void StreamWrite(Screen& screen, std::string_view text) {
         }
     }
   }
+  ++screen.generation;
+}
+
+namespace {
+
+// The cells of n characters in one attribute: 16 at a time with SSE2.
+void PutCells(std::uint16_t* cells, const char* text, std::size_t n, std::uint8_t attribute) {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  // A cell holds its character in the low byte; x86 keeps that byte first in memory.
+  const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
+  for (; k + 16 <= n; k += 16) {
+    const __m128i characters = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + k),
+                     _mm_unpacklo_epi8(characters, attributes));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + k + 8),
+                     _mm_unpackhi_epi8(characters, attributes));
+  }
+#endif
+  for (; k < n; ++k) cells[k] = MakeCell(static_cast<std::uint8_t>(text[k]), attribute);
+}
+
+// The rows of the text window as a ring: a scroll moves the ring's first row instead of
+// every cell, so a long text costs a blank row per line rather than a copy of the window.
+class WindowRing {
+ public:
+  explicit WindowRing(Screen& screen)
+      : screen_(screen),
+        width_(screen.window.right - screen.window.left + 1),
+        height_(screen.window.bottom - screen.window.top + 1) {
+    for (int y = 0; y < height_; ++y)
+      std::copy_n(&screen.cell(screen.window.left, screen.window.top + y), width_, Row(y));
+  }
+  ~WindowRing() {
+    for (int y = 0; y < height_; ++y)
+      std::copy_n(Row(y), width_, &screen_.cell(screen_.window.left, screen_.window.top + y));
+  }
+
+  // Row y of the window, counted from its top.
+  std::uint16_t* Row(int y) { return &cells_[((first_ + y) % height_) * width_]; }
+  void ScrollUp(std::uint16_t blank) {
+    first_ = (first_ + 1) % height_;
+    std::fill_n(Row(height_ - 1), width_, blank);
+  }
+
+ private:
+  Screen& screen_;
+  const int width_;
+  const int height_;
+  int first_ = 0;
+  std::array<std::uint16_t, kScreenCells> cells_;
+};
+
+}  // namespace
+
+void StreamWrite(Screen& screen, std::string_view text) {
+  const TextWindow& w = screen.window;
+  // A short text, or a cursor outside the window, goes character by character: copying the
+  // window into the ring and back would cost more than it saves.
+  if (text.size() < static_cast<std::size_t>(kScreenCells) || screen.cursor_x < w.left ||
+      screen.cursor_x > w.right || screen.cursor_y < w.top || screen.cursor_y > w.bottom) {
+    StreamWriteByCharacter(screen, text);
+    return;
+  }
+  WindowRing ring(screen);
+  const std::uint16_t blank = MakeCell(' ', screen.text_attribute);
+  int x = screen.cursor_x;
+  int y = screen.cursor_y - w.top;
+  const int bottom = w.bottom - w.top;
+  auto line_feed = [&] {
+    if (y < bottom)
+      ++y;
+    else
+      ring.ScrollUp(blank);
+  };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (const std::size_t run = LineControlFreeRun(text.substr(i)); run > 0) {
+      // Characters up to the next control go over row by row, wrapping at the right edge.
+      for (std::size_t left = run; left > 0;) {
+        const std::size_t n = std::min(left, static_cast<std::size_t>(w.right - x + 1));
+        PutCells(ring.Row(y) + (x - w.left), text.data() + i, n, screen.text_attribute);
+        i += n;
+        left -= n;
+        x += static_cast<int>(n);
+        if (x > w.right) {
+          x = w.left;
+          line_feed();
+        }
+      }
+      continue;
+    }
+    const char c = text[i++];
+    switch (c) {
+      case '\r':
+        x = w.left;
+        break;
+      case '\n':
+        line_feed();
+        break;
+      case '\b':
+        if (x > w.left) --x;
+        break;
+      default:  // '\a'
+        ++screen.bells;
+    }
+  }
+  screen.cursor_x = x;
+  screen.cursor_y = w.top + y;
   ++screen.generation;
 }
 

@@ -53,6 +53,9 @@ void ClearTextWindow(Screen& screen);
 // first column, LF one row down, BS one column left (not past the first), BEL counts a
 // bell. Below the last row the window scrolls up one row and the new row is blank.
 void StreamWrite(Screen& screen, std::string_view text);
+// The same one character at a time, as the text would come to a PC's console; for the tests
+// that hold StreamWrite to it.
+void StreamWriteByCharacter(Screen& screen, std::string_view text);
 
 // At start-up: fills screen.console; the text attribute becomes the one under the cursor
 // without its blink bit.

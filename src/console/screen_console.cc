@@ -35,13 +35,25 @@ void ScreenConsole::DiscardInput() {
   }
 }
 
+namespace {
+constexpr std::size_t kPendingLimit = 32 * 1024;
+}  // namespace
+
 void ScreenConsole::WriteText(std::string_view text) {
   if (!framed_) {
     plain_.Write(text);
     return;
   }
-  StreamWrite(screen_, text);
+  pending_.append(text);
+  if (pending_.size() >= kPendingLimit || text.find('\a') != std::string_view::npos)
+    WritePending();
   Show(false);
+}
+
+void ScreenConsole::WritePending() {
+  if (pending_.empty()) return;
+  StreamWrite(screen_, pending_);
+  pending_.clear();
 }
 
 void ScreenConsole::Write(std::string_view text) {
@@ -55,6 +67,7 @@ void ScreenConsole::WriteAt(int column, int row, std::string_view text) {
     plain_.WritePlaced(text);
     return;
   }
+  WritePending();
   corvane::WriteAt(screen_, column, row, text);
   Show(false);
 }
@@ -91,6 +104,7 @@ void ScreenConsole::StartLine() {
     plain_.StartLine();
     return;
   }
+  WritePending();
   const TextWindow& window = screen_.window;
   for (int x = window.left; x <= window.right; ++x) {
     if (CellCharacter(screen_.cell(x, screen_.cursor_y)) != ' ') {
@@ -114,6 +128,7 @@ void ScreenConsole::RestoreMainScreen(bool failed) {
     plain_.Finish();
     return;
   }
+  WritePending();
   std::vector<std::string> rows;
   if (failed) rows = ListingWindowRows(screen_);
   corvane::RestoreMainScreen(screen_);
@@ -129,9 +144,10 @@ void ScreenConsole::RestoreMainScreen(bool failed) {
 
 void ScreenConsole::Show(bool now) {
   for (; screen_.bells > 0; --screen_.bells) display_->Bell();
-  if (shown_once_ && screen_.generation == shown_generation_) return;
+  if (shown_once_ && screen_.generation == shown_generation_ && pending_.empty()) return;
   const auto time = std::chrono::steady_clock::now();
   if (!now && shown_once_ && time - last_shown_ < kDrawInterval) return;
+  WritePending();
   for (int i = 0; i < kScreenCells; ++i) {
     display_cells_[i] = {Cp437ToUnicode(CellCharacter(screen_.cells[i])),
                          CellAttribute(screen_.cells[i])};

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "console/plain_console.h"
 #include "console/program_console.h"
@@ -37,7 +38,10 @@ class ScreenConsole final : public ProgramConsole {
   // terminal shows the user's screen again, so the reason stays visible.
   void RestoreMainScreen(bool failed) override;
 
-  const Screen& screen() const { return screen_; }
+  const Screen& screen() {
+    WritePending();
+    return screen_;
+  }
   bool framed() const { return framed_; }
 
  public:
@@ -45,6 +49,8 @@ class ScreenConsole final : public ProgramConsole {
 
  private:
   void WriteText(std::string_view text);
+  // Brings the screen up to date with the text written since.
+  void WritePending();
   void DiscardInput();
   // Mirrors the screen onto the terminal; unless now, only when kDrawInterval has passed.
   void Show(bool now);
@@ -54,6 +60,10 @@ class ScreenConsole final : public ProgramConsole {
   SignalGuard signals_;
   PlainLines plain_;
   Screen screen_;
+  // Text for the framed screen not yet streamed into it: a listing then costs one pass over
+  // the window per batch of lines instead of a scroll of the whole window per line. Written
+  // before the screen is drawn, read or written otherwise, and before a bell.
+  std::string pending_;
   bool framed_ = false;
   std::uint64_t shown_generation_ = 0;
   bool shown_once_ = false;

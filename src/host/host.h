@@ -77,6 +77,33 @@ struct CalendarFields {
   bool operator==(const CalendarFields&) const = default;
 };
 
+// Writes one open file in large blocks while the caller goes on: Start hands a block over,
+// Wait gives its result. One block is under way at a time.
+class BlockWrites {
+ public:
+  virtual ~BlockWrites() = default;  // waits for the block under way
+  // Starts writing count bytes at the file's position; buffer stays untouched until the next
+  // Wait. write_back: then starts the device write (StartWriteBack) of everything written
+  // since the last block that asked for it.
+  virtual void Start(const void* buffer, std::size_t count, bool write_back) = 0;
+  // Waits for the block started last and gives WriteFile's result for it: kDosOk or the
+  // code, and the bytes written (fewer on a full disk). At once when none is under way.
+  virtual int Wait(std::size_t* transferred) = 0;
+};
+
+// Reads one open file in large blocks ahead of the caller: Start asks for a block, Wait
+// gives it. One block is under way at a time.
+class BlockReads {
+ public:
+  virtual ~BlockReads() = default;  // waits for the block under way
+  // Starts reading up to count bytes from offset into buffer, which the caller leaves alone
+  // until the next Wait.
+  virtual void Start(void* buffer, std::size_t count, std::int64_t offset) = 0;
+  // Waits for the block started last and gives ReadFile's result for it: kDosOk or the code,
+  // and the bytes read (fewer only at the end of the file). At once when none is under way.
+  virtual int Wait(std::size_t* transferred) = 0;
+};
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -107,6 +134,15 @@ class Host {
   virtual int StartWriteBack(FileHandle, std::int64_t /*offset*/, std::int64_t /*length*/) {
     return kDosOk;
   }
+
+  // Block writes to handle, a file opened for writing that nothing else uses until they are
+  // destroyed. These write each block in Start through WriteFile, so a wrapper's faults
+  // apply to them; the real host writes on a thread of its own.
+  virtual std::unique_ptr<BlockWrites> StartBlockWrites(FileHandle handle);
+  // Block reads of handle, a file opened for reading that nothing else uses until they are
+  // destroyed; the file's position is left anywhere. These read in Start through SeekFile
+  // and ReadFile; the real host reads on a thread of its own.
+  virtual std::unique_ptr<BlockReads> StartBlockReads(FileHandle handle);
 
   // Flushes the data of each named file to the device, as SyncFile does; kDosOk, or the
   // code of a failed one with its index in *failed. This one goes file by file; a host may
@@ -189,7 +225,8 @@ class Host {
 };
 
 // Forwards every call to another host; tests derive from it and override what they break.
-// SyncFiles alone is not forwarded: it goes through this wrapper's SyncFile, one by one.
+// SyncFiles and the block transfers are not forwarded: they go through this wrapper's
+// SyncFile, WriteFile, SeekFile and ReadFile.
 class HostWrapper : public Host {
  public:
   explicit HostWrapper(Host& target) : target_(target) {}

@@ -14,13 +14,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "host/dos_errors.h"
@@ -55,6 +59,57 @@ void FillRandom(unsigned char* bytes, std::size_t count) {
   }
   if (device >= 0) close(device);
   for (; count > 0; --count) *bytes++ = 0;
+}
+
+// Writes count bytes, going on after interruptions; *done says how many went. The errno of
+// the call that failed, 0 when none did.
+int WriteBytes(int descriptor, const void* buffer, std::size_t count, std::size_t* done) {
+  const auto* bytes = static_cast<const unsigned char*>(buffer);
+  *done = 0;
+  while (*done < count) {
+    ssize_t put = write(descriptor, bytes + *done, count - *done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (put == 0) break;
+    *done += static_cast<std::size_t>(put);
+  }
+  return 0;
+}
+
+// Reads count bytes from offset (from the file's position when offset is negative), going
+// on after interruptions, so a short count always means the end of the file; *done says
+// how many came. The errno of the call that failed, 0 when none did.
+int ReadBytesAt(int descriptor, void* buffer, std::size_t count, std::int64_t offset,
+                std::size_t* done) {
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  *done = 0;
+  while (*done < count) {
+    ssize_t got = offset < 0 ? read(descriptor, bytes + *done, count - *done)
+                             : pread(descriptor, bytes + *done, count - *done,
+                                     static_cast<off_t>(offset + static_cast<std::int64_t>(*done)));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (got == 0) break;
+    *done += static_cast<std::size_t>(got);
+  }
+  return 0;
+}
+
+int StartDeviceWrite(int descriptor, std::int64_t offset, std::int64_t length) {
+#if defined(__linux__)
+  if (sync_file_range(descriptor, static_cast<off_t>(offset), static_cast<off_t>(length),
+                      SYNC_FILE_RANGE_WRITE) == 0)
+    return kDosOk;
+  // A pipe or a file system without the call: nothing to start, no failure.
+  return errno == EINVAL || errno == ESPIPE ? kDosOk : DosErrorFromErrno(errno);
+#else
+  (void)descriptor, (void)offset, (void)length;
+  return kDosOk;
+#endif
 }
 
 class PosixHost final : public Host, private FailureNotes {
@@ -119,43 +174,31 @@ class PosixHost final : public Host, private FailureNotes {
 
   int ReadFile(FileHandle handle, void* buffer, std::size_t count,
                std::size_t* transferred) override {
-    // Filled as far as the file goes, so a short count always means the end of the file.
-    auto* bytes = static_cast<unsigned char*>(buffer);
-    std::size_t done = 0;
-    while (done < count) {
-      ssize_t got = read(handle, bytes + done, count - done);
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        *transferred = done;
-        return Failed(errno, PathOf(handle));
-      }
-      if (got == 0) break;
-      done += static_cast<std::size_t>(got);
-    }
-    *transferred = done;
-    return kDosOk;
+    return ReadResult(handle, ReadBytesAt(handle, buffer, count, -1, transferred));
   }
+
+  // The system's errno of a read (0 when it went well) as ReadFile gives it.
+  int ReadResult(FileHandle handle, int error_number) {
+    return error_number == 0 ? kDosOk : Failed(error_number, PathOf(handle));
+  }
+
+  std::unique_ptr<BlockReads> StartBlockReads(FileHandle handle) override;
 
   int WriteFile(FileHandle handle, const void* buffer, std::size_t count,
                 std::size_t* transferred) override {
-    const auto* bytes = static_cast<const unsigned char*>(buffer);
-    std::size_t done = 0;
-    while (done < count) {
-      ssize_t put = write(handle, bytes + done, count - done);
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        *transferred = done;
-        const int error = Failed(errno, PathOf(handle));
-        // A full disk or the file size limit: a short write, as DOS gives it.
-        if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) return kDosOk;
-        return error;
-      }
-      if (put == 0) break;
-      done += static_cast<std::size_t>(put);
-    }
-    *transferred = done;
-    return kDosOk;
+    return WriteResult(handle, WriteBytes(handle, buffer, count, transferred));
   }
+
+  // The system's errno of a write (0 when it went well) as WriteFile gives it.
+  int WriteResult(FileHandle handle, int error_number) {
+    if (error_number == 0) return kDosOk;
+    const int error = Failed(error_number, PathOf(handle));
+    // A full disk or the file size limit: a short write, as DOS gives it.
+    if (error_number == ENOSPC || error_number == EFBIG || error_number == EDQUOT) return kDosOk;
+    return error;
+  }
+
+  std::unique_ptr<BlockWrites> StartBlockWrites(FileHandle handle) override;
 
   int SeekFile(FileHandle handle, std::int64_t offset, int origin,
                std::int64_t* position) override {
@@ -236,16 +279,7 @@ class PosixHost final : public Host, private FailureNotes {
   }
 
   int StartWriteBack(FileHandle handle, std::int64_t offset, std::int64_t length) override {
-#if defined(__linux__)
-    if (sync_file_range(handle, static_cast<off_t>(offset), static_cast<off_t>(length),
-                        SYNC_FILE_RANGE_WRITE) == 0)
-      return kDosOk;
-    // A pipe or a file system without the call: nothing to start, no failure.
-    return errno == EINVAL || errno == ESPIPE ? kDosOk : DosErrorFromErrno(errno);
-#else
-    (void)handle, (void)offset, (void)length;
-    return kDosOk;
-#endif
+    return StartDeviceWrite(handle, offset, length);
   }
 
   int CreateTemporary(std::string_view final_name, FileHandle* handle,
@@ -498,6 +532,134 @@ class PosixHost final : public Host, private FailureNotes {
   NameResolver names_;
   std::unordered_map<FileHandle, std::string> handle_paths_;
 };
+
+// One job at a time on a thread of its own: Start hands a job over, Wait takes its errno
+// and byte count. Only the system calls of the job run there; the caller turns the result
+// into a DOS code (and remembers a failure) on its own thread, so the host's state is
+// touched by one thread only.
+class JobThread {
+ public:
+  using Job = std::function<int(std::size_t* done)>;
+
+  JobThread() : thread_([this] { Run(); }) {}
+  ~JobThread() {
+    {
+      std::lock_guard lock(mutex_);
+      quit_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();  // after the job under way
+  }
+
+  void Start(Job job) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !busy_; });
+    job_ = std::move(job);
+    busy_ = true;
+    lock.unlock();
+    changed_.notify_all();
+  }
+
+  int Wait(std::size_t* done) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !busy_; });
+    *done = std::exchange(done_, 0);
+    return std::exchange(error_, 0);
+  }
+
+ private:
+  void Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return busy_ || quit_; });
+      if (!busy_) return;
+      Job job = std::move(job_);
+      lock.unlock();
+      std::size_t done = 0;
+      const int error = job(&done);
+      lock.lock();
+      done_ = done;
+      error_ = error;
+      busy_ = false;
+      changed_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool busy_ = false;  // a job is handed over and not yet done
+  bool quit_ = false;
+  Job job_;
+  std::size_t done_ = 0;
+  int error_ = 0;
+  std::thread thread_;  // last: it starts once everything above is set up
+};
+
+// Each block is written while the conversion fills the next one.
+class ThreadBlockWrites final : public BlockWrites {
+ public:
+  ThreadBlockWrites(PosixHost& host, FileHandle handle) : host_(host), handle_(handle) {}
+
+  void Start(const void* buffer, std::size_t count, bool write_back) override {
+    jobs_.Start([this, buffer, count, write_back](std::size_t* done) {
+      const int error = WriteBytes(handle_, buffer, count, done);
+      written_ += static_cast<std::int64_t>(*done);
+      if (error == 0 && write_back) {
+        StartDeviceWrite(handle_, write_back_from_, written_ - write_back_from_);
+        write_back_from_ = written_;
+      }
+      return error;
+    });
+  }
+
+  int Wait(std::size_t* transferred) override {
+    return host_.WriteResult(handle_, jobs_.Wait(transferred));
+  }
+
+ private:
+  PosixHost& host_;
+  const FileHandle handle_;
+  std::int64_t written_ = 0;  // the jobs' own
+  std::int64_t write_back_from_ = 0;
+  JobThread jobs_;  // last: gone first, after the block under way
+};
+
+// The next block is read while the conversion works on this one.
+class ThreadBlockReads final : public BlockReads {
+ public:
+  ThreadBlockReads(PosixHost& host, FileHandle handle) : host_(host), handle_(handle) {}
+
+  void Start(void* buffer, std::size_t count, std::int64_t offset) override {
+    jobs_.Start([this, buffer, count, offset](std::size_t* done) {
+      return ReadBytesAt(handle_, buffer, count, offset, done);
+    });
+  }
+
+  int Wait(std::size_t* transferred) override {
+    return host_.ReadResult(handle_, jobs_.Wait(transferred));
+  }
+
+ private:
+  PosixHost& host_;
+  const FileHandle handle_;
+  JobThread jobs_;
+};
+
+std::unique_ptr<BlockWrites> PosixHost::StartBlockWrites(FileHandle handle) {
+  try {
+    return std::make_unique<ThreadBlockWrites>(*this, handle);
+  } catch (const std::system_error&) {
+    return Host::StartBlockWrites(handle);  // no thread to be had: written at once
+  }
+}
+
+std::unique_ptr<BlockReads> PosixHost::StartBlockReads(FileHandle handle) {
+  try {
+    return std::make_unique<ThreadBlockReads>(*this, handle);
+  } catch (const std::system_error&) {
+    return Host::StartBlockReads(handle);  // no thread to be had: read at once
+  }
+}
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "support/runtime.h"
 
@@ -20,6 +21,11 @@ class MemoryBlock {
   std::uint8_t* data() const { return data_; }
   std::size_t size() const { return size_; }
   bool empty() const { return data_ == nullptr; }
+  void swap(MemoryBlock& other) noexcept {
+    std::swap(host_, other.host_);
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+  }
 
  private:
   friend void dos_getmem(Runtime& rt, MemoryBlock& block, std::size_t size);

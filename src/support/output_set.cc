@@ -28,10 +28,9 @@ int OutputSet::Refusal(const std::string& final_name) {
 }
 
 int OutputSet::CreateEmpty(const std::string& final_name, std::string* temporary) {
-  if (int refusal = Refusal(final_name); refusal != kDosOk) return refusal;
   File file;
-  int result = File::CreateTemporary(rt_.host, final_name, &file, temporary);
-  if (result == kDosOk) outputs_.push_back(Output{final_name, *temporary, false, false});
+  int result = Create(file, final_name);
+  if (result == kDosOk) *temporary = outputs_.back().temporary;
   return result;
 }
 
@@ -49,6 +48,14 @@ int OutputSet::Create(StreamFile& file, const std::string& final_name) {
   return result;
 }
 
+int OutputSet::Create(File& file, const std::string& final_name) {
+  if (int refusal = Refusal(final_name); refusal != kDosOk) return refusal;
+  Output output{final_name, {}, false, false};
+  int result = File::CreateTemporary(rt_.host, final_name, &file, &output.temporary);
+  if (result == kDosOk) outputs_.push_back(std::move(output));
+  return result;
+}
+
 void OutputSet::Drop(const std::string& final_name) {
   auto found = std::find_if(outputs_.begin(), outputs_.end(),
                             [&](const Output& output) { return output.final_name == final_name; });
@@ -58,7 +65,8 @@ void OutputSet::Drop(const std::string& final_name) {
 }
 
 int OutputSet::Sync() {
-  // Files written by name get their write started here; a failure shows in the flush.
+  // Files not written through a StreamFile get their write started here; a failure shows
+  // in the flush.
   for (Output& output : outputs_) {
     if (output.write_back_started) continue;
     EndRunOnSignal(rt_);

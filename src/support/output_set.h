@@ -27,6 +27,8 @@ class OutputSet {
   // final_name that is a directory (kDosAccessDenied) or another kind of entry that is no
   // regular file and no link (kRefusedNotRegular) is refused before anything is written.
   int Create(StreamFile& file, const std::string& final_name);
+  // The same for a file written through a File of its own.
+  int Create(File& file, const std::string& final_name);
   // Creates an empty temporary for final_name for files written by name (a record file);
   // *temporary receives its name. Same refusals as Create.
   int CreateEmpty(const std::string& final_name, std::string* temporary);

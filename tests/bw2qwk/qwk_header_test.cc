@@ -62,6 +62,24 @@ TEST(BuildQwkHeaderTest, FlagsNumbersAndCuts) {
   EXPECT_EQ(BuildQwkHeader(record, 128, 0, 1).bytes[qwk::kStatus], ' ');
 }
 
+TEST(BuildQwkHeaderTest, NamesEndAtTheirNulWhateverFollows) {
+  for (std::size_t length = 0; length <= fti::kToNameWidth; ++length) {
+    FtiRecord record = Record();
+    std::string name;
+    for (std::size_t i = 0; i < length; ++i) name += static_cast<char>('A' + i % 26);
+    // Bytes after the NUL are left over from elsewhere and never shown.
+    std::string field = name + '\0' + std::string(80, 'J');
+    SetField(record, fti::kToName, fti::kToNameWidth, field);
+    SetField(record, fti::kFromName, fti::kFromNameWidth, field);
+    SetField(record, fti::kSubject, fti::kSubjectWidth, field);
+    const QwkHeader header = BuildQwkHeader(record, 128, 0, 1);
+    std::string shown = name.substr(0, qwk::kNameWidth);
+    shown.resize(qwk::kNameWidth, ' ');
+    for (std::size_t at : {qwk::kTo, qwk::kFrom, qwk::kSubject})
+      EXPECT_EQ(Field(header, at, qwk::kNameWidth), shown) << length << " at " << at;
+  }
+}
+
 TEST(DateTextTest, Forms) {
   struct Case {
     std::string text;  // NUL-padded to 20 bytes
@@ -83,6 +101,16 @@ TEST(DateTextTest, Forms) {
     QwkHeader header = BuildQwkHeader(record, 128, 0, 1);
     EXPECT_EQ(Field(header, qwk::kDate, qwk::kDateWidth), c.date) << c.text;
     EXPECT_EQ(Field(header, qwk::kTime, qwk::kTimeWidth), c.time) << c.text;
+  }
+  // Every piece of three letters of the names, at its first place in them.
+  const std::string names = "JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC";
+  for (std::size_t at = 0; at + 3 <= names.size(); ++at) {
+    FtiRecord record = Record();
+    SetField(record, fti::kDate, fti::kDateWidth, "01 " + names.substr(at, 3) + " 93  00:00:00");
+    const int month = static_cast<int>(names.find(names.substr(at, 3)) + 3) / 3;
+    const std::string digits = {char('0' + month / 10), char('0' + month % 10)};
+    EXPECT_EQ(Field(BuildQwkHeader(record, 128, 0, 1), qwk::kDate, 2), digits)
+        << names.substr(at, 3);
   }
   FtiRecord record = Record();
   SetField(record, fti::kDate, fti::kDateWidth, "12-31-93  23:59");

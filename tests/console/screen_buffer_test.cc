@@ -2,6 +2,7 @@
 // and screen saves, checked cell by cell.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -228,6 +229,42 @@ TEST_F(ListingWindowTest, RowsForTheFailureReplay) {
   StreamWrite(screen_, "first  \r\n\r\nthird");
   const std::vector<std::string> rows = ListingWindowRows(screen_);
   EXPECT_EQ(rows, (std::vector<std::string>{"first", "", "third"}));
+}
+
+// Long texts take the window's rows as a ring; every cell, the cursor and the bells must
+// come out as they do one character at a time: random windows, cursors (some outside the
+// window), attributes and texts thick with line controls.
+TEST(StreamWriteTest, LongTextsLeaveTheScreenAsCharacterByCharacter) {
+  std::mt19937 random(14);
+  const char pieces[] = {'\r', '\n', '\b', '\a', ' ', 'x', '\0', '\xDB', '\t', '\x1B'};
+  for (int round = 0; round < 400; ++round) {
+    Screen fast = UserScreen();
+    const int left = 1 + static_cast<int>(random() % 40), top = 1 + static_cast<int>(random() % 12);
+    SetTextWindow(fast, left, top, left + static_cast<int>(random() % (81 - left)),
+                  top + static_cast<int>(random() % (26 - top)));
+    fast.cursor_x = 1 + static_cast<int>(random() % kScreenColumns);
+    fast.cursor_y = 1 + static_cast<int>(random() % kScreenRows);
+    if (round % 2 == 0) {
+      fast.cursor_x = std::clamp(fast.cursor_x, fast.window.left, fast.window.right);
+      fast.cursor_y = std::clamp(fast.cursor_y, fast.window.top, fast.window.bottom);
+    }
+    fast.text_attribute = static_cast<std::uint8_t>(random());
+    Screen plain = fast;
+    std::string text;
+    const std::size_t length = random() % 12000;
+    while (text.size() < length) {
+      if (random() % 3 == 0)
+        text.append(random() % 90, static_cast<char>('a' + random() % 26));
+      else
+        text += pieces[random() % sizeof pieces];
+    }
+    StreamWrite(fast, text);
+    StreamWriteByCharacter(plain, text);
+    ASSERT_EQ(fast.cells, plain.cells) << "round " << round;
+    ASSERT_EQ(fast.cursor_x, plain.cursor_x) << "round " << round;
+    ASSERT_EQ(fast.cursor_y, plain.cursor_y) << "round " << round;
+    ASSERT_EQ(fast.bells, plain.bells) << "round " << round;
+  }
 }
 
 TEST(ScreenSave, RestoresEveryCellOfTheRectangle) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -102,25 +103,88 @@ TEST_F(PosixHostTest, OnlyRegularFilesOpen) {
   EXPECT_EQ(handle, kNoFile);
 }
 
-TEST_F(PosixHostTest, FileSizeLimitGivesAShortWriteInsteadOfEndingTheProcess) {
-  std::string name = dir_.file("limited.dat");
+// Runs body in a child process under a file size limit of bytes; the child's exit code is
+// what body returns.
+void ExpectZeroUnderFileSizeLimit(rlim_t bytes, const std::function<int()>& body) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    rlimit limit{1000, 1000};
+    rlimit limit{bytes, bytes};
     setrlimit(RLIMIT_FSIZE, &limit);
-    auto host = MakePosixHost("corvane");
-    FileHandle handle;
-    if (host->CreateFile(name, &handle) != kDosOk) _exit(2);
-    std::string data(4096, 'x');
-    std::size_t put = 0;
-    if (host->WriteFile(handle, data.data(), data.size(), &put) != kDosOk) _exit(3);
-    _exit(put == 1000 ? 0 : 4);
+    _exit(body());
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(PosixHostTest, FileSizeLimitGivesAShortWriteInsteadOfEndingTheProcess) {
+  std::string name = dir_.file("limited.dat");
+  ExpectZeroUnderFileSizeLimit(1000, [&] {
+    auto host = MakePosixHost("corvane");
+    FileHandle handle;
+    if (host->CreateFile(name, &handle) != kDosOk) return 2;
+    std::string data(4096, 'x');
+    std::size_t put = 0;
+    if (host->WriteFile(handle, data.data(), data.size(), &put) != kDosOk) return 3;
+    return put == 1000 ? 0 : 4;
+  });
+}
+
+// Blocks written on the host's own thread, and at once through a wrapper, land in order and
+// read back from their offsets; a block cut by the file size limit comes back short and
+// names the file, as WriteFile does.
+TEST_F(PosixHostTest, BlockTransfersKeepTheirOrderAndReportAShortWrite) {
+  const std::string blocks[] = {std::string(4096, 'a'), std::string(4096, 'b'),
+                                std::string(4096, 'c')};
+  auto write_blocks = [&](Host& host, const std::string& name, std::size_t* last_put) {
+    FileHandle handle;
+    if (host.CreateFile(name, &handle) != kDosOk) return false;
+    bool whole = true;
+    {
+      auto writes = host.StartBlockWrites(handle);
+      std::size_t put = 1;
+      whole = writes->Wait(&put) == kDosOk && put == 0;  // nothing under way yet
+      for (const std::string& block : blocks) {
+        writes->Start(block.data(), block.size(), &block != &blocks[0]);
+        whole = writes->Wait(last_put) == kDosOk && whole;
+      }
+    }
+    return host.CloseFile(handle) == kDosOk && whole;
+  };
+  HostWrapper wrapper(*host_);
+  for (Host* host : {host_.get(), static_cast<Host*>(&wrapper)}) {
+    const std::string name = dir_.file(host == host_.get() ? "threaded.dat" : "at-once.dat");
+    std::size_t put = 0;
+    ASSERT_TRUE(write_blocks(*host, name, &put)) << name;
+    EXPECT_EQ(put, 4096u);
+    const std::string whole = blocks[0] + blocks[1] + blocks[2];
+    EXPECT_EQ(ReadAll(name), whole) << name;
+    // Read back in blocks from their offsets, out of order, the last one short.
+    FileHandle handle;
+    ASSERT_EQ(host->OpenFile(name, Access::kRead, &handle), kDosOk);
+    {
+      auto reads = host->StartBlockReads(handle);
+      for (std::int64_t offset : {5000, 0, 10000}) {
+        std::string block(5000, '\0');
+        reads->Start(block.data(), block.size(), offset);
+        std::size_t got = 0;
+        ASSERT_EQ(reads->Wait(&got), kDosOk);
+        EXPECT_EQ(block.substr(0, got), whole.substr(static_cast<std::size_t>(offset), 5000))
+            << name << " at " << offset;
+      }
+    }
+    host->CloseFile(handle);
+  }
+  const std::string name = dir_.file("limited.dat");
+  ExpectZeroUnderFileSizeLimit(10000, [&] {
+    auto host = MakePosixHost("corvane");
+    std::size_t put = 0;
+    write_blocks(*host, name, &put);
+    const SystemFailure failure = host->LastFailure();
+    return put != 10000 - 8192 ? 3 : failure.path != name ? 4 : failure.reason.empty() ? 5 : 0;
+  });
 }
 
 // Started with standard streams closed (by a daemon or "corvane >&-"), the program must not
