@@ -40,7 +40,7 @@ echo "=== fuzz build ($dir)"
 CC=clang CXX=clang++ corvane_build "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCORVANE_FUZZ=ON -DCORVANE_TESTS=OFF -DCORVANE_WERROR=ON >/dev/null || { echo "=== fuzz build FAILED"; exit 1; }
 
-# Scratch directories of the targets on a RAM disk when there is one: runs fsync.
+# The archive target's scratch directory on a RAM disk when there is one: runs fsync.
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 
 max_len() {

@@ -4,10 +4,13 @@
 #include <limits.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "host/dos_errors.h"
+#include "host/file_moves.h"
 #include "host/host.h"
 
 namespace corvane {
@@ -22,6 +25,14 @@ bool SameTime(const timespec& a, const timespec& b) {
 
 }  // namespace
 
+std::string FinalNameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t mark = path.find(kTemporaryMark, start);
+  if (mark == std::string::npos || path.compare(start, 1, ".") != 0) return path;
+  return path.substr(0, start) + path.substr(start + 1, mark - start - 1);
+}
+
 std::string FoldCase(std::string_view text) {
   std::string folded(text);
   for (char& c : folded)
@@ -29,7 +40,7 @@ std::string FoldCase(std::string_view text) {
   return folded;
 }
 
-ResolvedName NameResolver::Resolve(std::string_view name) {
+ResolvedName SplitName(std::string_view name) {
   ResolvedName result;
   result.path.assign(name);
   for (char& c : result.path)
@@ -51,6 +62,27 @@ ResolvedName NameResolver::Resolve(std::string_view name) {
     result.directory = result.path.substr(0, slash == 0 ? 1 : slash);
     result.entry = result.path.substr(slash + 1);
   }
+  return result;
+}
+
+int FailureNotes::Failed(int error_number, const std::string& path, bool parent_missing) {
+  last_failure_ = {FinalNameOf(path), std::strerror(error_number)};
+  return DosErrorFromErrno(error_number, parent_missing);
+}
+
+int FailureNotes::Refused(int code, const std::string& path) {
+  last_failure_ = {path, std::string(RefusalReason(code))};
+  return code;
+}
+
+int FailureNotes::UnusableName(const ResolvedName& resolved) {
+  Failed(resolved.error == kDosAccessDenied ? EACCES : ENOENT, resolved.path);
+  return resolved.error;
+}
+
+ResolvedName NameResolver::Resolve(std::string_view name) {
+  ResolvedName result = SplitName(name);
+  if (result.error != kDosOk) return result;
 
   struct stat info;
   if (lstat(result.path.c_str(), &info) == 0) {
@@ -76,8 +108,9 @@ ResolvedName NameResolver::Resolve(std::string_view name) {
   if (listing == nullptr) return result;
   auto found = listing->by_folded.find(FoldCase(result.entry));
   if (found == listing->by_folded.end()) return result;
+  result.path.resize(result.path.size() - result.entry.size());
   result.entry = found->second.first;
-  result.path.replace(slash + 1, std::string::npos, result.entry);
+  result.path += result.entry;
   result.exists = true;
   return result;
 }

@@ -9,11 +9,14 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <ctime>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+
+#include "host/host.h"
 
 namespace corvane {
 
@@ -24,6 +27,10 @@ struct ResolvedName {
   std::string directory;   // the directory part ("." when there is none)
   std::string entry;       // the last component as it stands in path
 };
+
+// The parts of a program name, nothing looked up yet: '\' made '/', a name the host cannot
+// take whole (empty, or too long for it) refused.
+ResolvedName SplitName(std::string_view name);
 
 class NameResolver {
  public:
@@ -55,6 +62,33 @@ class NameResolver {
 
   std::unordered_map<std::string, Listing> listings_;
   int scans_ = 0;
+};
+
+// The name the user knows for a path: a temporary of ours stands for its final name.
+std::string FinalNameOf(const std::string& path);
+
+// The most recent failed file call of a host, as its LastFailure tells it; hosts take it in
+// so every host words its failures alike.
+class FailureNotes {
+ protected:
+  // Notes the system's reason for error_number (a temporary of ours named by its final
+  // name); returns the DOS code.
+  int Failed(int error_number, const std::string& path, bool parent_missing = false);
+  // A file refused for what it is, noted with the words for the user; returns code.
+  int Refused(int code, const std::string& path);
+  // A name that could not be resolved, noted as the system would have refused it.
+  int UnusableName(const ResolvedName& resolved);
+  // kDosOk for a name that resolved to an existing entry; the noted failure otherwise.
+  int UnlessFound(const ResolvedName& resolved) {
+    return resolved.error != 0 ? UnusableName(resolved)
+           : !resolved.exists  ? Failed(ENOENT, resolved.path)
+                               : 0;
+  }
+  void ForgetFailure() { last_failure_ = {}; }
+  const SystemFailure& last_failure() const { return last_failure_; }
+
+ private:
+  SystemFailure last_failure_;
 };
 
 // ASCII-only lower case: the letters A-Z are the only ones with a case.

@@ -68,13 +68,16 @@ RenameResult RenameWithoutReplacing(const std::string& from, const std::string& 
   return RenameResult::kDone;
 }
 
-int CreateHiddenTemporary(const std::string& final_path, unsigned mode, std::string* temporary) {
+std::string HiddenTemporaryPath(const std::string& final_path, long process, unsigned serial) {
   const std::size_t slash = final_path.rfind('/');
   const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  return final_path.substr(0, start) + "." + final_path.substr(start) +
+         std::string(kTemporaryMark) + std::to_string(process) + "-" + std::to_string(serial);
+}
+
+int CreateHiddenTemporary(const std::string& final_path, unsigned mode, std::string* temporary) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string path = final_path.substr(0, start) + "." + final_path.substr(start) +
-                       std::string(kTemporaryMark) + std::to_string(::getpid()) + "-" +
-                       std::to_string(++temporaries_made);
+    std::string path = HiddenTemporaryPath(final_path, ::getpid(), ++temporaries_made);
     int descriptor;
     do descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     while (descriptor < 0 && errno == EINTR);

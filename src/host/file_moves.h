@@ -24,6 +24,8 @@ bool MakePrivateDirectories(const std::string& directory, std::string* error);
 // is ".NAME" + mark + "PID-N", so the next run that holds the directory's lock can tell a
 // killed run's leftovers (Host::DeleteTemporaries) from anybody else's files.
 inline constexpr std::string_view kTemporaryMark = ".corvane-tmp-";
+// The temporary of that shape for final_path, by process and serial number.
+std::string HiddenTemporaryPath(const std::string& final_path, long process, unsigned serial);
 // Creates a new temporary of that shape beside final_path (O_EXCL, no link followed; mode
 // as for open(2), the umask applied): its descriptor with *temporary set, or -1 with errno.
 int CreateHiddenTemporary(const std::string& final_path, unsigned mode, std::string* temporary);

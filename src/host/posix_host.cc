@@ -112,7 +112,7 @@ int StartDeviceWrite(int descriptor, std::int64_t offset, std::int64_t length) {
 #endif
 }
 
-class PosixHost final : public Host {
+class PosixHost final : public Host, private FailureNotes {
  public:
   PosixHost(std::string_view argv0, std::string start_directory)
       : argv0_(argv0), start_directory_(std::move(start_directory)) {}
@@ -120,8 +120,7 @@ class PosixHost final : public Host {
   int OpenFile(std::string_view name, OpenMode mode, FileHandle* handle) override {
     *handle = kNoFile;
     ResolvedName resolved = names_.Resolve(name);
-    if (resolved.error != kDosOk) return UnusableName(resolved);
-    if (!resolved.exists) return Failed(ENOENT, resolved.path);
+    if (int error = UnlessFound(resolved); error != kDosOk) return error;
     // Non-blocking, so a FIFO cannot hang open(); the descriptor is checked before use.
     int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     if (mode.caller_supplied) flags |= O_NOFOLLOW;
@@ -154,7 +153,7 @@ class PosixHost final : public Host {
     }
     fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
     *handle = descriptor;
-    last_failure_ = {};
+    ForgetFailure();
     handle_paths_[descriptor] = resolved.path;
     return kDosOk;
   }
@@ -223,10 +222,7 @@ class PosixHost final : public Host {
     paths.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
       ResolvedName resolved = names_.Resolve(names[i]);
-      int error = resolved.error != kDosOk ? UnusableName(resolved)
-                  : !resolved.exists       ? Failed(ENOENT, resolved.path)
-                                           : kDosOk;
-      if (error != kDosOk) {
+      if (int error = UnlessFound(resolved); error != kDosOk) {
         *failed = i;
         return error;
       }
@@ -437,7 +433,7 @@ class PosixHost final : public Host {
     return resolved.error == kDosOk && resolved.exists ? resolved.path : std::string(name);
   }
 
-  SystemFailure LastFailure() override { return last_failure_; }
+  SystemFailure LastFailure() override { return last_failure(); }
 
   std::optional<std::string> GetEnvironment(const char* variable) override {
     const char* value = std::getenv(variable);
@@ -445,13 +441,7 @@ class PosixHost final : public Host {
     return std::string(value);
   }
 
-  CalendarFields Now() override {
-    time_t now = time(nullptr);
-    tm local{};
-    localtime_r(&now, &local);
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-            local.tm_hour,        local.tm_min,     local.tm_sec};
-  }
+  CalendarFields Now() override { return LocalTimeNow(); }
 
   int ZoneOffsetAtLocalTime(const CalendarFields& local) override {
     return corvane::ZoneOffsetAtLocalTime(local);
@@ -523,33 +513,6 @@ class PosixHost final : public Host {
     return result;
   }
 
-  // Remembers the failure for LastFailure; returns its DOS code.
-  int Failed(int error_number, const std::string& path, bool parent_missing = false) {
-    last_failure_ = {FinalNameOf(path), std::strerror(error_number)};
-    return DosErrorFromErrno(error_number, parent_missing);
-  }
-
-  // The name the user knows for a path: a temporary of ours stands for its final name.
-  static std::string FinalNameOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-    const std::size_t mark = path.find(kTemporaryMark, start);
-    if (mark == std::string::npos || path.compare(start, 1, ".") != 0) return path;
-    return path.substr(0, start) + path.substr(start + 1, mark - start - 1);
-  }
-
-  // A file refused for what it is, remembered with the words for the user.
-  int Refused(int code, const std::string& path) {
-    last_failure_ = {path, std::string(RefusalReason(code))};
-    return code;
-  }
-
-  // A name that could not be resolved, remembered as the system would have refused it.
-  int UnusableName(const ResolvedName& resolved) {
-    Failed(resolved.error == kDosAccessDenied ? EACCES : ENOENT, resolved.path);
-    return resolved.error;
-  }
-
   std::string PathOf(FileHandle handle) const {
     auto found = handle_paths_.find(handle);
     return found == handle_paths_.end() ? std::string() : found->second;
@@ -568,7 +531,6 @@ class PosixHost final : public Host {
   std::string start_directory_;
   NameResolver names_;
   std::unordered_map<FileHandle, std::string> handle_paths_;
-  SystemFailure last_failure_;
 };
 
 // One job at a time on a thread of its own: Start hands a job over, Wait takes its errno

@@ -26,6 +26,14 @@ int OffsetAt(time_t time) {
 
 }  // namespace
 
+CalendarFields LocalTimeNow() {
+  time_t now = time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+          local.tm_hour,        local.tm_min,     local.tm_sec};
+}
+
 int ZoneOffsetAtLocalTime(const CalendarFields& local) {
   // localtime_r need not look at TZ again by itself; mktime does, but say so once here.
   tzset();

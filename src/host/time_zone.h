@@ -19,6 +19,9 @@ int ZoneOffsetAtLocalTime(const CalendarFields& local);
 // Seconds west of UTC in force at the Unix time: minus tm_gmtoff of localtime_r.
 int ZoneOffsetAtUnixTime(std::int64_t unix_time);
 
+// The local time now, by the zone rule of TZ.
+CalendarFields LocalTimeNow();
+
 // Sets TZ (nullopt: unsets it) and makes the C library read it again. For tests, which
 // must not depend on the machine's zone.
 void SetTimeZoneVariable(const std::optional<std::string>& value);

@@ -1,6 +1,5 @@
 // A failure at any stage of a BW-QWK run ends it with a line that says what failed and a
 // non-zero exit code, and leaves every input of the packet in place.
-#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -12,7 +11,7 @@ namespace {
 
 struct FailureCase {
   const char* name;
-  std::function<void(const TempDir&, FaultHost&)> inject;
+  std::function<void(const TestDir&, FaultHost&)> inject;
   int exit_code;
   std::string line;  // "$" stands for the packet directory; empty: the run-time failure end
   bool prompt;       // the key prompt before the end
@@ -29,10 +28,11 @@ BlueWavePacket Packet() {
   return packet;
 }
 
-void Remove(const TempDir& dir, const char* name) { std::filesystem::remove(dir.file(name)); }
+void Remove(const TestDir& dir, const char* name) { dir.Remove(name); }
 
-void Truncate(const TempDir& dir, const char* name, std::size_t cut) {
-  std::filesystem::resize_file(dir.file(name), std::filesystem::file_size(dir.file(name)) - cut);
+void Truncate(const TestDir& dir, const char* name, std::size_t cut) {
+  const std::string bytes = dir.Read(name);
+  dir.Write(name, bytes.substr(0, bytes.size() - cut));
 }
 
 class ConversionFailureTest : public ConversionTest,
@@ -41,7 +41,7 @@ class ConversionFailureTest : public ConversionTest,
 TEST_P(ConversionFailureTest, LeavesEveryInputInPlace) {
   const FailureCase& c = GetParam();
   BlueWavePacket packet = Packet();
-  WriteBlueWavePacket(packet, dir.path());
+  WriteBlueWavePacket(packet, dir);
   c.inject(dir, run.host);
   std::vector<std::string> inputs;
   for (const auto& name : dir.List())
@@ -101,13 +101,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "$TESTBBS.INF header read error!", true},
         FailureCase{
             "ControlFileIsADirectory",
-            [](auto& d, auto&) { std::filesystem::create_directory(d.file("CONTROL.DAT")); }, 1,
+            [](auto& d, auto&) { d.MakeDirectory("CONTROL.DAT"); }, 1,
             "CONTROL.DAT create error!", true},
         FailureCase{"ControlFileShort",
                     [](auto&, auto& h) { h.ShortWritesAfter("CONTROL.DAT", 40); }, 1,
                     "CONTROL.DAT write error!", true},
         FailureCase{"IndexIsADirectory",
-                    [](auto& d, auto&) { std::filesystem::create_directory(d.file("001.NDX")); }, 1,
+                    [](auto& d, auto&) { d.MakeDirectory("001.NDX"); }, 1,
                     "Cannot open: $001.NDX", false},
         FailureCase{"IndexNotCreatable",
                     [](auto&, auto& h) { h.FailCreate("002.NDX", kDosAccessDenied); }, 1,
@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ConversionTest, RefusedBufferEndsWithExitCode99AndKeepsTheInputs) {
-  WriteBlueWavePacket(Packet(), dir.path());
+  WriteBlueWavePacket(Packet(), dir);
   run.host.RefuseAllocations(kIoBlockSize, 2000);
   EXPECT_EQ(ConvertOnly(), kExitNoMemory);
   EXPECT_NE(Output().find("dos_getmem: Can't allocate " +
@@ -156,9 +156,9 @@ TEST_F(ConversionTest, InterruptionBeforeTheEndLeavesEveryInput) {
   // While listing, and while indexing (MESSAGES.DAT and CONTROL.DAT are complete then).
   for (const char* at : {"John Smith", "Verifying conference # 2"}) {
     SCOPED_TRACE(at);
-    TempDir case_dir;
+    const TestDir& case_dir = run.NewDir();
     locations.packet_dir = case_dir.dir();
-    WriteBlueWavePacket(Packet(), case_dir.path());
+    WriteBlueWavePacket(Packet(), case_dir);
     BreakingConsole console(at);
     Runtime rt{run.host, console, {}};
     EXPECT_EQ(ConvertWith(rt), kExitCtrlBreak);
@@ -206,9 +206,9 @@ TEST_F(ConversionTest, FailedFlushToDiskLeavesEveryInput) {
                         {0, "$MESSAGES.DAT write error! (disk full?)", true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.failing_file_sync);
-    TempDir case_dir;
+    const TestDir& case_dir = run.NewDir();
     locations.packet_dir = case_dir.dir();
-    WriteBlueWavePacket(Packet(), case_dir.path());
+    WriteBlueWavePacket(Packet(), case_dir);
     SyncFailingHost host(run.host, c.failing_file_sync);
     run.console.clear();
     Runtime rt{host, run.console, {}};
@@ -234,12 +234,12 @@ TEST_F(ConversionTest, PacketNamedLikeAQwkFileIsLeftUntouched) {
   // the consumed texts and then deleted with the inputs.
   for (const char* bbs_id : {"MESSAGES", "CONTROL"}) {
     SCOPED_TRACE(bbs_id);
-    TempDir case_dir;
+    const TestDir& case_dir = run.NewDir();
     locations.packet_dir = case_dir.dir();
     locations.bbs_id = bbs_id;
     BlueWavePacket packet = Packet();
     packet.bbs_id = bbs_id;
-    WriteBlueWavePacket(packet, case_dir.path());
+    WriteBlueWavePacket(packet, case_dir);
     const std::string dat = case_dir.Read(std::string(bbs_id) + ".DAT");
     run.console.clear();
     EXPECT_EQ(ConvertOnly(), 1) << Output();

@@ -1,5 +1,5 @@
-// In-process BW-QWK runs on generated packets in a temporary directory, with the real
-// host behind a fault-injecting one and a recording console.
+// In-process BW-QWK runs on generated packets in a directory of a memory host, behind a
+// fault-injecting host, with a recording console.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include "testing/blue_wave_packet_writer.h"
 #include "testing/fault_host.h"
 #include "testing/qwk_packet_reader.h"
-#include "testing/temp_dir.h"
+#include "testing/test_dir.h"
 
 namespace corvane::testing {
 
@@ -27,7 +27,7 @@ class ConversionTest : public ::testing::Test {
   // Writes the packet and converts it; returns the exit code (0 when it returned).
   int Convert(const BlueWavePacket& packet) {
     locations.bbs_id = packet.bbs_id;
-    WriteBlueWavePacket(packet, dir.path());
+    WriteBlueWavePacket(packet, dir);
     return ConvertOnly();
   }
   int ConvertOnly() { return ConvertWith(run.rt); }
@@ -53,7 +53,7 @@ class ConversionTest : public ::testing::Test {
     return true;
   }
   // Every input of a packet with an .XTI, in a directory of the test's own.
-  static bool EveryInputIn(const TempDir& in, const std::string& bbs_id = "TESTBBS") {
+  static bool EveryInputIn(const TestDir& in, const std::string& bbs_id = "TESTBBS") {
     for (const char* extension : {".INF", ".MIX", ".FTI", ".DAT", ".XTI"})
       if (!in.Exists(bbs_id + extension)) return false;
     return true;
@@ -64,8 +64,8 @@ class ConversionTest : public ::testing::Test {
     return dir.Exists(bbs_id + ".INF");
   }
 
-  TempDir dir;
-  FaultRuntime run;
+  FaultRuntime run{Disk::kMemory};
+  const TestDir& dir = run.NewDir();
   std::string trailer;  // of the last run's end
   Locations locations;
 };

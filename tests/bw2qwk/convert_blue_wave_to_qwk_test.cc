@@ -202,7 +202,7 @@ TEST_F(ConversionTest, MisalignedAndUnorderedTextsEachReadFromTheirOwnOffset) {
   const std::uint32_t base = static_cast<std::uint32_t>(dat.size()) - 12;
   packet.areas[1].messages[0].text_offset = base + 6;
   packet.areas[1].messages[1].text_offset = base;
-  WriteBlueWavePacket(packet, dir.path());
+  WriteBlueWavePacket(packet, dir);
   dat.resize(base);
   for (char c : std::string(" two\r\n one\r\n")) dat.push_back(static_cast<std::uint8_t>(c));
   dir.Write("TESTBBS.DAT", dat);
@@ -320,13 +320,13 @@ TEST_F(ConversionTest, ControlFileNames) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir case_dir;
+    const TestDir& case_dir = run.NewDir();
     locations.packet_dir = case_dir.dir();
     BlueWavePacket packet;
     packet.login_name = c.login;
     packet.alias_name = c.alias;
     packet.areas = {Area("1", {Message("a")})};
-    WriteBlueWavePacket(packet, case_dir.path());
+    WriteBlueWavePacket(packet, case_dir);
     ASSERT_EQ(ConvertOnly(), 0) << Output();
     auto control = SplitCrLfLines(case_dir.Read("CONTROL.DAT"));
     ASSERT_GE(control.size(), 17u);
@@ -347,12 +347,12 @@ TEST_F(ConversionTest, InfWithoutAreaRecordsAndWithAShortLastRecord) {
   EXPECT_EQ(control[10], "-1");
 
   // A record cut short is not listed: the list keeps the count that line 11 gives.
-  TempDir second;
+  const TestDir& second = run.NewDir();
   locations.packet_dir = second.dir();
   packet.areas[0].in_inf = true;
   std::vector<std::uint8_t> inf = packet.InfBytes();
   inf.insert(inf.end(), {'2', 0, 0});
-  WriteBlueWavePacket(packet, second.path());
+  WriteBlueWavePacket(packet, second);
   second.Write("TESTBBS.INF", inf);
   ASSERT_EQ(ConvertOnly(), 0) << Output();
   control = SplitCrLfLines(second.Read("CONTROL.DAT"));

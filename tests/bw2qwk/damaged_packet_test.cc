@@ -31,12 +31,12 @@ TEST_F(ConversionTest, NamedDamageEndsAsExpected) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir case_dir;
+    const TestDir& case_dir = run.NewDir();
     locations.packet_dir = case_dir.dir();
     BlueWavePacket packet = SampleBlueWavePacket(7, 3, 12);
     packet.bbs_id = "TESTBBS";
     c.damage(packet);
-    WriteBlueWavePacket(packet, case_dir.path());
+    WriteBlueWavePacket(packet, case_dir);
     run.console.clear();
     EXPECT_EQ(ConvertOnly(), c.exit_code) << run.console.output();
     EXPECT_EQ(case_dir.Exists("TESTBBS.DAT"), c.exit_code != 0);
@@ -47,11 +47,11 @@ TEST_F(ConversionTest, RandomlyDamagedPacketsNeverCrash) {
   std::mt19937 random(99);
   int successes = 0, failures = 0;
   for (int round = 0; round < 150; ++round) {
-    TempDir case_dir;
+    const TestDir& case_dir = run.NewDir();
     locations.packet_dir = case_dir.dir();
     BlueWavePacket packet = SampleBlueWavePacket(round, 1 + random() % 4, random() % 20);
     packet.bbs_id = "TESTBBS";
-    WriteBlueWavePacket(packet, case_dir.path());
+    WriteBlueWavePacket(packet, case_dir);
     // Overwrite a few bytes of the index files, or cut one of the files short.
     for (const char* name : {"TESTBBS.MIX", "TESTBBS.FTI", "TESTBBS.DAT", "TESTBBS.INF"}) {
       std::string bytes = case_dir.Read(name);

@@ -1,7 +1,6 @@
 // The index records are taken while MESSAGES.DAT is written. Here they are checked against
 // a walk of our own over the MESSAGES.DAT that the run wrote, header to header.
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -71,7 +70,7 @@ TEST_F(OnePassIndexTest, ConferencesAgainPersonalZeroAndAbove255) {
 TEST_F(OnePassIndexTest, SamplePackets) {
   for (std::uint32_t seed : {1u, 7u, 42u}) {
     SCOPED_TRACE(seed);
-    for (const std::string& name : dir.List()) std::filesystem::remove(dir.path() / name);
+    for (const std::string& name : dir.List()) dir.Remove(name);
     ExpectIndexesOfTheWalk(SampleBlueWavePacket(seed, 6, 300));
   }
 }

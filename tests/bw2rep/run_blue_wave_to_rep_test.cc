@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,13 +43,13 @@ class BlueWaveToRepTest : public testing::ReplyRunTest {
   std::vector<std::string> ReplyFiles() const {
     std::vector<std::string> files;
     for (const std::string& name : reply.List())
-      if (name != "BBS.MSG" && std::filesystem::is_regular_file(reply.path() / name))
+      if (name != "BBS.MSG" && reply.ReadRegular(name))
         files.push_back(name + "=" + reply.Read(name));
     return files;
   }
 
   void Reset() {
-    for (const std::string& name : reply.List()) std::filesystem::remove_all(reply.path() / name);
+    for (const std::string& name : reply.List()) reply.Remove(name);
     run.console.clear();
   }
 
@@ -121,7 +120,7 @@ TEST_F(BlueWaveToRepTest, AFailedDeletionIsAFailure) {
   BlueWaveReply second;
   second.file_name = "1.002";
   testing::WriteUpiReplySet(reply, "BBS", {BlueWaveReply{}, second});
-  testing::FaultRuntime faulty;
+  testing::FaultRuntime faulty = run.Sibling();
   faulty.host.FailDelete("1.002", kDosAccessDenied);
   EXPECT_EQ(Run(RunBlueWaveToRep, &faulty.rt), kExitFailure);
   EXPECT_EQ(faulty.console.output(),
@@ -259,7 +258,7 @@ TEST_F(BlueWaveToRepTest, ReplyTextsThatCannotBeRead) {
     testing::WriteUpiReplySet(reply, "BBS", {first});
     reply.Write("BBS.UPI", testing::UpiFile({first, second}));
     reply.Write("x", "plain file");
-    std::filesystem::create_directory(reply.path() / "sub");
+    reply.MakeDirectory("sub");
     reply.Write("sub/1.002", "inside a directory");
     if (c.contents) reply.Write(c.file_name, c.contents);
     ExpectFailure(c.message + reply.dir() + c.file_name);
@@ -302,7 +301,7 @@ TEST_F(BlueWaveToRepTest, ThePacketIsNoReplyText) {
         if (earlier_packet) reply.Write("BBS.MSG", earlier);
         // Named as the file is on disk (no packet is there when none was before the run). A
         // fresh host each time: its name cache may not see files changed within one tick.
-        testing::FaultRuntime fresh;
+        testing::FaultRuntime fresh = run.Sibling();
         ExpectFailure("Unable to open file: " + reply.dir() + (earlier_packet ? "BBS.MSG" : name),
                       &fresh);
         if (earlier_packet) EXPECT_EQ(reply.Read("BBS.MSG"), earlier);
@@ -330,9 +329,9 @@ TEST_F(BlueWaveToRepTest, PacketThatCannotBeWritten) {
   for (const Case& c : cases) {
     Reset();
     testing::WriteUpiReplySet(reply, "BBS", {BlueWaveReply{}});
-    testing::FaultRuntime faulty;
+    testing::FaultRuntime faulty = run.Sibling();
     if (c.directory)
-      std::filesystem::create_directory(reply.path() / c.name);
+      reply.MakeDirectory(c.name);
     else
       faulty.host.ShortWritesAfter(c.name, 0);
     ExpectFailure(c.message + PacketPath(), &faulty);
@@ -352,7 +351,7 @@ TEST_F(BlueWaveToRepTest, FullDiskBeforeTheEndKeepsEveryReply) {
     second.file_name = "1.002";
     second.text = std::string(c.second_text, 'x');
     testing::WriteUpiReplySet(reply, "BBS", {BlueWaveReply{}, second});
-    testing::FaultRuntime faulty;
+    testing::FaultRuntime faulty = run.Sibling();
     faulty.host.ShortWritesAfter("BBS.MSG", c.after);
     ExpectFailure("Unable to write reply to file: " + PacketPath(), &faulty);
   }
@@ -496,11 +495,11 @@ TEST_F(BlueWaveToRepTest, ReferenceFromTheUploadFileBesideTheReplyInformation) {
     SCOPED_TRACE(c.name);
     Reset();
     testing::WriteUpiReplySet(reply, "BBS", {first, second});
-    std::filesystem::remove(reply.path() / "BBS.UPL");
+    reply.Remove("BBS.UPL");
     if (c.upl)
       reply.Write("BBS.UPL", *c.upl);
     else
-      std::filesystem::create_directory(reply.path() / "BBS.UPL");
+      reply.MakeDirectory("BBS.UPL");
     ASSERT_EQ(Convert(), kExitSuccess) << run.console.output();
     std::vector<testing::QwkMessageRead> messages = testing::ReadQwkMessages(reply.Read("BBS.MSG"));
     ASSERT_EQ(messages.size(), 2u);

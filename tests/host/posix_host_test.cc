@@ -56,39 +56,6 @@ class PosixHostTest : public ::testing::Test {
   std::unique_ptr<Host> host_ = MakePosixHost("corvane");
 };
 
-TEST_F(PosixHostTest, FindsTheLastComponentWhateverItsCase) {
-  dir_.Write("Packet.Inf", "info");
-  EXPECT_EQ(ReadAll(dir_.file("PACKET.INF")), "info");
-  EXPECT_EQ(ReadAll(dir_.file("packet.inf")), "info");
-  // Backslashes separate directories too.
-  std::string dos_style = dir_.dir() + "sub\\X.TXT";
-  std::filesystem::create_directory(dir_.path() / "sub");
-  dir_.Write("sub/x.txt", "x");
-  EXPECT_EQ(ReadAll(dos_style), "x");
-  auto entry = host_->FindEntry(dir_.file("PACKET.inf"));
-  ASSERT_TRUE(entry.has_value());
-  EXPECT_TRUE(entry->is_regular);
-  EXPECT_EQ(entry->size, 4u);
-  // Only the last component is matched loosely.
-  EXPECT_FALSE(host_->FindEntry(dir_.dir() + "SUB/x.txt").has_value());
-}
-
-TEST_F(PosixHostTest, ExactNameWinsAndTiesGoToTheBytewiseFirst) {
-  dir_.Write("mail.txt", "lower");
-  dir_.Write("Mail.txt", "mixed");
-  dir_.Write("MAIL.TXT", "upper");
-  EXPECT_EQ(ReadAll(dir_.file("mail.txt")), "lower");
-  EXPECT_EQ(ReadAll(dir_.file("Mail.txt")), "mixed");
-  EXPECT_EQ(ReadAll(dir_.file("mAIL.txt")), "upper");  // "MAIL.TXT" sorts first
-}
-
-TEST_F(PosixHostTest, CreateEmptiesAnEntryOfAnotherCase) {
-  dir_.Write("Reply.MSG", "a much longer old content");
-  WriteAll(dir_.file("REPLY.msg"), "new");
-  EXPECT_EQ(dir_.List(), std::vector<std::string>{"Reply.MSG"});
-  EXPECT_EQ(dir_.Read("Reply.MSG"), "new");
-}
-
 TEST_F(PosixHostTest, ListingFollowsOurOwnAndOutsideChanges) {
   // Absent probes fill the cache; later changes must still be seen.
   EXPECT_FALSE(host_->FindEntry(dir_.file("probe.001")).has_value());
@@ -124,42 +91,6 @@ TEST_F(PosixHostTest, OutsideChangeBeforeOurDeletionIsStillSeen) {
   SetDirectoryTimeApart(1);
   EXPECT_EQ(host_->DeleteFile(dir_.file("victim.txt")), kDosOk);
   EXPECT_TRUE(host_->FindEntry(dir_.file("other.txt")).has_value());
-}
-
-TEST_F(PosixHostTest, ErrorsMapOntoDosCodes) {
-  dir_.Write("file.txt", "x");
-  std::filesystem::create_directory(dir_.path() / "folder");
-  std::string too_long = dir_.dir() + std::string(PATH_MAX, 'a');
-  struct Case {
-    std::string name;
-    int open_code;
-    int create_code;
-  } cases[] = {
-      {dir_.file("missing.txt"), kDosFileNotFound, kDosOk},
-      {dir_.file("nodir/file.txt"), kDosPathNotFound, kDosPathNotFound},
-      {dir_.file("file.txt/inner"), kDosPathNotFound, kDosPathNotFound},
-      {dir_.file("folder"), kDosAccessDenied, kDosAccessDenied},
-      {dir_.file("FOLDER"), kDosAccessDenied, kDosAccessDenied},
-      {too_long, kDosPathNotFound, kDosPathNotFound},
-  };
-  for (const Case& c : cases) {
-    for (Access access : {Access::kRead, Access::kReadWrite}) {
-      FileHandle handle = 0;
-      EXPECT_EQ(host_->OpenFile(c.name, access, &handle), c.open_code) << c.name;
-      if (c.open_code != kDosOk) {
-        EXPECT_EQ(handle, kNoFile);
-      }
-    }
-    FileHandle handle = kNoFile;
-    EXPECT_EQ(host_->CreateFile(c.name, &handle), c.create_code) << c.name;
-    if (handle != kNoFile) host_->CloseFile(handle);
-  }
-  EXPECT_EQ(host_->DeleteFile(dir_.file("gone.txt")), kDosFileNotFound);
-  EXPECT_EQ(host_->DeleteFile(dir_.file("nodir/gone.txt")), kDosPathNotFound);
-  EXPECT_EQ(host_->DeleteFile(dir_.file("folder")), kDosAccessDenied);
-  std::size_t got;
-  char byte;
-  EXPECT_EQ(host_->ReadFile(9999, &byte, 1, &got), kDosInvalidHandle);
 }
 
 TEST_F(PosixHostTest, OnlyRegularFilesOpen) {
@@ -283,27 +214,6 @@ TEST_F(PosixHostTest, ClosedStandardStreamsAreNeverGivenToFiles) {
   EXPECT_EQ(dir_.Read("MESSAGES.DAT"), "data");
 }
 
-TEST_F(PosixHostTest, ReadsToTheEndAndSeeksPastIt) {
-  dir_.Write("data.bin", "abcdef");
-  FileHandle handle;
-  ASSERT_EQ(host_->OpenFile(dir_.file("data.bin"), Access::kReadWrite, &handle), kDosOk);
-  char buffer[16];
-  std::size_t got = 0;
-  EXPECT_EQ(host_->ReadFile(handle, buffer, sizeof buffer, &got), kDosOk);
-  EXPECT_EQ(got, 6u);
-  EXPECT_EQ(host_->ReadFile(handle, buffer, sizeof buffer, &got), kDosOk);
-  EXPECT_EQ(got, 0u);
-  std::int64_t position = -1;
-  EXPECT_EQ(host_->SeekFile(handle, 100, 0, &position), kDosOk);
-  EXPECT_EQ(position, 100);
-  EXPECT_EQ(host_->SeekFile(handle, -2, 2, &position), kDosOk);
-  EXPECT_EQ(position, 4);
-  EXPECT_EQ(host_->SyncFile(handle), kDosOk);
-  EXPECT_EQ(host_->CloseFile(handle), kDosOk);
-  EXPECT_EQ(host_->SyncDirectoryOf(dir_.file("data.bin")), kDosOk);
-  EXPECT_EQ(host_->SyncDirectoryOf(dir_.file("missing/data.bin")), kDosPathNotFound);
-}
-
 // The batch is flushed from several threads: every file is flushed, and of the failures
 // the first in the list is the one reported, whichever thread met it first.
 TEST_F(PosixHostTest, SyncFilesFlushesABatchAndNamesTheFirstFailure) {
@@ -321,32 +231,6 @@ TEST_F(PosixHostTest, SyncFilesFlushesABatchAndNamesTheFirstFailure) {
   std::filesystem::remove(dir_.path() / "f7");
   EXPECT_EQ(host_->SyncFiles(names, &failed), kDosFileNotFound);
   EXPECT_EQ(failed, 7u);
-}
-
-// A flush never follows a link or waits on a FIFO put where a file of ours was.
-TEST_F(PosixHostTest, SyncFilesRefusesWhatIsNotARegularFile) {
-  dir_.Write("target", "x");
-  std::filesystem::create_symlink(dir_.path() / "target", dir_.path() / "link");
-  ASSERT_EQ(mkfifo((dir_.path() / "fifo").c_str(), 0600), 0);
-  for (const char* name : {"link", "fifo"}) {
-    std::size_t failed = 99;
-    EXPECT_NE(host_->SyncFiles({dir_.file(name)}, &failed), kDosOk) << name;
-    EXPECT_EQ(failed, 0u) << name;
-  }
-}
-
-TEST_F(PosixHostTest, FindEntryTellsKindsAndIdentity) {
-  dir_.Write("one.txt", "1");
-  std::filesystem::create_directory(dir_.path() / "Sub");
-  auto directory = host_->FindEntry(dir_.file("sub"));
-  ASSERT_TRUE(directory.has_value());
-  EXPECT_TRUE(directory->is_directory);
-  EXPECT_FALSE(directory->is_regular);
-  auto a = host_->FindEntry(dir_.file("one.txt"));
-  auto b = host_->FindEntry(dir_.dir() + "./ONE.TXT");
-  ASSERT_TRUE(a && b);
-  EXPECT_EQ(a->device, b->device);
-  EXPECT_EQ(a->inode, b->inode);
 }
 
 TEST(ProgramPathTest, KeepsLinksAndSearchesPath) {
@@ -403,27 +287,6 @@ TEST(PosixHostMemoryTest, BlocksAreZeroedAndTheLargestFigureIsInUnits) {
   std::size_t largest = host->LargestFreeBlock();
   EXPECT_GT(largest, 0u);
   EXPECT_EQ(largest % 16, 0u);
-}
-
-TEST_F(PosixHostTest, DeleteTemporariesTakesOnlyRegularFilesNamedAsOurs) {
-  FileHandle handle;
-  std::string temporary;
-  ASSERT_EQ(host_->CreateTemporary(dir_.file("MESSAGES.DAT"), &handle, &temporary), kDosOk);
-  host_->CloseFile(handle);
-  dir_.Write("target", "kept");
-  // Names that only look like ours, and entries of ours that are not files.
-  const std::string look_alikes[] = {".notes.corvane-tmp-keep", ".Z.corvane-tmp-12-",
-                                     ".corvane-tmp-1-2", ".A.DAT.corvane-tmp-1-2x"};
-  for (const std::string& name : look_alikes) dir_.Write(name, "user's");
-  std::filesystem::create_directory(dir_.path() / ".B.DAT.corvane-tmp-1-2");
-  std::filesystem::create_symlink(dir_.path() / "target", dir_.path() / ".C.DAT.corvane-tmp-3-4");
-
-  EXPECT_EQ(host_->DeleteTemporaries(dir_.path().string()), kDosOk);
-  EXPECT_FALSE(std::filesystem::exists(temporary));
-  for (const std::string& name : look_alikes) EXPECT_EQ(dir_.Read(name), "user's") << name;
-  EXPECT_TRUE(std::filesystem::is_directory(dir_.path() / ".B.DAT.corvane-tmp-1-2"));
-  EXPECT_TRUE(std::filesystem::is_symlink(dir_.path() / ".C.DAT.corvane-tmp-3-4"));
-  EXPECT_EQ(dir_.Read("target"), "kept");
 }
 
 TEST(CopyFileAtomicallyTest, OnlyARegularSourceIsCopiedAndTheTargetStaysAsItWas) {

@@ -2,24 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "testing/fault_host.h"
-#include "testing/temp_dir.h"
 
 namespace corvane {
 namespace {
 
 using testing::FaultRuntime;
-using testing::TempDir;
 
 TEST(NextReplyFileNameTest, FillsGapsFromOneAndSkipsEveryKindOfEntry) {
-  TempDir dir;
+  FaultRuntime run(testing::Disk::kMemory);
+  const testing::TestDir& dir = run.NewDir();
   dir.Write("12.001", "x");
   dir.Write("12.003", "x");
-  std::filesystem::create_directory(dir.path() / "12.004");
-  FaultRuntime run;
+  dir.MakeDirectory("12.004");
   ReplyNameChooser names(run.rt, dir.dir());
   EXPECT_EQ(names.NextReplyFileName(12), "12.002");
   EXPECT_EQ(names.NextReplyFileName(12), "12.005");
@@ -31,12 +28,12 @@ TEST(NextReplyFileNameTest, FillsGapsFromOneAndSkipsEveryKindOfEntry) {
 }
 
 TEST(NextReplyFileNameTest, NoNameWhenAll999AreTaken) {
-  TempDir dir;
+  FaultRuntime run(testing::Disk::kMemory);
+  const testing::TestDir& dir = run.NewDir();
   for (int k = 1; k <= 999; ++k) {
     std::string extension = std::to_string(k);
     dir.Write("7." + std::string(3 - extension.size(), '0') + extension, "");
   }
-  FaultRuntime run;
   ReplyNameChooser names(run.rt, dir.dir());
   EXPECT_EQ(names.NextReplyFileName(7), std::nullopt);
   EXPECT_EQ(names.NextReplyFileName(7), std::nullopt);

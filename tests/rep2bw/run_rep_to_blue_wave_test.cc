@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -197,7 +196,7 @@ TEST_F(RepToBlueWaveTest, TextBlockCounts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.blocks);
-    for (const std::string& name : reply.List()) std::filesystem::remove(reply.path() / name);
+    for (const std::string& name : reply.List()) reply.Remove(name);
     run.console.clear();
     QwkReply message;
     message.blocks = c.blocks;
@@ -235,7 +234,7 @@ TEST_F(RepToBlueWaveTest, DamagedPackets) {
 
 TEST_F(RepToBlueWaveTest, InfCopyFailures) {
   WritePacket({QwkReply{}});
-  std::filesystem::remove(home.path() / "BBS.INF");
+  home.Remove("BBS.INF");
   ExpectFailure("Unable to read BlueWave packet information file!");
   run.console.clear();
   home.Write("BBS.INF", std::string(161, 'x'));
@@ -256,12 +255,12 @@ TEST_F(RepToBlueWaveTest, ReplyFilesThatCannotBeWritten) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    for (const std::string& name : reply.List()) std::filesystem::remove(reply.path() / name);
+    for (const std::string& name : reply.List()) reply.Remove(name);
     run.console.clear();
     WritePacket({QwkReply{}});
-    testing::FaultRuntime faulty;
+    testing::FaultRuntime faulty = run.Sibling();
     if (c.directory)
-      std::filesystem::create_directory(reply.path() / c.name);
+      reply.MakeDirectory(c.name);
     else
       faulty.host.ShortWritesAfter(c.name, 0);
     ExpectFailure(c.message, &faulty);
@@ -281,10 +280,10 @@ TEST_F(RepToBlueWaveTest, WriteFailuresLeaveThePacket) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fragment);
-    testing::FaultRuntime faulty;
+    testing::FaultRuntime faulty = run.Sibling();
     faulty.host.ShortWritesAfter(c.fragment, c.after);
     run.console.clear();
-    for (const std::string& name : reply.List()) std::filesystem::remove(reply.path() / name);
+    for (const std::string& name : reply.List()) reply.Remove(name);
     WritePacket({QwkReply{}, QwkReply{}});
     int code;
     try {

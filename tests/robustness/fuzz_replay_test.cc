@@ -61,10 +61,11 @@ TEST(FuzzReplay, GeneratedSeedsConvertCompletely) {
                         Case{"rep2bw", "generated", "reply/FUZZ.UPL", "reply/FUZZ.MSG"},
                         Case{"bw2rep", "upi-set", "reply/FUZZ.MSG", "reply/FUZZ.UPI"},
                         Case{"bw2rep", "upl-set", "reply/FUZZ.MSG", "reply/FUZZ.UPL"}}) {
+    testing::KeepFuzzScratch();
     SCOPED_TRACE(std::string(c.target) + "/" + c.seed);
     ASSERT_EQ(Replay(Target(c.target), Seed(c.target, c.seed)), "");
-    EXPECT_TRUE(fs::exists(testing::FuzzScratch() / c.made));
-    EXPECT_FALSE(fs::exists(testing::FuzzScratch() / c.consumed));
+    EXPECT_TRUE(testing::FuzzScratch().Exists(c.made));
+    EXPECT_FALSE(testing::FuzzScratch().Exists(c.consumed));
   }
 }
 

@@ -3,7 +3,6 @@
 // would retry and pause, and the run ends keeping every input.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,13 +11,14 @@
 #include "support/program_end.h"
 #include "testing/blue_wave_packet_writer.h"
 #include "testing/fault_host.h"
-#include "testing/temp_dir.h"
+#include "testing/test_dir.h"
 
 namespace corvane::testing {
 namespace {
 
 TEST(IndexOpenFailure, PersonalIndexThatIsADirectoryEndsTheRunAndKeepsEveryInput) {
-  TempDir dir;
+  FaultRuntime run(Disk::kMemory);
+  const TestDir& dir = run.NewDir();
   BlueWavePacket packet;
   BlueWaveMessage to_all;
   to_all.text = "For everyone\r\n";
@@ -28,14 +28,13 @@ TEST(IndexOpenFailure, PersonalIndexThatIsADirectoryEndsTheRunAndKeepsEveryInput
   packet.areas.emplace_back();
   packet.areas.back().number = "1";
   packet.areas.back().messages = {to_all, personal};
-  WriteBlueWavePacket(packet, dir.path());
-  std::filesystem::create_directory(dir.path() / "PERSONAL.NDX");
+  WriteBlueWavePacket(packet, dir);
+  dir.MakeDirectory("PERSONAL.NDX");
   std::map<std::string, std::string> inputs;
   for (const std::string& name : dir.List())
     if (name.rfind(packet.bbs_id + ".", 0) == 0) inputs[name] = dir.Read(name);
   ASSERT_EQ(inputs.size(), 4u);
 
-  FaultRuntime run;
   Locations locations;
   locations.packet_dir = dir.dir();
   locations.bbs_id = packet.bbs_id;

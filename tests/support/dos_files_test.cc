@@ -1,19 +1,15 @@
 #include "support/dos_files.h"
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "testing/fault_host.h"
-#include "testing/temp_dir.h"
 
 namespace corvane {
 namespace {
 
 using testing::FaultRuntime;
-using testing::TempDir;
 
 class DosFilesTest : public ::testing::Test {
  protected:
@@ -25,8 +21,8 @@ class DosFilesTest : public ::testing::Test {
     InitDosFiles(rt());
   }
 
-  TempDir dir_;
-  FaultRuntime fixture_;
+  FaultRuntime fixture_{testing::Disk::kMemory};
+  const testing::TestDir& dir_ = fixture_.NewDir();
 };
 
 TEST_F(DosFilesTest, ReportLineNamesReasonFileAndOperation) {
@@ -84,7 +80,7 @@ TEST_F(DosFilesTest, MissingFileIsQuietMissingDirectoryReportsOnce) {
 }
 
 TEST_F(DosFilesTest, DirectoryIsRefusedAfterEveryAttempt) {
-  std::filesystem::create_directory(dir_.path() / "folder");
+  dir_.MakeDirectory("folder");
   InitDosFilesWith("2");
   File file;
   EXPECT_FALSE(dos_open(rt(), dir_.file("folder"), 0, &file));
@@ -105,7 +101,7 @@ TEST_F(DosFilesTest, RetryCountFromTheEnvironment) {
   };
   dir_.Write("locked.dat", "x");
   for (const Case& c : cases) {
-    testing::FaultRuntime run;
+    testing::FaultRuntime run = fixture_.Sibling();
     run.host.FailOpen("locked", kDosAccessDenied);
     run.host.SetEnvironment("RETRY_COUNT", c.value);
     InitDosFiles(run.rt);
@@ -154,7 +150,7 @@ TEST_F(DosFilesTest, BlankAndEmptyNamesDoNothing) {
 
 TEST_F(DosFilesTest, TrailingBlanksAreTrimmedAndLongNamesKeptWhole) {
   std::string long_name(120, 'n');
-  std::filesystem::create_directory(dir_.path() / long_name);
+  dir_.MakeDirectory(long_name);
   dir_.Write(long_name + "/File.Txt", "whole");
   std::string name = dir_.file(long_name + "/FILE.TXT");
   ASSERT_GT(name.size(), 64u);
@@ -196,7 +192,7 @@ TEST_F(DosFilesTest, RecordSeekTakesThirtyTwoBitRecordNumbers) {
 }
 
 TEST_F(DosFilesTest, FullDiskIsAShortWriteWithoutReport) {
-  { std::ofstream create(dir_.file("full.dat")); }
+  dir_.Write("full.dat", "");
   host().ShortWritesAfter("full.dat", 0);
   File file;
   ASSERT_TRUE(dos_open(rt(), dir_.file("full.dat"), 1, &file));
@@ -214,7 +210,7 @@ TEST_F(DosFilesTest, FullDiskIsAShortWriteWithoutReport) {
 TEST_F(DosFilesTest, SizeCountsOrdinaryFilesOnly) {
   dir_.Write("Sized.Dat", std::string(1234, 'z'));
   dir_.Write("empty.dat", "");
-  std::filesystem::create_directory(dir_.path() / "folder");
+  dir_.MakeDirectory("folder");
   EXPECT_EQ(dos_filesize(rt(), dir_.file("SIZED.DAT")), 1234);
   EXPECT_EQ(dos_filesize(rt(), dir_.file("empty.dat")), 0);
   EXPECT_EQ(dos_filesize(rt(), dir_.file("absent.dat")), 0);

@@ -2,20 +2,17 @@
 
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "support/program_end.h"
 #include "testing/fault_host.h"
-#include "testing/temp_dir.h"
 
 namespace corvane {
 namespace {
 
 using testing::FaultRuntime;
-using testing::TempDir;
 
 std::string Pattern(std::size_t size) {
   std::string bytes(size, '\0');
@@ -34,8 +31,8 @@ int ExitCodeOf(Runtime& rt, std::string_view source, std::string_view destinatio
 
 TEST(FileCopyTest, CopiesEveryByteAndReplacesALongerDestination) {
   for (std::size_t size : {std::size_t{0}, std::size_t{1}, kCopyBufferSize, std::size_t{100000}}) {
-    TempDir dir;
-    FaultRuntime fixture;
+    FaultRuntime fixture(testing::Disk::kMemory);
+    const testing::TestDir& dir = fixture.NewDir();
     dir.Write("SOURCE.INF", Pattern(size));
     dir.Write("copy.inf", std::string(200000, 'o'));
     CopyFile(fixture.rt, dir.file("SOURCE.INF"), dir.file("COPY.INF"));
@@ -46,11 +43,11 @@ TEST(FileCopyTest, CopiesEveryByteAndReplacesALongerDestination) {
 }
 
 TEST(FileCopyTest, OneFileUnderTwoSpellingsIsLeftAlone) {
-  TempDir dir;
-  std::filesystem::create_directory(dir.path() / "home");
+  FaultRuntime fixture(testing::Disk::kMemory);
+  const testing::TestDir& dir = fixture.NewDir();
+  dir.MakeDirectory("home");
   dir.Write("home/PACKET.INF", "keep me");
-  std::filesystem::create_symlink(dir.path() / "home", dir.path() / "link");
-  FaultRuntime fixture;
+  dir.PlantLink("link", dir.file("home"));
   for (const std::string& destination :
        {dir.file("home/PACKET.INF"), dir.file("home/packet.inf"), dir.dir() + "home\\Packet.Inf",
         dir.file("link/PACKET.INF"), dir.dir() + "home/../home/PACKET.INF"}) {
@@ -62,7 +59,8 @@ TEST(FileCopyTest, OneFileUnderTwoSpellingsIsLeftAlone) {
 }
 
 TEST(FileCopyTest, FailuresEndWithTheirMessage) {
-  TempDir dir;
+  FaultRuntime disk(testing::Disk::kMemory);
+  const testing::TestDir& dir = disk.NewDir();
   dir.Write("in.inf", Pattern(70000));
   struct Case {
     const char* name;
@@ -83,7 +81,7 @@ TEST(FileCopyTest, FailuresEndWithTheirMessage) {
        [](testing::FaultHost& h) { h.FailRead("in.inf", 30); }},
   };
   for (const Case& c : cases) {
-    FaultRuntime fixture;
+    FaultRuntime fixture = disk.Sibling();
     c.arrange(fixture.host);
     EXPECT_EQ(ExitCodeOf(fixture.rt, c.source, c.destination), c.exit_code) << c.name;
     EXPECT_EQ(fixture.console.output(), c.message) << c.name;

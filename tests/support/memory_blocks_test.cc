@@ -9,7 +9,7 @@ namespace corvane {
 namespace {
 
 TEST(MemoryBlocksTest, BlocksAreZeroFilledAndGivenBack) {
-  testing::FaultRuntime fixture;
+  testing::FaultRuntime fixture(testing::Disk::kMemory);
   MemoryBlock block;
   dos_getmem(fixture.rt, block, 1);
   ASSERT_FALSE(block.empty());
@@ -27,7 +27,7 @@ TEST(MemoryBlocksTest, BlocksAreZeroFilledAndGivenBack) {
 }
 
 TEST(MemoryBlocksTest, RefusalReportsAndEndsWithNinetyNine) {
-  testing::FaultRuntime fixture;
+  testing::FaultRuntime fixture(testing::Disk::kMemory);
   fixture.host.RefuseAllocations(0, 32007);  // reported in whole 16-byte units
   MemoryBlock block;
   try {

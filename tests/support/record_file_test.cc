@@ -8,13 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "testing/fault_host.h"
-#include "testing/temp_dir.h"
 
 namespace corvane {
 namespace {
 
 using testing::FaultRuntime;
-using testing::TempDir;
 
 // Record n of size bytes: its number in the first four bytes, then a filler.
 std::string Record(std::uint32_t n, std::size_t size, char filler = 'r') {
@@ -41,8 +39,8 @@ class RecordFileTest : public ::testing::Test {
   }
   bool Write(const std::string& record) { return file_.Write(record.data()); }
 
-  TempDir dir_;
-  FaultRuntime fixture_;
+  FaultRuntime fixture_{testing::Disk::kMemory};
+  const testing::TestDir& dir_ = fixture_.NewDir();
   Runtime& rt_ = fixture_.rt;
   RecordFile file_{rt_};
 };

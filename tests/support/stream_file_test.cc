@@ -1,27 +1,23 @@
 #include "support/stream_file.h"
 
-#include <filesystem>
 #include <random>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 
 #include "support/program_end.h"
 #include "testing/fault_host.h"
-#include "testing/temp_dir.h"
 
 namespace corvane {
 namespace {
 
 using testing::FaultRuntime;
-using testing::TempDir;
 
 class StreamFileTest : public ::testing::Test {
  protected:
-  TempDir dir_;
-  FaultRuntime fixture_;
+  FaultRuntime fixture_{testing::Disk::kMemory};
+  const testing::TestDir& dir_ = fixture_.NewDir();
   Runtime& rt_ = fixture_.rt;
 };
 
@@ -107,7 +103,7 @@ TEST_F(StreamFileTest, WindowSizedWriteAfterAStepBackIntoTheWindow) {
 
 TEST_F(StreamFileTest, OpenFindsAnyCaseAndRefusesMissingFilesAndDirectories) {
   dir_.Write("Input.Dat", "content");
-  std::filesystem::create_directory(dir_.path() / "folder");
+  dir_.MakeDirectory("folder");
   StreamFile file(rt_);
   EXPECT_EQ(file.Open(dir_.file("absent")), kDosFileNotFound);
   EXPECT_FALSE(file.is_open());
@@ -123,7 +119,7 @@ TEST_F(StreamFileTest, OpenFindsAnyCaseAndRefusesMissingFilesAndDirectories) {
 }
 
 TEST_F(StreamFileTest, FullDiskMakesWritesShortForGood) {
-  { std::ofstream(dir_.path() / "full.dat"); }
+  dir_.Write("full.dat", "");
   fixture_.host.ShortWritesAfter("full.dat", 0);
   StreamFile file(rt_);
   ASSERT_EQ(file.Open(dir_.file("full.dat"), Access::kReadWrite), kDosOk);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <stdexcept>
 
@@ -133,12 +134,30 @@ int BlueWavePacket::MessageCount() const {
   return count;
 }
 
+namespace {
+
+using PutFile = std::function<void(const std::string&, const std::vector<std::uint8_t>&)>;
+
+void WritePacketFiles(const BlueWavePacket& packet, const PutFile& put) {
+  put(packet.bbs_id + ".INF", packet.InfBytes());
+  put(packet.bbs_id + ".MIX", packet.MixBytes());
+  put(packet.bbs_id + ".FTI", packet.FtiBytes());
+  put(packet.bbs_id + ".DAT", packet.DatBytes());
+  if (packet.write_xti) put(packet.bbs_id + ".XTI", {});
+}
+
+}  // namespace
+
 void WriteBlueWavePacket(const BlueWavePacket& packet, const std::filesystem::path& dir) {
-  WriteWholeFile(dir / (packet.bbs_id + ".INF"), packet.InfBytes());
-  WriteWholeFile(dir / (packet.bbs_id + ".MIX"), packet.MixBytes());
-  WriteWholeFile(dir / (packet.bbs_id + ".FTI"), packet.FtiBytes());
-  WriteWholeFile(dir / (packet.bbs_id + ".DAT"), packet.DatBytes());
-  if (packet.write_xti) WriteWholeFile(dir / (packet.bbs_id + ".XTI"), std::string_view());
+  WritePacketFiles(packet, [&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    WriteWholeFile(dir / name, bytes);
+  });
+}
+
+void WriteBlueWavePacket(const BlueWavePacket& packet, const TestDir& dir) {
+  WritePacketFiles(packet, [&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    dir.Write(name, bytes);
+  });
 }
 
 BlueWavePacket SampleBlueWavePacket(std::uint32_t seed, int areas, int messages) {

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "testing/test_dir.h"
+
 namespace corvane::testing {
 
 struct BlueWaveMessage {
@@ -71,6 +73,7 @@ struct BlueWavePacket {
 
 // Writes BBS_ID.INF, .MIX, .FTI and .DAT (and an empty .XTI when asked) into dir.
 void WriteBlueWavePacket(const BlueWavePacket& packet, const std::filesystem::path& dir);
+void WriteBlueWavePacket(const BlueWavePacket& packet, const TestDir& dir);
 
 // A deterministic packet of `areas` areas and about `messages` messages in all: lines of
 // 40-79 characters with CR LF, long paragraphs without line ends, kludge lines, long

@@ -3,7 +3,37 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "testing/temp_dir.h"
+
 namespace corvane::testing {
+
+namespace {
+
+std::unique_ptr<Host> MakeTarget(Disk disk) {
+  if (disk == Disk::kMemory) return MakeMemoryHost();
+  return MakePosixHost("corvane");
+}
+
+}  // namespace
+
+FaultRuntime::FaultRuntime(Disk disk)
+    : owned_(MakeTarget(disk)),
+      memory_(disk == Disk::kMemory ? static_cast<MemoryHost*>(owned_.get()) : nullptr),
+      host(*owned_),
+      rt{host, console, {}} {}
+
+FaultRuntime::FaultRuntime(MemoryHost& memory)
+    : memory_(&memory), host(memory), rt{host, console, {}} {}
+
+FaultRuntime FaultRuntime::Sibling() const {
+  if (memory_ != nullptr) return FaultRuntime(*memory_);
+  return FaultRuntime(Disk::kReal);
+}
+
+const TestDir& FaultRuntime::NewDir() {
+  if (memory_ != nullptr) return *dirs_.emplace_back(MakeMemoryDir(*memory_));
+  return *dirs_.emplace_back(std::make_unique<TempDir>());
+}
 
 void FaultHost::FailOpen(std::string fragment, int dos_code, int times) {
   open_faults_.push_back({std::move(fragment), dos_code, times});

@@ -1,20 +1,24 @@
-// A host for tests: forwards to a real host and breaks what a test asks for. It never
-// sleeps (delays are recorded), never reads the real keyboard (keys come from a script),
-// draws the same random bytes in every run, and keeps what would go to the standard streams.
+// A host for tests: forwards to another host (the real one or a memory host) and breaks
+// what a test asks for. It never sleeps (delays are recorded), never reads the real
+// keyboard (keys come from a script), draws the same random bytes in every run, and keeps
+// what would go to the standard streams.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "host/host.h"
+#include "host/memory_host.h"
 #include "support/runtime.h"
 #include "testing/recording_console.h"
+#include "testing/test_dir.h"
 
 namespace corvane::testing {
 
@@ -133,14 +137,31 @@ class FaultHost : public HostWrapper {
   std::string standard_output_, standard_error_;
 };
 
-// A run's shared state for in-process tests: the real host behind a FaultHost, a
-// recording console, and the DOS file layer's state at its defaults.
+// Where a test's files are: on the real disk, or in a memory host (no disk touched, and
+// much faster). Tests of what only a real system does (permissions, the file size limit,
+// other processes) keep to the disk.
+enum class Disk { kReal, kMemory };
+
+// A run's shared state for in-process tests: a host (the real one, or a memory host)
+// behind a FaultHost, a recording console, and the DOS file layer's state at its defaults.
 class FaultRuntime {
  public:
-  FaultRuntime() : real_(MakePosixHost("corvane")), host(*real_), rt{host, console, {}} {}
+  explicit FaultRuntime(Disk disk = Disk::kReal);
+  // Over a memory host of the caller's, which outlives the runtime.
+  explicit FaultRuntime(MemoryHost& memory);
+
+  // The tree behind the host; nullptr on the real disk.
+  MemoryHost* memory() const { return memory_; }
+  // Another runtime (its own FaultHost and console) on the same disk: over the same memory
+  // host, or the real disk again.
+  FaultRuntime Sibling() const;
+  // A new directory of its own on this runtime's disk, kept as long as the runtime.
+  const TestDir& NewDir();
 
  private:
-  std::unique_ptr<Host> real_;
+  std::unique_ptr<Host> owned_;
+  MemoryHost* memory_ = nullptr;
+  std::vector<std::unique_ptr<TestDir>> dirs_;
 
  public:
   FaultHost host;

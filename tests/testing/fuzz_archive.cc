@@ -11,6 +11,7 @@
 #include "testing/fault_host.h"
 #include "testing/fuzz_targets.h"
 #include "testing/scoped_time_zone.h"
+#include "testing/temp_dir.h"
 #include "testing/whole_file.h"
 
 namespace corvane::testing {
@@ -32,10 +33,15 @@ std::vector<std::string> Below(const fs::path& dir) {
   return names;
 }
 
+const fs::path& ArchiveScratch() {
+  static const TempDir scratch;
+  return scratch.path();
+}
+
 }  // namespace
 
 std::string FuzzArchive(FuzzBytes data) {
-  const fs::path& scratch = FuzzScratch();
+  const fs::path& scratch = ArchiveScratch();
   for (const auto& entry : fs::directory_iterator(scratch)) fs::remove_all(entry.path());
   for (const char* dir : {"in", "out", "tmp", "xdg"}) fs::create_directory(scratch / dir);
   const std::string archive(reinterpret_cast<const char*>(data.data()), data.size());

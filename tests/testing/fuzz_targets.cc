@@ -6,12 +6,12 @@
 #include <limits>
 #include <map>
 #include <memory>
-#include <system_error>
 
 #include "bw2qwk/convert_blue_wave_to_qwk.h"
 #include "bw2qwk/dates.h"
 #include "bw2rep/run_blue_wave_to_rep.h"
 #include "host/host.h"
+#include "host/memory_host.h"
 #include "rep2bw/run_rep_to_blue_wave.h"
 #include "shell/path_length.h"
 #include "shell/read_configuration.h"
@@ -20,12 +20,9 @@
 #include "support/text.h"
 #include "testing/fault_host.h"
 #include "testing/scoped_time_zone.h"
-#include "testing/temp_dir.h"
-#include "testing/whole_file.h"
+#include "testing/test_dir.h"
 
 namespace corvane::testing {
-
-namespace fs = std::filesystem;
 
 std::optional<std::string> FuzzInput::NextFile() {
   if (ended()) return std::nullopt;
@@ -66,18 +63,48 @@ std::string EncodeReplyTextFiles(const std::vector<std::pair<std::string, std::s
   return encoded;
 }
 
-const fs::path& FuzzScratch() {
-  static const TempDir scratch;
-  return scratch.path();
+namespace {
+
+// A memory host of its own with the scratch directory in it.
+struct Scratch {
+  std::unique_ptr<MemoryHost> host = MakeMemoryHost();
+  std::unique_ptr<TestDir> dir = MakeMemoryDir(*host);
+};
+
+struct Kept {
+  bool asked = false;
+  std::unique_ptr<Scratch> last;
+};
+
+Kept& KeptScratch() {
+  static Kept kept;
+  return kept;
+}
+
+// The scratch of one run: freed with the run (libFuzzer takes memory a run leaves behind
+// for a leak, and runs the input again to find it), or kept when asked.
+class RunScratch {
+ public:
+  ~RunScratch() {
+    if (KeptScratch().asked) KeptScratch().last = std::move(scratch_);
+  }
+  Scratch& operator*() { return *scratch_; }
+
+ private:
+  std::unique_ptr<Scratch> scratch_ = std::make_unique<Scratch>();
+};
+
+}  // namespace
+
+void KeepFuzzScratch() { KeptScratch().asked = true; }
+
+const TestDir& FuzzScratch() {
+  Kept& kept = KeptScratch();
+  if (!kept.last) kept.last = std::make_unique<Scratch>();
+  return *kept.last->dir;
 }
 
 namespace {
-
-const fs::path& EmptyScratch() {
-  const fs::path& scratch = FuzzScratch();
-  for (const auto& entry : fs::directory_iterator(scratch)) fs::remove_all(entry.path());
-  return scratch;
-}
 
 constexpr const char* kBbsId = "FUZZ";
 constexpr const char* kCanary = "CANARY";
@@ -85,23 +112,24 @@ constexpr const char* kCanaryBytes = "must outlive every run";
 
 using Files = std::map<std::string, std::string>;  // path relative to the scratch -> bytes
 
+std::string ParentOf(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string::npos ? std::string() : name.substr(0, slash);
+}
+
 // Lays the files out under the scratch directory, with the canary beside the run's folders.
-void Lay(const fs::path& scratch, const Files& files) {
-  WriteWholeFile(scratch / kCanary, kCanaryBytes);
+void Lay(const TestDir& scratch, const Files& files) {
+  scratch.Write(kCanary, kCanaryBytes);
   for (const auto& [name, bytes] : files) {
-    fs::create_directories((scratch / name).parent_path());
-    WriteWholeFile(scratch / name, bytes);
+    scratch.MakeDirectory(ParentOf(name));
+    scratch.Write(name, bytes);
   }
 }
 
-// Every entry below dir, as paths relative to the scratch directory.
-std::vector<std::string> EntriesBelow(const fs::path& scratch, const fs::path& dir) {
-  std::vector<std::string> names;
-  std::error_code error;
-  for (auto it = fs::recursive_directory_iterator(dir, error);
-       !error && it != fs::recursive_directory_iterator(); it.increment(error))
-    names.push_back(fs::relative(it->path(), scratch).string());
-  std::sort(names.begin(), names.end());
+// Every entry directly in dir, as paths relative to the scratch directory.
+std::vector<std::string> EntriesIn(const TestDir& scratch, const std::string& dir) {
+  std::vector<std::string> names = scratch.List(dir);
+  for (std::string& name : names) name = dir + "/" + name;
   return names;
 }
 
@@ -111,9 +139,9 @@ struct Outcome {
   int open_handles = 0;
 };
 
-Outcome Run(const std::function<void(Runtime&, const Locations&)>& conversion,
+Outcome Run(Scratch& scratch, const std::function<void(Runtime&, const Locations&)>& conversion,
             const Locations& locations) {
-  FaultRuntime run;
+  FaultRuntime run(*scratch.host);
   ScopedTimeZone zone(kFiveHoursWest);
   run.host.SetNow(CalendarFields{2026, 1, 15, 10, 30, 0});
   Outcome outcome;
@@ -129,7 +157,7 @@ Outcome Run(const std::function<void(Runtime&, const Locations&)>& conversion,
 
 // What must hold after any run: a code of the table, no handle left open, the canary and
 // the kept files as they were, and the consumed files too unless the run succeeded.
-std::string CheckRun(const fs::path& scratch, const Outcome& outcome, const Files& kept,
+std::string CheckRun(Scratch& scratch, const Outcome& outcome, const Files& kept,
                      const Files& consumed) {
   std::string problems;
   auto problem = [&problems](const std::string& text) { problems += text + "\n"; };
@@ -137,10 +165,14 @@ std::string CheckRun(const fs::path& scratch, const Outcome& outcome, const File
     problem("exit code " + std::to_string(outcome.exit_code));
   if (outcome.open_handles != 0)
     problem(std::to_string(outcome.open_handles) + " file handles left open");
-  if (ReadRegularFile(scratch / kCanary) != kCanaryBytes) problem("a file outside the run changed");
+  if (scratch.dir->ReadRegular(kCanary) != kCanaryBytes) problem("a file outside the run changed");
+  // The host holds nothing else: the run made nothing outside the scratch directory.
+  if (scratch.host->List("/") != std::vector<std::string>{"tmp"} ||
+      scratch.host->List("/tmp").size() != 1)
+    problem("an entry made outside the run's directories");
   auto check = [&](const Files& files, const char* what) {
     for (const auto& [name, bytes] : files) {
-      std::optional<std::string> now = ReadRegularFile(scratch / name);
+      std::optional<std::string> now = scratch.dir->ReadRegular(name);
       if (!now) {
         problem(std::string(what) + " " + name + " is gone");
       } else if (*now != bytes) {
@@ -155,16 +187,16 @@ std::string CheckRun(const fs::path& scratch, const Outcome& outcome, const File
   return problems;
 }
 
-Locations RunLocations(const fs::path& scratch, const std::string& packet,
+Locations RunLocations(const TestDir& scratch, const std::string& packet,
                        const std::string& reply, const std::string& home) {
   Locations locations;
-  locations.packet_dir = (scratch / packet).string() + "/";
-  locations.reply_dir = (scratch / reply).string() + "/";
-  locations.home_dir = (scratch / home).string() + "/";
+  locations.packet_dir = scratch.file(packet) + "/";
+  locations.reply_dir = scratch.file(reply) + "/";
+  locations.home_dir = scratch.file(home) + "/";
   locations.bbs_id = kBbsId;
   locations.inf_copy_path = locations.home_dir + kBbsId + ".INF";
   locations.cfg_path = locations.home_dir + "corvane.CFG";
-  for (const std::string* dir : {&packet, &reply, &home}) fs::create_directories(scratch / *dir);
+  for (const std::string* dir : {&packet, &reply, &home}) scratch.MakeDirectory(*dir);
   return locations;
 }
 
@@ -183,22 +215,23 @@ std::string Unexpected(const std::vector<std::string>& entries,
 
 // A reply conversion with its files in reply/ and the .INF copy in home/: besides the
 // checks of every run, it writes nothing into home/ or packet/.
-std::string RunReplyMode(const fs::path& scratch, void (*conversion)(Runtime&, const Locations&),
+std::string RunReplyMode(Scratch& scratch, void (*conversion)(Runtime&, const Locations&),
                          const Files& kept, const Files& consumed, const Files& other) {
-  const Locations locations = RunLocations(scratch, "packet", "reply", "home");
-  for (const Files* files : {&kept, &consumed, &other}) Lay(scratch, *files);
-  const Outcome outcome = Run(conversion, locations);
+  const Locations locations = RunLocations(*scratch.dir, "packet", "reply", "home");
+  for (const Files* files : {&kept, &consumed, &other}) Lay(*scratch.dir, *files);
+  const Outcome outcome = Run(scratch, conversion, locations);
   std::vector<std::string> home_allowed;
   for (const auto& [name, bytes] : kept) home_allowed.push_back(name);
   return CheckRun(scratch, outcome, kept, consumed) +
-         Unexpected(EntriesBelow(scratch, scratch / "home"), home_allowed) +
-         Unexpected(EntriesBelow(scratch, scratch / "packet"), {});
+         Unexpected(EntriesIn(*scratch.dir, "home"), home_allowed) +
+         Unexpected(EntriesIn(*scratch.dir, "packet"), {});
 }
 
 }  // namespace
 
 std::string FuzzBlueWaveToQwk(FuzzBytes data) {
-  const fs::path& scratch = EmptyScratch();
+  RunScratch run_scratch;
+  Scratch& scratch = *run_scratch;
   FuzzInput input(data);
   const std::string base = std::string("packet/") + kBbsId;
   Files kept, consumed;
@@ -207,15 +240,16 @@ std::string FuzzBlueWaveToQwk(FuzzBytes data) {
   Add(consumed, base + ".FTI", input.NextFile());
   Add(consumed, base + ".DAT", input.ended() ? std::nullopt : std::optional(input.Rest()));
   // The packet directory is the program's own, so the .INF is its own copy too.
-  const Locations locations = RunLocations(scratch, "packet", "packet", "packet");
-  Lay(scratch, kept);
-  Lay(scratch, consumed);
-  const Outcome outcome = Run(ConvertBlueWaveToQwk, locations);
+  const Locations locations = RunLocations(*scratch.dir, "packet", "packet", "packet");
+  Lay(*scratch.dir, kept);
+  Lay(*scratch.dir, consumed);
+  const Outcome outcome = Run(scratch, ConvertBlueWaveToQwk, locations);
   return CheckRun(scratch, outcome, kept, consumed);
 }
 
 std::string FuzzRepToBlueWave(FuzzBytes data) {
-  const fs::path& scratch = EmptyScratch();
+  RunScratch run_scratch;
+  Scratch& scratch = *run_scratch;
   FuzzInput input(data);
   Files kept, consumed;
   Add(kept, std::string("home/") + kBbsId + ".INF", input.NextFile());
@@ -226,7 +260,8 @@ std::string FuzzRepToBlueWave(FuzzBytes data) {
 }
 
 std::string FuzzBlueWaveToRep(FuzzBytes data) {
-  const fs::path& scratch = EmptyScratch();
+  RunScratch run_scratch;
+  Scratch& scratch = *run_scratch;
   FuzzInput input(data);
   const std::string base = std::string("reply/") + kBbsId;
   Files kept, consumed;
@@ -284,14 +319,16 @@ ExpectedConfiguration ModelConfiguration(std::string text) {
 }  // namespace
 
 std::string FuzzConfiguration(FuzzBytes data) {
-  const fs::path& scratch = EmptyScratch();
+  RunScratch run_scratch;
+  Scratch& scratch = *run_scratch;
   const std::string text(reinterpret_cast<const char*>(data.data()), data.size());
   Files kept{{"bin/corvane.CFG", text}};
-  Lay(scratch, kept);
+  Lay(*scratch.dir, kept);
   Locations locations;
   const Outcome outcome = Run(
+      scratch,
       [&](Runtime& rt, const Locations&) {
-        ReadConfiguration(rt, (scratch / "bin/corvane").string(), locations);
+        ReadConfiguration(rt, scratch.dir->file("bin/corvane"), locations);
       },
       locations);
   std::string problems = CheckRun(scratch, outcome, kept, {});
@@ -399,7 +436,7 @@ void CheckUnixRoundTrip(Host& host, std::int32_t unix_time, std::string& problem
 }  // namespace
 
 std::string FuzzDates(FuzzBytes data) {
-  static const std::unique_ptr<Host> host = MakePosixHost("corvane");
+  static const std::unique_ptr<Host> host = MakeMemoryHost();
   FuzzInput input(data);
   const std::uint8_t selector = input.NextByte();
   std::string tz = kZones[input.NextByte() % kZones.size()];

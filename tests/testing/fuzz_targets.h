@@ -1,5 +1,5 @@
 // The fuzz targets: each runs one arbitrary input through a part of the program in-process,
-// in a scratch directory, and checks what must hold whatever the input (no input file lost
+// in a scratch directory in a memory host, and checks what must hold whatever the input (no input file lost
 // or changed by a failed run, nothing touched outside the run's directories, no handle left
 // open, only exit codes of the table). libFuzzer harnesses (fuzz/) and the replay of saved
 // inputs (tests/robustness) share them.
@@ -10,13 +10,14 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "testing/test_dir.h"
 
 namespace corvane::testing {
 
@@ -41,9 +42,11 @@ class FuzzInput {
 // The record NextFile reads back (nullopt: the missing-file mark).
 std::string EncodeFuzzFile(const std::optional<std::string>& bytes);
 
-// The scratch directory of this process; each target empties it before its run and leaves
-// what the run left there.
-const std::filesystem::path& FuzzScratch();
+// Every target but the archive one runs in a scratch directory of a memory host of its own,
+// freed with the run. Once KeepFuzzScratch was called, the last run's scratch is kept, and
+// FuzzScratch gives it with what the run left there.
+void KeepFuzzScratch();
+const TestDir& FuzzScratch();
 
 // BW-QWK on BBS.INF, .MIX, .FTI and .DAT, in that order (the .DAT takes the rest).
 std::string FuzzBlueWaveToQwk(FuzzBytes data);
@@ -58,7 +61,9 @@ std::string FuzzConfiguration(FuzzBytes data);
 // The date conversions: one selector byte, then the fields or texts they take.
 std::string FuzzDates(FuzzBytes data);
 
-// corvane convert on the input as an archive (any format).
+// corvane convert on the input as an archive (any format). The archive form reaches its
+// files through libarchive on real descriptors, not through the host, so this one runs in
+// a directory on disk.
 std::string FuzzArchive(FuzzBytes data);
 
 // Names of the targets as the corpus and reproducer folders name them.

@@ -116,7 +116,7 @@ std::string UplFile(const std::vector<BlueWaveReply>& replies, std::uint16_t hea
   return upl;
 }
 
-void WriteUpiReplySet(const TempDir& dir, std::string_view bbs_id,
+void WriteUpiReplySet(const TestDir& dir, std::string_view bbs_id,
                       const std::vector<BlueWaveReply>& replies) {
   dir.Write(std::string(bbs_id) + ".UPI", UpiFile(replies));
   dir.Write(std::string(bbs_id) + ".UPL", UplFile(replies));
@@ -135,7 +135,7 @@ std::vector<BlueWaveReply> Level3Replies(std::vector<BlueWaveReply> replies,
   return replies;
 }
 
-void WriteUplOnlyReplySet(const TempDir& dir, std::string_view bbs_id,
+void WriteUplOnlyReplySet(const TestDir& dir, std::string_view bbs_id,
                           const std::vector<BlueWaveReply>& replies) {
   dir.Write(std::string(bbs_id) + ".UPL", UplFile(replies, 256, 320, 159));
   for (const BlueWaveReply& reply : replies) dir.Write(reply.file_name, reply.text);

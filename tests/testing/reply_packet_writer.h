@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "testing/blue_wave_packet_writer.h"
-#include "testing/temp_dir.h"
+#include "testing/test_dir.h"
 
 namespace corvane::testing {
 
@@ -59,14 +59,14 @@ std::string UpiFile(const std::vector<BlueWaveReply>& replies);
 std::string UplFile(const std::vector<BlueWaveReply>& replies, std::uint16_t header_length = 256,
                     std::uint16_t record_length = 320, std::size_t alias_at = 160);
 // Writes BBS_ID.UPI, BBS_ID.UPL and every text file into dir.
-void WriteUpiReplySet(const TempDir& dir, std::string_view bbs_id,
+void WriteUpiReplySet(const TestDir& dir, std::string_view bbs_id,
                       const std::vector<BlueWaveReply>& replies);
 // A level-3 reader's reply set: BBS_ID.UPL only (256-byte header stating 256 and 320,
 // 320-byte records), texts named 00000.MSG, 00001.MSG, ... with CR LF line ends and a
 // last line of one blank. The replies' file_name and text are set from lines.
 std::vector<BlueWaveReply> Level3Replies(std::vector<BlueWaveReply> replies,
                                          const std::vector<std::vector<std::string>>& lines);
-void WriteUplOnlyReplySet(const TempDir& dir, std::string_view bbs_id,
+void WriteUplOnlyReplySet(const TestDir& dir, std::string_view bbs_id,
                           const std::vector<BlueWaveReply>& replies);
 
 // The .INF of a board with these user names and areas, each given as its area_number

@@ -1,5 +1,5 @@
 // A fixture for in-process runs of the reply conversions: a reply directory, a home
-// directory with the .INF copy, the real host behind a FaultHost, TZ five hours west of
+// directory with the .INF copy, a memory host behind a FaultHost, TZ five hours west of
 // UTC and a recording console.
 #pragma once
 
@@ -13,7 +13,7 @@
 #include "testing/fault_host.h"
 #include "testing/reply_packet_writer.h"
 #include "testing/scoped_time_zone.h"
-#include "testing/temp_dir.h"
+#include "testing/test_dir.h"
 
 namespace corvane::testing {
 
@@ -49,9 +49,9 @@ class ReplyRunTest : public ::testing::Test {
   }
 
   ScopedTimeZone zone{kFiveHoursWest};
-  TempDir reply;
-  TempDir home;
-  FaultRuntime run;
+  FaultRuntime run{Disk::kMemory};
+  const TestDir& reply = run.NewDir();
+  const TestDir& home = run.NewDir();
   Locations locations;
   std::string trailer;
 };
