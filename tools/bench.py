@@ -8,7 +8,7 @@ the same input bytes, and writes the figures to <build>/bench/results.{txt,json}
 
 The build directory (default build-bench) is configured as an optimised build and built
 first unless --no-build is given. Every timed run gets fresh inputs: the generated packet is
-hard-linked (or copied) into a run directory untimed, since corvane deletes what it
+hard-linked (or copied; reply files always copied) into a run directory untimed, since corvane deletes what it
 consumed. Wall time comes from around fork and wait, peak memory from the child's rusage.
 """
 
@@ -98,8 +98,9 @@ class RunDir:
             f.unlink()
         for f in packet_files:
             link_or_copy(f, self.packet / f.name)
+        # Reply inputs are copied: the reply modes refuse a file that has other names.
         for f in reply_files:
-            link_or_copy(f, self.reply / f.name)
+            shutil.copyfile(f, self.reply / f.name)
         sync()
 
     def argv(self, mode):
