@@ -8,8 +8,9 @@ the same input bytes, and writes the figures to <build>/bench/results.{txt,json}
 
 The build directory (default build-bench) is configured as an optimised build and built
 first unless --no-build is given. Every timed run gets fresh inputs: the generated packet is
-hard-linked (or copied; reply files always copied) into a run directory untimed, since corvane deletes what it
-consumed. Wall time comes from around fork and wait, peak memory from the child's rusage.
+hard-linked (or copied; reply files are always copied) into a run directory untimed, since
+corvane deletes what it consumed. Wall time comes from around fork and wait, peak memory
+from the child's rusage.
 """
 
 import argparse
