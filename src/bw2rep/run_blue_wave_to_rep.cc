@@ -59,7 +59,7 @@ void RunBlueWaveToRep(Runtime& rt, const Locations& locations) {
   if (std::optional<EntryInfo> upl = rt.host.FindEntry(rep.UplPath());
       upl && (upl->is_regular || upl->is_link))
     DeleteInput(rt, rep.UplPath());
-  for (const std::string& text_path : rep.consumed_texts) DeleteInput(rt, text_path);
+  DeleteInputs(rt, rep.consumed_texts);
   rt.host.SyncDirectoryOf(rep.UpiPath());
   rt.summary = "BW-REP: " + GroupedNumber(replies) + " replies -> " +
                DiskName(rt, rep.PacketPath()) + " (" +

@@ -104,8 +104,9 @@ ResolvedName NameResolver::Resolve(std::string_view name) {
   }
   if (result.entry.empty() || result.entry == "." || result.entry == "..") return result;
 
-  Listing* listing = ListingOf(result.directory);
+  Listing* listing = ListingOf(result.directory, &directory_info);
   if (listing == nullptr) return result;
+  result.listing_checked = true;
   auto found = listing->by_folded.find(FoldCase(result.entry));
   if (found == listing->by_folded.end()) return result;
   result.path.resize(result.path.size() - result.entry.size());
@@ -115,9 +116,12 @@ ResolvedName NameResolver::Resolve(std::string_view name) {
   return result;
 }
 
-NameResolver::Listing* NameResolver::ListingOf(const std::string& directory) {
+NameResolver::Listing* NameResolver::ListingOf(const std::string& directory,
+                                               const struct stat* known) {
   struct stat info;
-  if (stat(directory.c_str(), &info) != 0) {
+  if (known != nullptr) {
+    info = *known;
+  } else if (stat(directory.c_str(), &info) != 0) {
     listings_.erase(directory);
     return nullptr;
   }
@@ -149,7 +153,19 @@ NameResolver::Listing* NameResolver::ListingOf(const std::string& directory) {
 }
 
 void NameResolver::Refresh(const ResolvedName& name) {
-  if (listings_.count(name.directory) != 0) ListingOf(name.directory);
+  if (!name.listing_checked && listings_.count(name.directory) != 0) ListingOf(name.directory);
+}
+
+void NameResolver::AddEntry(Listing& listing, const std::string& entry) {
+  Match& match = listing.by_folded[FoldCase(entry)];
+  if (match.count++ == 0 || entry < match.first) match.first = entry;
+}
+
+bool NameResolver::RemoveEntry(Listing& listing, const std::string& entry) {
+  auto found = listing.by_folded.find(FoldCase(entry));
+  if (found == listing.by_folded.end() || found->second.count > 1) return false;
+  listing.by_folded.erase(found);
+  return true;
 }
 
 void NameResolver::NoteCreated(const ResolvedName& name) {
@@ -160,26 +176,32 @@ void NameResolver::NoteCreated(const ResolvedName& name) {
     listings_.erase(cached);
     return;
   }
-  Listing& listing = cached->second;
-  listing.modified = info.st_mtim;
-  Match& match = listing.by_folded[FoldCase(name.entry)];
-  if (match.count++ == 0 || name.entry < match.first) match.first = name.entry;
+  cached->second.modified = info.st_mtim;
+  AddEntry(cached->second, name.entry);
 }
 
 void NameResolver::NoteDeleted(const ResolvedName& name) {
   auto cached = listings_.find(name.directory);
   if (cached == listings_.end()) return;
-  Listing& listing = cached->second;
-  auto found = listing.by_folded.find(FoldCase(name.entry));
   struct stat info;
-  // With several spellings of one name we do not know which one comes next: rescan.
-  if (found == listing.by_folded.end() || found->second.count > 1 ||
-      stat(name.directory.c_str(), &info) != 0) {
+  if (!RemoveEntry(cached->second, name.entry) || stat(name.directory.c_str(), &info) != 0) {
     listings_.erase(cached);
     return;
   }
-  listing.by_folded.erase(found);
-  listing.modified = info.st_mtim;
+  cached->second.modified = info.st_mtim;
+}
+
+void NameResolver::NoteRenamed(const ResolvedName& from, const ResolvedName& to,
+                               bool to_existed) {
+  // NoteDeleted takes the directory's new time, which covers both changes when they share it.
+  NoteDeleted(from);
+  if (to_existed) return;
+  if (from.directory != to.directory) {
+    NoteCreated(to);
+    return;
+  }
+  if (auto cached = listings_.find(to.directory); cached != listings_.end())
+    AddEntry(cached->second, to.entry);
 }
 
 }  // namespace corvane

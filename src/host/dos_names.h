@@ -7,6 +7,7 @@
 // clock tick as our last look can go unseen until the next one).
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cerrno>
@@ -26,6 +27,7 @@ struct ResolvedName {
   bool exists = false;     // an entry of exactly this path exists
   std::string directory;   // the directory part ("." when there is none)
   std::string entry;       // the last component as it stands in path
+  bool listing_checked = false;  // the cached listing of directory was checked just now
 };
 
 // The parts of a program name, nothing looked up yet: '\' made '/', a name the host cannot
@@ -37,10 +39,16 @@ class NameResolver {
   ResolvedName Resolve(std::string_view name);
   // Brings a cached listing of the name's directory up to date; called before we change
   // the directory, so the note that follows cannot hide an earlier change by someone else.
+  // Nothing to do when resolving the name has just checked it.
   void Refresh(const ResolvedName& name);
   // Keep the cached listing of the directory in step with our own changes.
   void NoteCreated(const ResolvedName& name);
   void NoteDeleted(const ResolvedName& name);
+  // Drops the cached listing of the name's directory.
+  void Forget(const ResolvedName& name) { listings_.erase(name.directory); }
+  // from renamed to to (which existed before when to_existed): both notes, one look at the
+  // directory when they share it.
+  void NoteRenamed(const ResolvedName& from, const ResolvedName& to, bool to_existed);
   // Directory scans made so far; lets tests see that the cache works.
   int scans() const { return scans_; }
 
@@ -57,8 +65,12 @@ class NameResolver {
   };
 
   // The cached listing of directory, rescanned when the directory changed; nullptr when it
-  // cannot be read.
-  Listing* ListingOf(const std::string& directory);
+  // cannot be read. info: the directory's stat when the caller has just taken it.
+  Listing* ListingOf(const std::string& directory, const struct stat* info = nullptr);
+  // Our own change to a cached listing (the caller records the directory's new time).
+  void AddEntry(Listing& listing, const std::string& entry);
+  // false when the listing must be dropped (several spellings: which one goes is unknown).
+  bool RemoveEntry(Listing& listing, const std::string& entry);
 
   std::unordered_map<std::string, Listing> listings_;
   int scans_ = 0;

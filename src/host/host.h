@@ -104,6 +104,17 @@ class BlockReads {
   virtual int Wait(std::size_t* transferred) = 0;
 };
 
+// Flushes of named files to the device (as SyncFile does), issued as they are added while
+// the caller goes on.
+class FileSyncs {
+ public:
+  virtual ~FileSyncs() = default;  // waits for the flushes under way
+  virtual void Add(const std::string& name) = 0;
+  // Waits for every flush added: kDosOk, or the code of the first failed one in the order
+  // they were added, with that index in *failed. Add starts a new batch after it.
+  virtual int Wait(std::size_t* failed) = 0;
+};
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -162,6 +173,16 @@ class Host {
     }
     return kDosOk;
   }
+
+  // Flushes of files added one by one; these collect the names and flush them all through
+  // SyncFiles in Wait. The real host flushes on threads of its own as soon as each comes.
+  virtual std::unique_ptr<FileSyncs> StartFileSyncs();
+
+  // Deletes each named file, as DeleteFile does; a name that does not exist is passed
+  // over. kDosOk, or the code of the first that failed (in their order) with its index in
+  // *failed. These go one by one; the real host deletes several at once, since freeing a
+  // file's blocks can wait for the device.
+  virtual int DeleteFiles(const std::vector<std::string>& names, std::size_t* failed);
 
   // ---- Outputs that appear whole. A temporary is a new file (never an existing name, never
   // through a link) beside final_name, with a hidden name of its own that no other program
@@ -225,8 +246,9 @@ class Host {
 };
 
 // Forwards every call to another host; tests derive from it and override what they break.
-// SyncFiles and the block transfers are not forwarded: they go through this wrapper's
-// SyncFile, WriteFile, SeekFile and ReadFile.
+// The batch calls (SyncFiles, StartFileSyncs, DeleteFiles) and the block transfers are not
+// forwarded: they go through this wrapper's OpenFile, SyncFile, DeleteFile, WriteFile,
+// SeekFile and ReadFile.
 class HostWrapper : public Host {
  public:
   explicit HostWrapper(Host& target) : target_(target) {}

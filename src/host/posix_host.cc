@@ -29,6 +29,7 @@
 
 #include "host/dos_errors.h"
 #include "host/dos_names.h"
+#include "host/file_call_pool.h"
 #include "host/file_moves.h"
 #include "host/host.h"
 #include "host/key_input.h"
@@ -112,6 +113,40 @@ int StartDeviceWrite(int descriptor, std::int64_t offset, std::int64_t length) {
 #endif
 }
 
+// Flushes one of our temporaries, reopened by name: anything put in its place (a link, a
+// FIFO) is refused rather than followed or waited on.
+int FlushByPath(const std::string& path) {
+  int descriptor;
+  do descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+  while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) return errno;
+  struct stat info;
+  int error = 0;
+  if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+    error = EINVAL;
+  } else if (fdatasync(descriptor) != 0 && errno != EINVAL && errno != EROFS) {
+    error = errno;
+  }
+  close(descriptor);
+  return error;
+}
+
+// Starts the device write of one of our temporaries, as FlushByPath opens it; a failure
+// shows in its flush.
+int StartWriteBackByPath(const std::string& path) {
+  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+  if (descriptor < 0) return 0;
+  struct stat info;
+  if (fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode)) (void)StartDeviceWrite(descriptor, 0, 0);
+  close(descriptor);
+  return 0;
+}
+
+// One that is gone already was deleted by someone else: no failure.
+int DeleteByPath(const std::string& path) {
+  return unlink(path.c_str()) == 0 || errno == ENOENT ? 0 : errno;
+}
+
 class PosixHost final : public Host, private FailureNotes {
  public:
   PosixHost(std::string_view argv0, std::string start_directory)
@@ -151,7 +186,8 @@ class PosixHost final : public Host, private FailureNotes {
       close(descriptor);
       return refusal;
     }
-    fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    // O_NONBLOCK is the only status flag set at open.
+    fcntl(descriptor, F_SETFL, 0);
     *handle = descriptor;
     ForgetFailure();
     handle_paths_[descriptor] = resolved.path;
@@ -218,61 +254,85 @@ class PosixHost final : public Host, private FailureNotes {
   }
 
   int SyncFiles(const std::vector<std::string>& names, std::size_t* failed) override {
-    std::vector<std::string> paths;
-    paths.reserve(names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      ResolvedName resolved = names_.Resolve(names[i]);
-      if (int error = UnlessFound(resolved); error != kDosOk) {
+    std::unique_ptr<FileSyncs> syncs = StartFileSyncs();
+    for (const std::string& name : names) syncs->Add(name);
+    return syncs->Wait(failed);
+  }
+
+  // Flushes issued one after another each wait for their own device cache flush (and
+  // journal commit); a few at once let the file system take many files in each, and they
+  // go on while the run writes its next files.
+  class ThreadedSyncs final : public FileSyncs {
+   public:
+    explicit ThreadedSyncs(PosixHost& host) : host_(host) {}
+
+    // The device write starts now, on the pool's threads; the flushes, which then mostly
+    // wait for it, come in Wait. Flushing at once would hold the inode table blocks that the
+    // run's next creations change.
+    void Add(const std::string& name) override {
+      ResolvedName resolved = host_.names_.Resolve(name);
+      const bool found = resolved.error == kDosOk && resolved.exists;
+      if (found) write_backs_.Add(resolved.path);
+      added_.push_back({std::move(resolved), found});
+    }
+
+    int Wait(std::size_t* failed) override {
+      (void)write_backs_.Finish();
+      for (const Added& added : added_)
+        if (added.flushed) pool_.Add(added.resolved.path);
+      const std::vector<int> errors = pool_.Finish();
+      std::vector<Added> added = std::exchange(added_, {});
+      std::size_t flushed = 0;
+      for (std::size_t i = 0; i < added.size(); ++i) {
+        int error = kDosOk;
+        if (!added[i].flushed) {
+          error = host_.UnlessFound(added[i].resolved);
+        } else if (const int system_error = errors[flushed++]; system_error != 0) {
+          error = host_.Failed(system_error, added[i].resolved.path);
+        }
+        if (error != kDosOk) {
+          *failed = i;
+          return error;
+        }
+      }
+      return kDosOk;
+    }
+
+   private:
+    struct Added {
+      ResolvedName resolved;
+      bool flushed;  // handed to the pool; a name not found is not
+    };
+    PosixHost& host_;
+    FileCallPool write_backs_{StartWriteBackByPath, kSyncThreads};
+    FileCallPool pool_{FlushByPath, kSyncThreads};
+    std::vector<Added> added_;
+  };
+
+  std::unique_ptr<FileSyncs> StartFileSyncs() override {
+    return std::make_unique<ThreadedSyncs>(*this);
+  }
+
+  int DeleteFiles(const std::vector<std::string>& names, std::size_t* failed) override {
+    FileCallPool pool(DeleteByPath, kSyncThreads);
+    std::vector<ResolvedName> resolved;
+    resolved.reserve(names.size());
+    for (const std::string& name : names) {
+      resolved.push_back(names_.Resolve(name));
+      if (resolved.back().error == kDosOk && resolved.back().exists) pool.Add(resolved.back().path);
+    }
+    const std::vector<int> errors = pool.Finish();
+    // Several names went at once; the next look rescans what is left, so nothing needs
+    // bringing up to date first.
+    for (const ResolvedName& name : resolved) names_.Forget(name);
+    std::size_t deleted = 0;
+    for (std::size_t i = 0; i < resolved.size(); ++i) {
+      int error = resolved[i].error;
+      if (error == kDosOk && resolved[i].exists && errors[deleted++] != 0)
+        error = DosErrorFromErrno(errors[deleted - 1]);
+      if (error != kDosOk) {
         *failed = i;
         return error;
-      }
-      paths.push_back(std::move(resolved.path));
-    }
-    // Flushes issued one after another each wait for their own journal commit and device
-    // cache flush; a few at once let the file system take many files in each commit.
-    std::vector<int> errors(paths.size(), 0);
-    std::atomic<std::size_t> next{0};
-    auto flush_some = [&] {
-      for (std::size_t i; (i = next.fetch_add(1)) < paths.size();) {
-        // A signal ends the run at once; what is left counts as not flushed.
-        if (SignalPending()) {
-          errors[i] = EINTR;
-          continue;
-        }
-        // Our own temporaries, reopened by name: anything put in their place (a link, a
-        // FIFO) is refused rather than followed or waited on.
-        int descriptor;
-        do descriptor = open(paths[i].c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
-        while (descriptor < 0 && errno == EINTR);
-        if (descriptor < 0) {
-          errors[i] = errno;
-          continue;
-        }
-        struct stat info;
-        if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
-          errors[i] = EINVAL;
-          close(descriptor);
-          continue;
-        }
-        if (fdatasync(descriptor) != 0 && errno != EINVAL && errno != EROFS) errors[i] = errno;
-        close(descriptor);
-      }
-    };
-    std::vector<std::thread> helpers;
-    const std::size_t threads = std::min(kSyncThreads, paths.size());
-    for (std::size_t t = 1; t < threads; ++t) {
-      try {
-        helpers.emplace_back(flush_some);
-      } catch (const std::system_error&) {
-        break;  // fewer helpers; this thread does the rest
-      }
-    }
-    flush_some();
-    for (std::thread& helper : helpers) helper.join();
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-      if (errors[i] != 0) {
-        *failed = i;
-        return Failed(errors[i], paths[i]);
       }
     }
     return kDosOk;
@@ -290,7 +350,7 @@ class PosixHost final : public Host, private FailureNotes {
     std::string path;
     const int descriptor = CreateHiddenTemporary(resolved.directory + "/" + resolved.entry, 0666, &path);
     if (descriptor < 0) return DosErrorFromErrno(errno, errno == ENOENT);
-    names_.NoteCreated(names_.Resolve(path));
+    names_.NoteCreated(SplitName(path));
     *handle = descriptor;
     *temporary = path;
     handle_paths_[descriptor] = path;
@@ -298,7 +358,8 @@ class PosixHost final : public Host, private FailureNotes {
   }
 
   int ReplaceFile(std::string_view temporary, std::string_view final_name) override {
-    ResolvedName from = names_.Resolve(temporary);
+    // A temporary is our own name, exactly as CreateTemporary gave it.
+    ResolvedName from = SplitName(temporary);
     ResolvedName to = names_.Resolve(final_name);
     if (from.error != kDosOk) return from.error;
     if (to.error != kDosOk) return to.error;
@@ -308,8 +369,7 @@ class PosixHost final : public Host, private FailureNotes {
       return S_ISDIR(info.st_mode) ? kDosAccessDenied : kRefusedNotRegular;
     names_.Refresh(to);
     if (rename(from.path.c_str(), to.path.c_str()) != 0) return DosErrorFromErrno(errno);
-    names_.NoteDeleted(from);
-    if (!to.exists) names_.NoteCreated(to);
+    names_.NoteRenamed(from, to, to.exists);
     return kDosOk;
   }
 
@@ -322,8 +382,7 @@ class PosixHost final : public Host, private FailureNotes {
     if (to.exists) return kDosAccessDenied;
     names_.Refresh(from);
     if (int failure = RenameUnlessTaken(from.path, to.path); failure != 0) return DosErrorFromErrno(failure);
-    names_.NoteDeleted(from);
-    names_.NoteCreated(to);
+    names_.NoteRenamed(from, to, false);
     return kDosOk;
   }
 

@@ -35,8 +35,7 @@ CalendarFields LocalTimeNow() {
 }
 
 int ZoneOffsetAtLocalTime(const CalendarFields& local) {
-  // localtime_r need not look at TZ again by itself; mktime does, but say so once here.
-  tzset();
+  // mktime looks at TZ itself; SetTimeZoneVariable tells localtime_r of a change.
   tm fields{};
   fields.tm_year = ClampToInt(static_cast<std::int64_t>(local.year) - 1900);
   fields.tm_mon = ClampToInt(static_cast<std::int64_t>(local.month) - 1);
@@ -53,7 +52,6 @@ int ZoneOffsetAtLocalTime(const CalendarFields& local) {
 }
 
 int ZoneOffsetAtUnixTime(std::int64_t unix_time) {
-  tzset();
   return OffsetAt(static_cast<time_t>(unix_time));
 }
 

@@ -56,14 +56,20 @@ void WriteBlueWaveReply(RepToBlueWaveRun& conversion) {
   if (!conversion.upl.Write(records.upl.bytes.data(), records.upl.bytes.size()))
     FailRepToBlueWave(conversion, "BlueWave message .UPL header write error!");
 
-  StreamFile text_file(rt);
-  if (int error = conversion.outputs.Create(text_file, conversion.locations.reply_dir + *name);
+  // The whole text is in memory: one write, and its flush starts at once on the host's
+  // threads while the next replies are written.
+  const std::string path = conversion.locations.reply_dir + *name;
+  File text_file;
+  if (int error = conversion.outputs.Create(text_file, path); error != kDosOk) RuntimeFailure(error);
+  std::size_t written = 0;
+  if (int error = text_file.Write(conversion.text.data(), conversion.text_length, &written);
       error != kDosOk)
     RuntimeFailure(error);
-  if (!text_file.Write(conversion.text.data(), conversion.text_length) ||
-      !text_file.Close()) {
+  if (int error = text_file.Close(); error != kDosOk) RuntimeFailure(error);
+  // A full disk takes only part of the text.
+  if (written < conversion.text_length)
     FailRepToBlueWave(conversion, "BlueWave message text write error! " + *name);
-  }
+  conversion.outputs.StartFlush(path);
   dos_freemem(conversion.text);
 }
 

@@ -17,6 +17,7 @@ constexpr int kLockStepMs = 50;
 }  // namespace
 
 OutputSet::~OutputSet() {
+  flushes_.reset();  // before their files go
   for (const Output& output : outputs_)
     if (!output.placed) rt_.host.DeleteFile(output.temporary);
 }
@@ -42,7 +43,7 @@ const std::string* OutputSet::TemporaryOf(const std::string& final_name) const {
 
 int OutputSet::Create(StreamFile& file, const std::string& final_name) {
   if (int refusal = Refusal(final_name); refusal != kDosOk) return refusal;
-  Output output{final_name, {}, false, true};
+  Output output{final_name, {}, false, false};
   int result = file.CreateTemporary(final_name, &output.temporary);
   if (result == kDosOk) outputs_.push_back(std::move(output));
   return result;
@@ -60,15 +61,44 @@ void OutputSet::Drop(const std::string& final_name) {
   auto found = std::find_if(outputs_.begin(), outputs_.end(),
                             [&](const Output& output) { return output.final_name == final_name; });
   if (found == outputs_.end()) return;
+  // A flush under way must not meet its file gone.
+  if (found->flush_started) FinishFlushes();
   rt_.host.DeleteFile(found->temporary);
   outputs_.erase(found);
+}
+
+void OutputSet::StartFlush(const std::string& final_name) {
+  // The file closed last is usually the one created last.
+  auto found = std::find_if(outputs_.rbegin(), outputs_.rend(),
+                            [&](const Output& output) { return output.final_name == final_name; });
+  if (found != outputs_.rend()) StartFlush(*found);
+}
+
+void OutputSet::StartFlush(Output& output) {
+  if (output.flush_started) return;
+  if (!flushes_) flushes_ = rt_.host.StartFileSyncs();
+  flushes_->Add(output.temporary);
+  flushing_.push_back(output.final_name);
+  output.flush_started = true;
+}
+
+void OutputSet::FinishFlushes() {
+  if (!flushes_) return;
+  std::size_t failed = 0;
+  const int result = flushes_->Wait(&failed);
+  if (result != kDosOk && flush_result_ == kDosOk) {
+    flush_result_ = result;
+    failed_name_ = flushing_[failed];
+  }
+  flushes_.reset();
+  flushing_.clear();
 }
 
 int OutputSet::Sync() {
   // Files not written through a StreamFile get their write started here; a failure shows
   // in the flush.
   for (Output& output : outputs_) {
-    if (output.write_back_started) continue;
+    if (output.write_back_started || output.flush_started) continue;
     EndRunOnSignal(rt_);
     File file;
     if (File::Open(rt_.host, output.temporary, OpenMode(Access::kRead), &file) == kDosOk)
@@ -77,14 +107,10 @@ int OutputSet::Sync() {
   }
   // With every write under way, these flushes mostly wait for writes already going.
   EndRunOnSignal(rt_);
-  std::vector<std::string> temporaries;
-  temporaries.reserve(outputs_.size());
-  for (const Output& output : outputs_) temporaries.push_back(output.temporary);
-  std::size_t failed = 0;
-  const int result = rt_.host.SyncFiles(temporaries, &failed);
+  for (Output& output : outputs_) StartFlush(output);
+  FinishFlushes();
   EndRunOnSignal(rt_);  // before a flush it cut short is taken for a failure
-  if (result != kDosOk) failed_name_ = outputs_[failed].final_name;
-  return result;
+  return flush_result_;
 }
 
 int OutputSet::PutInPlace() {
@@ -180,11 +206,15 @@ void ReportRefusal(Runtime& rt, const std::string& path, int code) {
   if (!reason.empty()) rt.host.WriteStandardError("corvane: " + path + ": " + std::string(reason) + "\n");
 }
 
-void DeleteInput(Runtime& rt, const std::string& path) {
+void DeleteInput(Runtime& rt, const std::string& path) { DeleteInputs(rt, {path}); }
+
+void DeleteInputs(Runtime& rt, const std::vector<std::string>& paths) {
   EndRunOnSignal(rt);
-  int result = rt.host.DeleteFile(path);
-  if (result == kDosOk || result == kDosFileNotFound) return;
-  rt.console.WriteLine("Unable to delete: " + path + " (" + DosErrorReason(result) + ")");
+  std::size_t failed = 0;
+  const int result = rt.host.DeleteFiles(paths, &failed);
+  EndRunOnSignal(rt);  // before a deletion it cut short is taken for a failure
+  if (result == kDosOk) return;
+  rt.console.WriteLine("Unable to delete: " + paths[failed] + " (" + DosErrorReason(result) + ")");
   ExitWithPrompt(rt.console, kExitFailure);
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ class OutputSet {
   const std::string* TemporaryOf(const std::string& final_name) const;
   // Deletes the temporary of final_name now: the run decided not to give it.
   void Drop(const std::string& final_name);
+  // Starts flushing the temporary of final_name, written and closed, to the disk while the
+  // run goes on; Sync waits for it. For sets of many files, so their flushes overlap the
+  // writing of the next ones.
+  void StartFlush(const std::string& final_name);
   // An earlier regular file of name, in any letter case, goes once the set is in place (a
   // leftover that would point into the new set). A directory there is left alone.
   void DeleteWhenInPlace(const std::string& name) { to_delete_.push_back(name); }
@@ -55,14 +60,21 @@ class OutputSet {
     std::string temporary;
     bool placed = false;
     bool write_back_started = false;  // a StreamFile starts it when it is closed
+    bool flush_started = false;
   };
 
   Runtime& rt_;
   int Refusal(const std::string& final_name);
+  void StartFlush(Output& output);
+  // Waits for the flushes started; the first failure is kept for Sync.
+  void FinishFlushes();
 
   std::vector<Output> outputs_;
   std::vector<std::string> to_delete_;
   std::string failed_name_;
+  std::unique_ptr<FileSyncs> flushes_;
+  std::vector<std::string> flushing_;  // final names, in the order their flushes began
+  int flush_result_ = kDosOk;
 };
 
 // Offers suffixes ".1", ".2", ... (up to "." + limit; no end when limit is 0) to take,
@@ -95,5 +107,7 @@ void ReportRefusal(Runtime& rt, const std::string& path, int code);
 // "Unable to delete: <path> (<reason>)", exit code 1 (what was written stays: the next run
 // would otherwise convert the same input again).
 void DeleteInput(Runtime& rt, const std::string& path);
+// The same for many inputs, deleted together; the message names the first that failed.
+void DeleteInputs(Runtime& rt, const std::vector<std::string>& paths);
 
 }  // namespace corvane
