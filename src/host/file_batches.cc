@@ -29,14 +29,15 @@ class SyncedInWait final : public FileSyncs {
 std::unique_ptr<FileSyncs> Host::StartFileSyncs() { return std::make_unique<SyncedInWait>(*this); }
 
 int Host::DeleteFiles(const std::vector<std::string>& names, std::size_t* failed) {
+  int first_failure = kDosOk;
   for (std::size_t i = 0; i < names.size(); ++i) {
     const int result = DeleteFile(names[i]);
-    if (result != kDosOk && result != kDosFileNotFound) {
+    if (result != kDosOk && result != kDosFileNotFound && first_failure == kDosOk) {
+      first_failure = result;
       *failed = i;
-      return result;
     }
   }
-  return kDosOk;
+  return first_failure;
 }
 
 }  // namespace corvane

@@ -178,10 +178,10 @@ class Host {
   // SyncFiles in Wait. The real host flushes on threads of its own as soon as each comes.
   virtual std::unique_ptr<FileSyncs> StartFileSyncs();
 
-  // Deletes each named file, as DeleteFile does; a name that does not exist is passed
-  // over. kDosOk, or the code of the first that failed (in their order) with its index in
-  // *failed. These go one by one; the real host deletes several at once, since freeing a
-  // file's blocks can wait for the device.
+  // Deletes each named file, as DeleteFile does; a name that does not exist is passed over,
+  // and one that fails stops none of the others. kDosOk, or the code of the first that
+  // failed (in their order) with its index in *failed. These go one by one; the real host
+  // deletes several at once, since freeing a file's blocks can wait for the device.
   virtual int DeleteFiles(const std::vector<std::string>& names, std::size_t* failed);
 
   // ---- Outputs that appear whole. A temporary is a new file (never an existing name, never

@@ -209,25 +209,21 @@ class MemoryHostImpl final : public MemoryHost, private FailureNotes {
   }
 
   int SyncFiles(const std::vector<std::string>& names, std::size_t* failed) override {
-    std::vector<std::string> paths;
     for (std::size_t i = 0; i < names.size(); ++i) {
       ResolvedName resolved = Resolve(names[i]);
-      if (int error = UnlessFound(resolved); error != kDosOk) {
+      int error = UnlessFound(resolved);
+      if (error == kDosOk) {
+        // Reopened without following a link, and only a regular file flushed.
+        Found found = Lookup(resolved.path, false);
+        const int system_error = found.error != 0                          ? found.error
+                                 : found.node->kind == EntryKind::kLink    ? ELOOP
+                                 : found.node->kind != EntryKind::kRegular ? EINVAL
+                                                                           : 0;
+        if (system_error != 0) error = Failed(system_error, resolved.path);
+      }
+      if (error != kDosOk) {
         *failed = i;
         return error;
-      }
-      paths.push_back(std::move(resolved.path));
-    }
-    // Reopened without following a link, and only a regular file flushed.
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-      Found found = Lookup(paths[i], false);
-      const int error = found.error != 0                          ? found.error
-                        : found.node->kind == EntryKind::kLink    ? ELOOP
-                        : found.node->kind != EntryKind::kRegular ? EINVAL
-                                                                  : 0;
-      if (error != 0) {
-        *failed = i;
-        return Failed(error, paths[i]);
       }
     }
     return kDosOk;

@@ -42,8 +42,8 @@ namespace {
 
 // Largest request probed when a block was refused; the figure the refusal report shows.
 constexpr std::size_t kLargestBlockProbeLimit = 0xFFFF0;
-// The threads that issue the flushes of SyncFiles, this one included.
-constexpr std::size_t kSyncThreads = 8;
+// The threads that issue a batch of flushes or deletions.
+constexpr std::size_t kFileCallThreads = 8;
 
 // From getrandom, or from /dev/urandom on a kernel without it; zeros when neither answers.
 void FillRandom(unsigned char* bytes, std::size_t count) {
@@ -304,8 +304,8 @@ class PosixHost final : public Host, private FailureNotes {
       bool flushed;  // handed to the pool; a name not found is not
     };
     PosixHost& host_;
-    FileCallPool write_backs_{StartWriteBackByPath, kSyncThreads};
-    FileCallPool pool_{FlushByPath, kSyncThreads};
+    FileCallPool write_backs_{StartWriteBackByPath, kFileCallThreads};
+    FileCallPool pool_{FlushByPath, kFileCallThreads};
     std::vector<Added> added_;
   };
 
@@ -314,7 +314,7 @@ class PosixHost final : public Host, private FailureNotes {
   }
 
   int DeleteFiles(const std::vector<std::string>& names, std::size_t* failed) override {
-    FileCallPool pool(DeleteByPath, kSyncThreads);
+    FileCallPool pool(DeleteByPath, kFileCallThreads);
     std::vector<ResolvedName> resolved;
     resolved.reserve(names.size());
     for (const std::string& name : names) {

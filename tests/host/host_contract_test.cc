@@ -153,6 +153,39 @@ const std::vector<Behaviour>& Behaviours() {
                        Code(h.DeleteFile(d.file("folder"))), Joined(d.List())});
        },
        "0 2 3 5 folder"},
+      {"a batch of deletions passes over what is missing and names the first failure",
+       [](auto& d) {
+         d.MakeDirectory("folder");
+         for (const char* name : {"a", "B", "c", "keep"}) d.Write(name, "x");
+       },
+       [](Host& h, auto& d) {
+         std::size_t failed = 99, none = 99, no_directory = 99;
+         const int code = h.DeleteFiles(
+             {d.file("A"), d.file("missing"), d.file("b"), d.file("folder"), d.file("c")}, &failed);
+         const int again = h.DeleteFiles({d.file("a"), d.file("b")}, &none);
+         const int elsewhere = h.DeleteFiles({d.file("keep"), d.file("nodir/x")}, &no_directory);
+         return Words({Code(code) + "@" + std::to_string(failed),
+                       Code(again) + "@" + std::to_string(none),
+                       Code(elsewhere) + "@" + std::to_string(no_directory), Joined(d.List())});
+       },
+       "5@3 0@99 3@1 folder"},
+      {"flushes added one by one name the first failure in their order, batch by batch",
+       [](auto& d) {
+         for (const char* name : {"f0", "f1"}) d.Write(name, "x");
+         d.PlantLink("link", "f0");
+       },
+       [](Host& h, auto& d) {
+         std::unique_ptr<FileSyncs> syncs = h.StartFileSyncs();
+         std::size_t failed = 99, none = 99;
+         for (const char* name : {"f0", "F1", "link", "missing"}) syncs->Add(d.file(name));
+         const int code = syncs->Wait(&failed);
+         const std::string reason = h.LastFailure().reason;
+         syncs->Add(d.file("f1"));
+         const int next = syncs->Wait(&none);
+         return Words({Code(code) + "@" + std::to_string(failed) + " (" + reason + ")",
+                       Code(next) + "@" + std::to_string(none)});
+       },
+       "3@2 (Too many levels of symbolic links) 0@99"},
       {"only regular files open; a caller's file must be no link and have one name",
        [](auto& d) {
          d.PlantFifo("fifo");

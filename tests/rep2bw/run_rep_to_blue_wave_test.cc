@@ -299,6 +299,23 @@ TEST_F(RepToBlueWaveTest, WriteFailuresLeaveThePacket) {
   }
 }
 
+TEST_F(RepToBlueWaveTest, AFailedFlushLeavesThePacket) {
+  // A text's flush starts while later replies are written; its failure still ends the run.
+  const std::pair<const char*, const char*> cases[] = {
+      {"1.001", "BlueWave message text write error! 1.001"},
+      {"BBS.UPL", "BlueWave message .UPL header write error!"},
+  };
+  for (const auto& [fragment, message] : cases) {
+    SCOPED_TRACE(fragment);
+    testing::FaultRuntime faulty = run.Sibling();
+    faulty.host.FailSync(fragment, kDosAccessDenied);
+    run.console.clear();
+    for (const std::string& name : reply.List()) reply.Remove(name);
+    WritePacket({QwkReply{}, QwkReply{}, QwkReply{}});
+    ExpectFailure(message, &faulty);
+  }
+}
+
 TEST_F(RepToBlueWaveTest, TextFileThatCannotBeCreatedEndsAsRunTimeFailure) {
   WritePacket({QwkReply{}});
   run.host.FailCreate("1.001", kDosAccessDenied);
