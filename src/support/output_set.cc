@@ -43,7 +43,7 @@ const std::string* OutputSet::TemporaryOf(const std::string& final_name) const {
 
 int OutputSet::Create(StreamFile& file, const std::string& final_name) {
   if (int refusal = Refusal(final_name); refusal != kDosOk) return refusal;
-  Output output{final_name, {}, false, false};
+  Output output{final_name, {}};
   int result = file.CreateTemporary(final_name, &output.temporary);
   if (result == kDosOk) outputs_.push_back(std::move(output));
   return result;
@@ -51,7 +51,7 @@ int OutputSet::Create(StreamFile& file, const std::string& final_name) {
 
 int OutputSet::Create(File& file, const std::string& final_name) {
   if (int refusal = Refusal(final_name); refusal != kDosOk) return refusal;
-  Output output{final_name, {}, false, false};
+  Output output{final_name, {}};
   int result = File::CreateTemporary(rt_.host, final_name, &file, &output.temporary);
   if (result == kDosOk) outputs_.push_back(std::move(output));
   return result;
@@ -95,17 +95,8 @@ void OutputSet::FinishFlushes() {
 }
 
 int OutputSet::Sync() {
-  // Files not written through a StreamFile get their write started here; a failure shows
-  // in the flush.
-  for (Output& output : outputs_) {
-    if (output.write_back_started || output.flush_started) continue;
-    EndRunOnSignal(rt_);
-    File file;
-    if (File::Open(rt_.host, output.temporary, OpenMode(Access::kRead), &file) == kDosOk)
-      file.StartWriteBack();
-    output.write_back_started = true;
-  }
-  // With every write under way, these flushes mostly wait for writes already going.
+  // The host starts each device write as its flush is added, so the flushes mostly wait
+  // for writes already going.
   EndRunOnSignal(rt_);
   for (Output& output : outputs_) StartFlush(output);
   FinishFlushes();

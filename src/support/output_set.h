@@ -59,7 +59,6 @@ class OutputSet {
     std::string final_name;
     std::string temporary;
     bool placed = false;
-    bool write_back_started = false;  // a StreamFile starts it when it is closed
     bool flush_started = false;
   };
 
