@@ -37,7 +37,7 @@ void FileCallPool::Add(std::string path) {
   work_.notify_one();
 }
 
-bool FileCallPool::Next(std::size_t* index, std::string* path) {
+bool FileCallPool::Next(std::size_t* index, const std::string** path) {
   std::unique_lock<std::mutex> lock(mutex_);
   ++idle_;
   work_.wait(lock, [this] { return !queued_.empty() || finishing_; });
@@ -45,16 +45,16 @@ bool FileCallPool::Next(std::size_t* index, std::string* path) {
   if (queued_.empty()) return false;
   *index = queued_.front();
   queued_.pop_front();
-  *path = paths_[*index];
+  *path = &paths_[*index];
   return true;
 }
 
 void FileCallPool::Work() {
   std::size_t index = 0;
-  std::string path;
+  const std::string* path = nullptr;
   while (Next(&index, &path)) {
     // A signal ends the run at once; what is left counts as not done.
-    const int error = SignalPending() ? EINTR : call_(path);
+    const int error = SignalPending() ? EINTR : call_(*path);
     std::lock_guard<std::mutex> lock(mutex_);
     errors_[index] = error;
   }

@@ -31,14 +31,16 @@ class FileCallPool {
  private:
   void Work();
   // Takes the next path to call on; false when there is none and none will come.
-  bool Next(std::size_t* index, std::string* path);
+  bool Next(std::size_t* index, const std::string** path);
 
   const Call call_;
   const std::size_t max_threads_;
   std::mutex mutex_;
   std::condition_variable work_;
   std::deque<std::size_t> queued_;  // indexes into paths_
-  std::vector<std::string> paths_;
+  // A deque keeps each path in place as more come, so the threads read them where they
+  // are: a thread that allocates or frees gets an arena of its own from the C library.
+  std::deque<std::string> paths_;
   std::vector<int> errors_;
   std::size_t idle_ = 0;
   bool finishing_ = false;

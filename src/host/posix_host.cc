@@ -273,22 +273,25 @@ class PosixHost final : public Host, private FailureNotes {
       ResolvedName resolved = host_.names_.Resolve(name);
       const bool found = resolved.error == kDosOk && resolved.exists;
       if (found) write_backs_.Add(resolved.path);
-      added_.push_back({std::move(resolved), found});
+      added_.push_back({std::move(resolved.path), resolved.error, found});
     }
 
     int Wait(std::size_t* failed) override {
       (void)write_backs_.Finish();
       for (const Added& added : added_)
-        if (added.flushed) pool_.Add(added.resolved.path);
+        if (added.found) pool_.Add(added.path);
       const std::vector<int> errors = pool_.Finish();
       std::vector<Added> added = std::exchange(added_, {});
       std::size_t flushed = 0;
       for (std::size_t i = 0; i < added.size(); ++i) {
         int error = kDosOk;
-        if (!added[i].flushed) {
-          error = host_.UnlessFound(added[i].resolved);
+        if (!added[i].found) {
+          ResolvedName resolved;
+          resolved.path = added[i].path;
+          resolved.error = added[i].error;
+          error = host_.UnlessFound(resolved);
         } else if (const int system_error = errors[flushed++]; system_error != 0) {
-          error = host_.Failed(system_error, added[i].resolved.path);
+          error = host_.Failed(system_error, added[i].path);
         }
         if (error != kDosOk) {
           *failed = i;
@@ -300,8 +303,9 @@ class PosixHost final : public Host, private FailureNotes {
 
    private:
     struct Added {
-      ResolvedName resolved;
-      bool flushed;  // handed to the pool; a name not found is not
+      std::string path;
+      int error;   // of the name's resolution
+      bool found;  // so handed to the pools
     };
     PosixHost& host_;
     FileCallPool write_backs_{StartWriteBackByPath, kFileCallThreads};
@@ -315,21 +319,29 @@ class PosixHost final : public Host, private FailureNotes {
 
   int DeleteFiles(const std::vector<std::string>& names, std::size_t* failed) override {
     FileCallPool pool(DeleteByPath, kFileCallThreads);
-    std::vector<ResolvedName> resolved;
-    resolved.reserve(names.size());
-    for (const std::string& name : names) {
-      resolved.push_back(names_.Resolve(name));
-      if (resolved.back().error == kDosOk && resolved.back().exists) pool.Add(resolved.back().path);
+    constexpr int kHandedOver = -1;
+    std::vector<int> codes(names.size(), kDosOk);  // of the resolution, or kHandedOver
+    std::vector<ResolvedName> directories;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      ResolvedName resolved = names_.Resolve(names[i]);
+      codes[i] = resolved.error != kDosOk ? resolved.error : resolved.exists ? kHandedOver : kDosOk;
+      if (codes[i] == kHandedOver) pool.Add(std::move(resolved.path));
+      if (std::none_of(directories.begin(), directories.end(), [&](const ResolvedName& known) {
+            return known.directory == resolved.directory;
+          }))
+        directories.push_back(std::move(resolved));
     }
     const std::vector<int> errors = pool.Finish();
-    // Several names went at once; the next look rescans what is left, so nothing needs
+    // Several names went at once; the next look rescans what is left, so nothing needed
     // bringing up to date first.
-    for (const ResolvedName& name : resolved) names_.Forget(name);
-    std::size_t deleted = 0;
-    for (std::size_t i = 0; i < resolved.size(); ++i) {
-      int error = resolved[i].error;
-      if (error == kDosOk && resolved[i].exists && errors[deleted++] != 0)
-        error = DosErrorFromErrno(errors[deleted - 1]);
+    for (const ResolvedName& directory : directories) names_.Forget(directory);
+    std::size_t next_result = 0;
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+      int error = codes[i];
+      if (error == kHandedOver) {
+        const int system_error = errors[next_result++];
+        error = system_error == 0 ? kDosOk : DosErrorFromErrno(system_error);
+      }
       if (error != kDosOk) {
         *failed = i;
         return error;
@@ -337,6 +349,7 @@ class PosixHost final : public Host, private FailureNotes {
     }
     return kDosOk;
   }
+
 
   int StartWriteBack(FileHandle handle, std::int64_t offset, std::int64_t length) override {
     return StartDeviceWrite(handle, offset, length);
