@@ -267,8 +267,8 @@ class PosixHost final : public Host, private FailureNotes {
     explicit ThreadedSyncs(PosixHost& host) : host_(host) {}
 
     // The device write starts now, on the pool's threads; the flushes, which then mostly
-    // wait for it, come in Wait. Flushing at once would hold the inode table blocks that the
-    // run's next creations change.
+    // wait for it, come in Wait. Flushing at once made a run of many small files nearly
+    // four times slower on ext4 without a journal.
     void Add(const std::string& name) override {
       ResolvedName resolved = host_.names_.Resolve(name);
       const bool found = resolved.error == kDosOk && resolved.exists;
