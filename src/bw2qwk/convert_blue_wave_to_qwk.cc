@@ -281,6 +281,8 @@ void CloseConversionFiles(BlueWaveToQwkRun& state) {
   state.fti.Close();
   WriteFinishedMessages(state);
   WaitForWrittenBlock(state);
+  // A flush the host made along the way saw its failure first; it must not go unreported.
+  if (state.messages_writes->Finish() != kDosOk) MessagesWriteFailure(state);
   state.messages_writes.reset();
   if (int error = state.messages.Close(); error != kDosOk) RuntimeFailure(error);
   state.dat_reads.reset();
@@ -292,10 +294,8 @@ void CloseConversionFiles(BlueWaveToQwkRun& state) {
 }
 
 void DeletePacketInputs(BlueWaveToQwkRun& state) {
-  dos_unlink(state.rt, state.fti_path);
-  dos_unlink(state.rt, PacketFilePath(state, ".MIX"));
-  dos_unlink(state.rt, PacketFilePath(state, ".DAT"));
-  dos_unlink(state.rt, PacketFilePath(state, ".XTI"));
+  dos_unlink_each(state.rt, {state.fti_path, PacketFilePath(state, ".MIX"),
+                             PacketFilePath(state, ".DAT"), PacketFilePath(state, ".XTI")});
 }
 
 std::string PacketFilePath(const BlueWaveToQwkRun& state, std::string_view extension) {

@@ -89,6 +89,10 @@ class BlockWrites {
   // Waits for the block started last and gives WriteFile's result for it: kDosOk or the
   // code, and the bytes written (fewer on a full disk). At once when none is under way.
   virtual int Wait(std::size_t* transferred) = 0;
+  // After the Wait for the last block: waits for the flushes to the device that the host
+  // started on its own and gives the first failure among them, kDosOk or the code. The
+  // file still needs its own flush before it counts as written.
+  virtual int Finish() { return kDosOk; }
 };
 
 // Reads one open file in large blocks ahead of the caller: Start asks for a block, Wait

@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/background_flush.h"
 #include "host/dos_errors.h"
 #include "host/dos_names.h"
 #include "host/file_call_pool.h"
@@ -210,11 +211,12 @@ class PosixHost final : public Host, private FailureNotes {
 
   int ReadFile(FileHandle handle, void* buffer, std::size_t count,
                std::size_t* transferred) override {
-    return ReadResult(handle, ReadBytesAt(handle, buffer, count, -1, transferred));
+    return CallResult(handle, ReadBytesAt(handle, buffer, count, -1, transferred));
   }
 
-  // The system's errno of a read (0 when it went well) as ReadFile gives it.
-  int ReadResult(FileHandle handle, int error_number) {
+  // The system's errno of a read or flush of handle (0 when it went well) as a DOS code,
+  // the failure noted.
+  int CallResult(FileHandle handle, int error_number) {
     return error_number == 0 ? kDosOk : Failed(error_number, PathOf(handle));
   }
 
@@ -672,6 +674,9 @@ class ThreadBlockWrites final : public BlockWrites {
  public:
   ThreadBlockWrites(PosixHost& host, FileHandle handle) : host_(host), handle_(handle) {}
 
+  // With each write-back the device is also asked to flush what it has so far: on a
+  // virtual disk that flush writes out the host's cache, which otherwise all waits for the
+  // flush at the end.
   void Start(const void* buffer, std::size_t count, bool write_back) override {
     jobs_.Start([this, buffer, count, write_back](std::size_t* done) {
       const int error = WriteBytes(handle_, buffer, count, done);
@@ -679,6 +684,7 @@ class ThreadBlockWrites final : public BlockWrites {
       if (error == 0 && write_back) {
         StartDeviceWrite(handle_, write_back_from_, written_ - write_back_from_);
         write_back_from_ = written_;
+        flushes_.Request();
       }
       return error;
     });
@@ -688,11 +694,14 @@ class ThreadBlockWrites final : public BlockWrites {
     return host_.WriteResult(handle_, jobs_.Wait(transferred));
   }
 
+  int Finish() override { return host_.CallResult(handle_, flushes_.Finish()); }
+
  private:
   PosixHost& host_;
   const FileHandle handle_;
   std::int64_t written_ = 0;  // the jobs' own
   std::int64_t write_back_from_ = 0;
+  BackgroundFlush flushes_{handle_};
   JobThread jobs_;  // last: gone first, after the block under way
 };
 
@@ -708,7 +717,7 @@ class ThreadBlockReads final : public BlockReads {
   }
 
   int Wait(std::size_t* transferred) override {
-    return host_.ReadResult(handle_, jobs_.Wait(transferred));
+    return host_.CallResult(handle_, jobs_.Wait(transferred));
   }
 
  private:

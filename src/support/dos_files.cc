@@ -164,6 +164,14 @@ void dos_unlink(Runtime& rt, std::string_view name) {
   if (PrepareName(rt, name)) rt.host.DeleteFile(rt.dos.dos_file_name);
 }
 
+void dos_unlink_each(Runtime& rt, const std::vector<std::string>& names) {
+  std::vector<std::string> prepared;
+  for (const std::string& name : names)
+    if (PrepareName(rt, name)) prepared.push_back(rt.dos.dos_file_name);
+  std::size_t failed = 0;
+  (void)rt.host.DeleteFiles(prepared, &failed);
+}
+
 bool dos_exists(Runtime& rt, std::string_view name) {
   return PrepareName(rt, name) && rt.host.FindEntry(rt.dos.dos_file_name).has_value();
 }

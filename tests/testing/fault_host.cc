@@ -1,6 +1,7 @@
 #include "testing/fault_host.h"
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 #include "testing/temp_dir.h"
@@ -58,6 +59,9 @@ void FaultHost::FailClose(std::string fragment, int dos_code, int times) {
 }
 void FaultHost::FailSync(std::string fragment, int dos_code, int times) {
   sync_faults_.push_back({std::move(fragment), dos_code, times});
+}
+void FaultHost::FailBlockFlush(std::string fragment, int dos_code, int times) {
+  block_flush_faults_.push_back({std::move(fragment), dos_code, times});
 }
 void FaultHost::FailRename(std::string fragment, int dos_code, int times) {
   rename_faults_.push_back({std::move(fragment), dos_code, times});
@@ -136,6 +140,31 @@ int FaultHost::CreateTemporary(std::string_view final_name, FileHandle* handle,
 int FaultHost::SyncFile(FileHandle handle) {
   if (int code = TakeForHandle(sync_faults_, handle); code != kDosOk) return code;
   return target().SyncFile(handle);
+}
+
+namespace {
+
+class FaultBlockWrites final : public BlockWrites {
+ public:
+  FaultBlockWrites(std::unique_ptr<BlockWrites> writes, std::function<int()> finish)
+      : writes_(std::move(writes)), finish_(std::move(finish)) {}
+  void Start(const void* buffer, std::size_t count, bool write_back) override {
+    writes_->Start(buffer, count, write_back);
+  }
+  int Wait(std::size_t* transferred) override { return writes_->Wait(transferred); }
+  int Finish() override { return finish_(); }
+
+ private:
+  std::unique_ptr<BlockWrites> writes_;
+  std::function<int()> finish_;
+};
+
+}  // namespace
+
+std::unique_ptr<BlockWrites> FaultHost::StartBlockWrites(FileHandle handle) {
+  return std::make_unique<FaultBlockWrites>(
+      HostWrapper::StartBlockWrites(handle),
+      [this, handle] { return TakeForHandle(block_flush_faults_, handle); });
 }
 
 int FaultHost::ReplaceFile(std::string_view temporary, std::string_view final_name) {

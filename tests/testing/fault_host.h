@@ -37,6 +37,8 @@ class FaultHost : public HostWrapper {
   void FailSeek(std::string fragment, int dos_code, int times = -1);
   void FailClose(std::string fragment, int dos_code, int times = -1);
   void FailSync(std::string fragment, int dos_code, int times = -1);
+  // Block writes to a matching handle end with a failed flush of the host's own (Finish).
+  void FailBlockFlush(std::string fragment, int dos_code, int times = -1);
   // Renames over (or to) a matching final name.
   void FailRename(std::string fragment, int dos_code, int times = -1);
   // Writes through a matching handle stop, short, once `bytes` bytes went through it.
@@ -76,6 +78,8 @@ class FaultHost : public HostWrapper {
   int CreateTemporary(std::string_view final_name, FileHandle* handle,
                       std::string* temporary) override;
   int SyncFile(FileHandle handle) override;
+  // Written at once, as HostWrapper writes them; Finish fails as FailBlockFlush says.
+  std::unique_ptr<BlockWrites> StartBlockWrites(FileHandle handle) override;
   int ReplaceFile(std::string_view temporary, std::string_view final_name) override;
   int RenameToNew(std::string_view from, std::string_view to) override;
   int ReadFile(FileHandle handle, void* buffer, std::size_t count,
@@ -117,7 +121,8 @@ class FaultHost : public HostWrapper {
   void Remember(FileHandle handle, std::string_view name);
 
   std::vector<Fault> open_faults_, create_faults_, delete_faults_, read_faults_,
-      write_faults_, seek_faults_, close_faults_, sync_faults_, rename_faults_;
+      write_faults_, seek_faults_, close_faults_, sync_faults_, block_flush_faults_,
+      rename_faults_;
   std::vector<std::pair<std::string, std::uint64_t>> short_writes_;
   std::optional<std::size_t> refuse_from_;
   std::size_t largest_ = 0;
