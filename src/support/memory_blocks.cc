@@ -1,6 +1,5 @@
 #include "support/memory_blocks.h"
 
-#include <cstring>
 #include <string>
 
 #include "support/program_end.h"
@@ -21,7 +20,8 @@ void dos_getmem(Runtime& rt, MemoryBlock& block, std::size_t size) {
                      "Largest available block is " + std::to_string(largest) + " bytes.");
     EndProgram(kExitNoMemory);
   }
-  std::memset(data, 0, size);
+  // The host's blocks come zero-filled: touching every page here would cost a large
+  // buffer's page faults even where a run uses little of it.
   block.host_ = &rt.host;
   block.data_ = static_cast<std::uint8_t*>(data);
   block.size_ = size;
