@@ -114,31 +114,40 @@ int StartDeviceWrite(int descriptor, std::int64_t offset, std::int64_t length) {
 #endif
 }
 
-// Flushes one of our temporaries, reopened by name: anything put in its place (a link, a
-// FIFO) is refused rather than followed or waited on.
-int FlushByPath(const std::string& path) {
+// One of our temporaries, reopened by name: anything put in its place (a link, a FIFO) is
+// refused rather than followed or waited on. The descriptor, or -1 with *error set.
+int OpenOwnFile(const std::string& path, int* error) {
   int descriptor;
   do descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
   while (descriptor < 0 && errno == EINTR);
-  if (descriptor < 0) return errno;
-  struct stat info;
-  int error = 0;
-  if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
-    error = EINVAL;
-  } else if (fdatasync(descriptor) != 0 && errno != EINVAL && errno != EROFS) {
-    error = errno;
+  if (descriptor < 0) {
+    *error = errno;
+    return -1;
   }
+  struct stat info;
+  if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(descriptor);
+    *error = EINVAL;
+    return -1;
+  }
+  return descriptor;
+}
+
+int FlushByPath(const std::string& path) {
+  int error = 0;
+  const int descriptor = OpenOwnFile(path, &error);
+  if (descriptor < 0) return error;
+  if (fdatasync(descriptor) != 0 && errno != EINVAL && errno != EROFS) error = errno;
   close(descriptor);
   return error;
 }
 
-// Starts the device write of one of our temporaries, as FlushByPath opens it; a failure
-// shows in its flush.
+// A failure here shows in the file's flush.
 int StartWriteBackByPath(const std::string& path) {
-  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+  int error = 0;
+  const int descriptor = OpenOwnFile(path, &error);
   if (descriptor < 0) return 0;
-  struct stat info;
-  if (fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode)) (void)StartDeviceWrite(descriptor, 0, 0);
+  (void)StartDeviceWrite(descriptor, 0, 0);
   close(descriptor);
   return 0;
 }
