@@ -12,24 +12,24 @@ FileCallPool::~FileCallPool() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     queued_.clear();
-    finishing_ = true;
+    quit_ = true;
   }
   work_.notify_all();
   for (std::thread& thread : threads_) thread.join();
 }
 
-void FileCallPool::Add(std::string path) {
+void FileCallPool::Add(std::string path, Call call) {
   bool start_thread = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    queued_.push_back(paths_.size());
-    paths_.push_back(std::move(path));
+    queued_.push_back(items_.size());
+    items_.push_back({std::move(path), call});
     errors_.push_back(0);
     start_thread = idle_ == 0 && threads_.size() < max_threads_;
   }
   if (start_thread) {
     try {
-      threads_.emplace_back([this] { Work(); });
+      threads_.emplace_back([this] { Work(true); });
     } catch (const std::system_error&) {
       // No thread now: the ones running take it, or Finish does.
     }
@@ -37,42 +37,40 @@ void FileCallPool::Add(std::string path) {
   work_.notify_one();
 }
 
-bool FileCallPool::Next(std::size_t* index, const std::string** path) {
+bool FileCallPool::Next(bool wait, std::size_t* index, const Item** item) {
   std::unique_lock<std::mutex> lock(mutex_);
-  ++idle_;
-  work_.wait(lock, [this] { return !queued_.empty() || finishing_; });
-  --idle_;
+  if (wait) {
+    ++idle_;
+    work_.wait(lock, [this] { return !queued_.empty() || quit_; });
+    --idle_;
+  }
   if (queued_.empty()) return false;
   *index = queued_.front();
   queued_.pop_front();
-  *path = &paths_[*index];
+  *item = &items_[*index];
+  ++running_;
   return true;
 }
 
-void FileCallPool::Work() {
+void FileCallPool::Work(bool wait) {
   std::size_t index = 0;
-  const std::string* path = nullptr;
-  while (Next(&index, &path)) {
+  const Item* item = nullptr;
+  while (Next(wait, &index, &item)) {
     // A signal ends the run at once; what is left counts as not done.
-    const int error = SignalPending() ? EINTR : call_(*path);
+    const int error = SignalPending() ? EINTR : item->call(item->path);
     std::lock_guard<std::mutex> lock(mutex_);
     errors_[index] = error;
+    --running_;
+    done_.notify_all();
   }
 }
 
 std::vector<int> FileCallPool::Finish() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    finishing_ = true;
-  }
-  work_.notify_all();
   // Without a thread of its own the pool does the work here.
-  if (threads_.empty()) Work();
-  for (std::thread& thread : threads_) thread.join();
-  threads_.clear();
-  std::lock_guard<std::mutex> lock(mutex_);
-  finishing_ = false;
-  paths_.clear();
+  if (threads_.empty()) Work(false);
+  std::unique_lock<std::mutex> lock(mutex_);
+  done_.wait(lock, [this] { return queued_.empty() && running_ == 0; });
+  items_.clear();
   return std::exchange(errors_, {});
 }
 

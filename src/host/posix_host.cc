@@ -283,14 +283,14 @@ class PosixHost final : public Host, private FailureNotes {
     void Add(const std::string& name) override {
       ResolvedName resolved = host_.names_.Resolve(name);
       const bool found = resolved.error == kDosOk && resolved.exists;
-      if (found) write_backs_.Add(resolved.path);
+      if (found) pool_.Add(resolved.path, StartWriteBackByPath);
       added_.push_back({std::move(resolved.path), resolved.error, found});
     }
 
     int Wait(std::size_t* failed) override {
-      (void)write_backs_.Finish();
+      (void)pool_.Finish();
       for (const Added& added : added_)
-        if (added.found) pool_.Add(added.path);
+        if (added.found) pool_.Add(added.path, FlushByPath);
       const std::vector<int> errors = pool_.Finish();
       std::vector<Added> added = std::exchange(added_, {});
       std::size_t flushed = 0;
@@ -319,8 +319,7 @@ class PosixHost final : public Host, private FailureNotes {
       bool found;  // so handed to the pools
     };
     PosixHost& host_;
-    FileCallPool write_backs_{StartWriteBackByPath, kFileCallThreads};
-    FileCallPool pool_{FlushByPath, kFileCallThreads};
+    FileCallPool pool_{kFileCallThreads};
     std::vector<Added> added_;
   };
 
@@ -329,14 +328,14 @@ class PosixHost final : public Host, private FailureNotes {
   }
 
   int DeleteFiles(const std::vector<std::string>& names, std::size_t* failed) override {
-    FileCallPool pool(DeleteByPath, kFileCallThreads);
+    FileCallPool pool(kFileCallThreads);
     constexpr int kHandedOver = -1;
     std::vector<int> codes(names.size(), kDosOk);  // of the resolution, or kHandedOver
     std::vector<ResolvedName> directories;
     for (std::size_t i = 0; i < names.size(); ++i) {
       ResolvedName resolved = names_.Resolve(names[i]);
       codes[i] = resolved.error != kDosOk ? resolved.error : resolved.exists ? kHandedOver : kDosOk;
-      if (codes[i] == kHandedOver) pool.Add(std::move(resolved.path));
+      if (codes[i] == kHandedOver) pool.Add(std::move(resolved.path), DeleteByPath);
       if (std::none_of(directories.begin(), directories.end(), [&](const ResolvedName& known) {
             return known.directory == resolved.directory;
           }))

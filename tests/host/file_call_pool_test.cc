@@ -23,10 +23,10 @@ std::vector<int> Expected(int count) {
 }
 
 TEST(FileCallPoolTest, GivesEveryResultInTheOrderAddedBatchAfterBatch) {
-  FileCallPool pool(FailOnSeven, 8);
+  FileCallPool pool(8);
   EXPECT_TRUE(pool.Finish().empty());
   for (int count : {500, 3}) {
-    for (int i = 0; i < count; ++i) pool.Add("file" + std::to_string(i));
+    for (int i = 0; i < count; ++i) pool.Add("file" + std::to_string(i), FailOnSeven);
     EXPECT_EQ(pool.Finish(), Expected(count)) << count;
   }
 }
@@ -35,15 +35,15 @@ TEST(FileCallPoolTest, AfterASignalMakesNoFurtherCall) {
   testing::DefaultSignalDispositions dispositions;
   SignalGuard guard;
   std::raise(SIGTERM);
-  FileCallPool pool(FailOnSeven, 4);
-  for (int i = 0; i < 20; ++i) pool.Add("file" + std::to_string(i));
+  FileCallPool pool(4);
+  for (int i = 0; i < 20; ++i) pool.Add("file" + std::to_string(i), FailOnSeven);
   EXPECT_EQ(pool.Finish(), std::vector<int>(20, EINTR));
   EXPECT_EQ(TakePendingSignal(), PendingSignal::kTerminate);
 }
 
 TEST(FileCallPoolTest, GoesWhileCallsAreStillQueued) {
-  FileCallPool pool(FailOnSeven, 2);
-  for (int i = 0; i < 10000; ++i) pool.Add("file" + std::to_string(i));
+  FileCallPool pool(2);
+  for (int i = 0; i < 10000; ++i) pool.Add("file" + std::to_string(i), FailOnSeven);
 }
 
 }  // namespace
