@@ -26,6 +26,7 @@ class BackgroundFlush {
   // none did. Later requests start afresh.
   int Finish();
 
+  // fdatasync's errno, 0 when it went well; devices and pipes have nothing to flush.
   static int FlushData(int descriptor);
 
  private:

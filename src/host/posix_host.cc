@@ -137,7 +137,7 @@ int FlushByPath(const std::string& path) {
   int error = 0;
   const int descriptor = OpenOwnFile(path, &error);
   if (descriptor < 0) return error;
-  if (fdatasync(descriptor) != 0 && errno != EINVAL && errno != EROFS) error = errno;
+  error = BackgroundFlush::FlushData(descriptor);
   close(descriptor);
   return error;
 }
@@ -258,10 +258,7 @@ class PosixHost final : public Host, private FailureNotes {
   }
 
   int SyncFile(FileHandle handle) override {
-    if (fdatasync(handle) == 0) return kDosOk;
-    // Devices and pipes have nothing to sync.
-    if (errno == EINVAL || errno == EROFS) return kDosOk;
-    return Failed(errno, PathOf(handle));
+    return CallResult(handle, BackgroundFlush::FlushData(handle));
   }
 
   int SyncFiles(const std::vector<std::string>& names, std::size_t* failed) override {
