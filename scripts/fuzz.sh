@@ -76,12 +76,16 @@ for i in "${!targets[@]}"; do
   [ -f "${logs[0]}" ] || logs=("$work/run.log")
   runs=$(cat "${logs[@]}" 2>/dev/null |
          sed -n 's/^stat::number_of_executed_units: *//p' | awk '{s += $1} END {print s + 0}')
-  crashes=$(find "$dir/crashes/$target" -type f | wc -l)
-  echo "=== $target: $runs executions, $crashes crashing input(s)"
+  # A slow unit is only an input that took over 10 s, which a loaded machine's stall gives
+  # any target; it is listed but fails nothing (a unit past -timeout is a timeout-* file).
+  crashes=$(find "$dir/crashes/$target" -type f ! -name 'slow-unit-*' | wc -l)
+  slow=$(find "$dir/crashes/$target" -type f -name 'slow-unit-*' | wc -l)
+  echo "=== $target: $runs executions, $crashes crashing input(s), $slow slow unit(s)"
+  [ "$slow" -gt 0 ] && grep -h -m1 "Slowest unit" "$work"/run.log "$work"/fuzz-*.log 2>/dev/null
   if [ "$crashes" -gt 0 ] || [ "$runs" -eq 0 ]; then
     status=1
     grep -h -m3 -E "ERROR|fuzz target|SUMMARY" "$work"/run.log "$work"/fuzz-*.log 2>/dev/null
-    find "$dir/crashes/$target" -type f
+    find "$dir/crashes/$target" -type f ! -name 'slow-unit-*'
   fi
 done
 [ "$status" = 0 ] && echo "=== fuzzing found nothing" || echo "=== fuzzing FOUND CRASHES above"
