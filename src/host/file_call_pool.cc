@@ -20,12 +20,16 @@ FileCallPool::~FileCallPool() {
 
 void FileCallPool::Add(std::string path, Call call) {
   bool start_thread = false;
+  bool wake = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     queued_.push_back(items_.size());
     items_.push_back({std::move(path), call});
     errors_.push_back(0);
     start_thread = idle_ == 0 && threads_.size() < max_threads_;
+    // Waking a thread costs the caller about as much as a short call: a few calls wait
+    // for a thread that is running, for the next wake or for Finish.
+    wake = idle_ > 0 && queued_.size() >= kCallsPerWake;
   }
   if (start_thread) {
     try {
@@ -34,7 +38,7 @@ void FileCallPool::Add(std::string path, Call call) {
       // No thread now: the ones running take it, or Finish does.
     }
   }
-  work_.notify_one();
+  if (wake) work_.notify_one();
 }
 
 bool FileCallPool::Next(bool wait, std::size_t* index, const Item** item) {
@@ -68,6 +72,7 @@ void FileCallPool::Work(bool wait) {
 std::vector<int> FileCallPool::Finish() {
   // Without a thread of its own the pool does the work here.
   if (threads_.empty()) Work(false);
+  work_.notify_all();
   std::unique_lock<std::mutex> lock(mutex_);
   done_.wait(lock, [this] { return queued_.empty() && running_ == 0; });
   items_.clear();

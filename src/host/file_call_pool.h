@@ -39,6 +39,8 @@ class FileCallPool {
   bool Next(bool wait, std::size_t* index, const Item** item);
   void Work(bool wait);
 
+  static constexpr std::size_t kCallsPerWake = 8;
+
   const std::size_t max_threads_;
   std::mutex mutex_;
   std::condition_variable work_;

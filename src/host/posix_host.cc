@@ -44,7 +44,7 @@ namespace {
 // Largest request probed when a block was refused; the figure the refusal report shows.
 constexpr std::size_t kLargestBlockProbeLimit = 0xFFFF0;
 // The threads that issue a batch of flushes or deletions.
-constexpr std::size_t kFileCallThreads = 8;
+constexpr std::size_t kFileCallThreads = 32;
 
 // From getrandom, or from /dev/urandom on a kernel without it; zeros when neither answers.
 void FillRandom(unsigned char* bytes, std::size_t count) {
