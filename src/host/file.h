@@ -41,6 +41,12 @@ class File final {
     return file->Adopt(host,
                        [&](FileHandle* h) { return host.CreateTemporary(final_name, h, temporary); });
   }
+  // The same for a final name not taken yet (Host::CreateTemporaryForNew).
+  static int CreateTemporaryForNew(Host& host, std::string_view final_name, File* file,
+                                   std::string* temporary) {
+    return file->Adopt(
+        host, [&](FileHandle* h) { return host.CreateTemporaryForNew(final_name, h, temporary); });
+  }
   // An exclusive lock on the directory, held until the file is closed.
   static int TryLockDirectory(Host& host, std::string_view directory, File* file) {
     return file->Adopt(host, [&](FileHandle* h) { return host.TryLockDirectory(directory, h); });

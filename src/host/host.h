@@ -23,6 +23,7 @@ inline constexpr int kDosTooManyOpenFiles = 4;
 inline constexpr int kDosAccessDenied = 5;
 inline constexpr int kDosInvalidHandle = 6;
 inline constexpr int kDosLockViolation = 33;
+inline constexpr int kDosFileExists = 80;
 
 // Files a run refuses to use. Codes beyond the DOS range, so a DOS report shows the number;
 // RefusalReason gives the words for the user.
@@ -193,6 +194,14 @@ class Host {
   // takes for one of its files; *temporary receives that name.
   virtual int CreateTemporary(std::string_view final_name, FileHandle* handle,
                               std::string* temporary) = 0;
+  // CreateTemporary for a final name not taken yet: kDosFileExists, and nothing made, when
+  // an entry of that name (any letter case, any kind) exists. The real host looks at the
+  // name once where FindEntry and CreateTemporary would each look.
+  virtual int CreateTemporaryForNew(std::string_view final_name, FileHandle* handle,
+                                    std::string* temporary) {
+    if (FindEntry(final_name)) return kDosFileExists;
+    return CreateTemporary(final_name, handle, temporary);
+  }
   // Renames temporary over final_name (an existing entry of any letter case), replacing a
   // symbolic link rather than following it. An existing entry that is neither a regular
   // file nor a link is refused (kRefusedNotRegular) and nothing changes.

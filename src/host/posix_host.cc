@@ -367,14 +367,16 @@ class PosixHost final : public Host, private FailureNotes {
     *handle = kNoFile;
     ResolvedName resolved = names_.Resolve(final_name);
     if (resolved.error != kDosOk) return resolved.error;
-    std::string path;
-    const int descriptor = CreateHiddenTemporary(resolved.directory + "/" + resolved.entry, 0666, &path);
-    if (descriptor < 0) return DosErrorFromErrno(errno, errno == ENOENT);
-    names_.NoteCreated(SplitName(path));
-    *handle = descriptor;
-    *temporary = path;
-    handle_paths_[descriptor] = path;
-    return kDosOk;
+    return CreateTemporaryBeside(resolved, handle, temporary);
+  }
+
+  int CreateTemporaryForNew(std::string_view final_name, FileHandle* handle,
+                            std::string* temporary) override {
+    *handle = kNoFile;
+    ResolvedName resolved = names_.Resolve(final_name);
+    if (resolved.error != kDosOk) return resolved.error;
+    if (resolved.exists) return kDosFileExists;
+    return CreateTemporaryBeside(resolved, handle, temporary);
   }
 
   int ReplaceFile(std::string_view temporary, std::string_view final_name) override {
@@ -580,6 +582,19 @@ class PosixHost final : public Host, private FailureNotes {
   bool StandardOutputIsTerminal() override { return isatty(STDOUT_FILENO) == 1; }
 
  private:
+  // The temporary of a final name resolved by the caller.
+  int CreateTemporaryBeside(const ResolvedName& resolved, FileHandle* handle,
+                            std::string* temporary) {
+    std::string path;
+    const int descriptor = CreateHiddenTemporary(resolved.directory + "/" + resolved.entry, 0666, &path);
+    if (descriptor < 0) return DosErrorFromErrno(errno, errno == ENOENT);
+    names_.NoteCreated(SplitName(path));
+    *handle = descriptor;
+    *temporary = path;
+    handle_paths_[descriptor] = path;
+    return kDosOk;
+  }
+
   // Runs sync on a descriptor of the directory that holds name.
   template <typename Sync>
   int SyncThroughDirectoryOf(std::string_view name, Sync sync) {

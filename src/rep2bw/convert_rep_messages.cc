@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "rep2bw/rep_to_blue_wave_run.h"
@@ -43,14 +42,18 @@ void WriteBlueWaveReply(RepToBlueWaveRun& conversion) {
   std::uint16_t conference = ReplyConference(header);
   ++rt.converted.items;
   rt.converted.conferences.insert(conference);
-  std::optional<std::string> name = conversion.names.NextReplyFileName(conference);
-  if (!name) {
+  std::string name;
+  File text_file;
+  const int created = conversion.names.CreateNextReplyFile(conference, conversion.outputs, &name,
+                                                           &text_file);
+  if (created == kDosFileExists) {
     FailRepToBlueWave(conversion, "All reply file names " + NumberToText(conference) +
                                       ".001 to " + NumberToText(conference) + ".999 are taken!");
   }
+  if (created != kDosOk) RuntimeFailure(created);
   // Doors route a reply by the echo tag of its area.
   std::string area = EchoTagOf(conversion.areas, conference).value_or(NumberToText(conference));
-  ReplyRecords records = BuildReplyRecords(rt.host, header, *name, area);
+  ReplyRecords records = BuildReplyRecords(rt.host, header, name, area);
   if (!conversion.upi.Write(records.upi.bytes.data(), records.upi.bytes.size()))
     FailRepToBlueWave(conversion, "BlueWave message .UPI header write error!");
   if (!conversion.upl.Write(records.upl.bytes.data(), records.upl.bytes.size()))
@@ -58,9 +61,6 @@ void WriteBlueWaveReply(RepToBlueWaveRun& conversion) {
 
   // The whole text is in memory: one write, and its flush starts at once on the host's
   // threads while the next replies are written.
-  const std::string path = conversion.locations.reply_dir + *name;
-  File text_file;
-  if (int error = conversion.outputs.Create(text_file, path); error != kDosOk) RuntimeFailure(error);
   std::size_t written = 0;
   if (int error = text_file.Write(conversion.text.data(), conversion.text_length, &written);
       error != kDosOk)
@@ -68,8 +68,8 @@ void WriteBlueWaveReply(RepToBlueWaveRun& conversion) {
   if (int error = text_file.Close(); error != kDosOk) RuntimeFailure(error);
   // A full disk takes only part of the text.
   if (written < conversion.text_length)
-    FailRepToBlueWave(conversion, "BlueWave message text write error! " + *name);
-  conversion.outputs.StartFlush(path);
+    FailRepToBlueWave(conversion, "BlueWave message text write error! " + name);
+  conversion.outputs.StartFlush(conversion.locations.reply_dir + name);
   dos_freemem(conversion.text);
 }
 

@@ -22,7 +22,7 @@ namespace corvane {
 struct RepToBlueWaveRun : ReplySetFiles {
   RepToBlueWaveRun(Runtime& runtime, const Locations& where)
       : ReplySetFiles(where), rt(runtime), outputs(runtime), packet(runtime), upi(runtime),
-        upl(runtime), names(runtime, where.reply_dir) {}
+        upl(runtime), names(where.reply_dir) {}
 
   Runtime& rt;
   File lock;          // ReplyDir's, for the whole run

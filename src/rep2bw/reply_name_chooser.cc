@@ -1,6 +1,5 @@
 #include "rep2bw/reply_name_chooser.h"
 
-#include "support/dos_files.h"
 #include "support/text.h"
 
 namespace corvane {
@@ -8,18 +7,20 @@ namespace {
 constexpr int kLastReplyNumber = 999;
 }  // namespace
 
-std::optional<std::string> ReplyNameChooser::NextReplyFileName(std::uint16_t conference) {
+int ReplyNameChooser::CreateNextReplyFile(std::uint16_t conference, OutputSet& outputs,
+                                          std::string* name, File* file) {
   std::string base = NumberToText(conference) + ".";
   int& counter = next_free_.try_emplace(conference, 1).first->second;
   for (; counter <= kLastReplyNumber; ++counter) {
     std::string extension = std::to_string(counter);
-    std::string name = base + std::string(3 - extension.size(), '0') + extension;
-    if (!dos_exists(rt_, reply_dir_ + name)) {
-      ++counter;  // handed out: the caller creates it
-      return name;
-    }
+    *name = base + std::string(3 - extension.size(), '0') + extension;
+    // Whether the name is taken and the create are one look at the directory.
+    const int result = outputs.CreateNew(*file, reply_dir_ + *name);
+    if (result == kDosFileExists) continue;
+    if (result == kDosOk) ++counter;  // handed out
+    return result;
   }
-  return std::nullopt;
+  return kDosFileExists;
 }
 
 }  // namespace corvane

@@ -2,12 +2,12 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
 
-#include "support/runtime.h"
+#include "host/file.h"
+#include "support/output_set.h"
 
 namespace corvane {
 
@@ -15,12 +15,14 @@ namespace corvane {
 // the lowest number not yet known to be taken instead of probing 001 onwards again.
 class ReplyNameChooser {
  public:
-  ReplyNameChooser(Runtime& rt, std::string reply_dir) : rt_(rt), reply_dir_(std::move(reply_dir)) {}
-  // nullopt when 001 to 999 are all taken.
-  std::optional<std::string> NextReplyFileName(std::uint16_t conference);
+  explicit ReplyNameChooser(std::string reply_dir) : reply_dir_(std::move(reply_dir)) {}
+  // Creates, as a temporary of outputs, the reply text file of the lowest free name for
+  // the conference; *name receives that name (without the directory). kDosOk, or
+  // kDosFileExists when 001 to 999 are all taken, or the failure of the create.
+  int CreateNextReplyFile(std::uint16_t conference, OutputSet& outputs, std::string* name,
+                          File* file);
 
  private:
-  Runtime& rt_;
   std::string reply_dir_;
   std::unordered_map<std::uint16_t, int> next_free_;
 };

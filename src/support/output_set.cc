@@ -57,6 +57,13 @@ int OutputSet::Create(File& file, const std::string& final_name) {
   return result;
 }
 
+int OutputSet::CreateNew(File& file, const std::string& final_name) {
+  Output output{final_name, {}};
+  int result = File::CreateTemporaryForNew(rt_.host, final_name, &file, &output.temporary);
+  if (result == kDosOk) outputs_.push_back(std::move(output));
+  return result;
+}
+
 void OutputSet::Drop(const std::string& final_name) {
   auto found = std::find_if(outputs_.begin(), outputs_.end(),
                             [&](const Output& output) { return output.final_name == final_name; });

@@ -30,6 +30,9 @@ class OutputSet {
   int Create(StreamFile& file, const std::string& final_name);
   // The same for a file written through a File of its own.
   int Create(File& file, const std::string& final_name);
+  // Create for a final name not taken yet: kDosFileExists, and nothing made, when an entry
+  // of that name exists, whatever it is.
+  int CreateNew(File& file, const std::string& final_name);
   // Creates an empty temporary for final_name for files written by name (a record file);
   // *temporary receives its name. Same refusals as Create.
   int CreateEmpty(const std::string& final_name, std::string* temporary);

@@ -319,6 +319,26 @@ const std::vector<Behaviour>& Behaviours() {
                        d.Read("target")});
        },
        "0 0 5 1002 3 CONTROL.DAT Messages.dat fifo folder target new new kept"},
+      {"a temporary for a new name is refused for a name taken in any case or kind",
+       [](auto& d) {
+         d.Write("Taken", "old");
+         d.PlantLink("dangling", "nowhere");
+         d.MakeDirectory("folder");
+         d.PlantFifo("fifo");
+       },
+       [](Host& h, auto& d) {
+         std::string result;
+         for (const char* name : {"TAKEN", "Dangling", "FOLDER", "fifo", "nodir/X", "New"}) {
+           FileHandle handle = kNoFile;
+           std::string temporary;
+           result += Code(h.CreateTemporaryForNew(d.file(name), &handle, &temporary)) + " ";
+           if (handle != kNoFile) h.CloseFile(handle);
+           if (!temporary.empty()) result += Code(h.ReplaceFile(temporary, d.file(name))) + " ";
+         }
+         result.pop_back();
+         return Words({result, Joined(d.List()), d.Read("Taken")});
+       },
+       "80 80 80 80 3 0 0 New Taken dangling fifo folder old"},
       {"only our own temporaries are deleted",
        [](auto& d) {
          d.Write("target", "kept");
