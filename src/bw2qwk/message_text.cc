@@ -167,7 +167,25 @@ class Reflow {
   // 80th when it has none.
   void BreakLine() {
     std::size_t last_break = 0;  // 1-based within the line
-    for (std::size_t i = length_; i > line_start_; --i) {
+    std::size_t i = length_;
+#if defined(__SSE2__)
+    if constexpr (kScan == Scan::kSse2) {
+      // Words are mostly shorter than 16: the line's last 16 bytes hold its last break.
+      static_assert(kLineWidth >= 16);
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out_ + length_ - 16));
+      const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
+                                          _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')),
+                                                       _mm_cmpeq_epi8(v, _mm_set1_epi8('.'))));
+      if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(breaks)); mask != 0) {
+        i = 0;  // found: no byte-wise scan
+        last_break = length_ - 16 + (31 - static_cast<std::size_t>(std::countl_zero(mask))) + 1 -
+                     line_start_;
+      } else {
+        i = length_ - 16;
+      }
+    }
+#endif
+    for (; i > line_start_; --i) {
       if (kClass[out_[i - 1]] == kBreak) {
         last_break = i - line_start_;
         break;
