@@ -370,8 +370,9 @@ constexpr std::array<const char*, 12> kZones = {
     "not a zone",
 };
 constexpr std::int64_t kDay = 86400;
-// No zone is this far from UTC.
-constexpr std::int64_t kFurthestOffset = 25 * 3600;
+// No zone is this far from UTC: the C library takes at most 24:59:59 for an offset of a TZ
+// rule, and summer time without an offset of its own adds an hour.
+constexpr std::int64_t kFurthestOffset = 26 * 3600;
 
 std::int32_t Int32(FuzzInput& input) {
   std::uint32_t value = 0;
