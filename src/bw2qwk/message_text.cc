@@ -21,9 +21,12 @@ enum CharClass : std::uint8_t { kOrdinary = 0, kBreak = 1, kSkip = 2, kLineEnd =
 
 enum class Scan { kPortable, kSse2 };
 
+// Blank, hyphen and full stop: a full line is broken after the last of them.
+constexpr std::array<std::uint8_t, 3> kBreakBytes = {0x20, 0x2D, 0x2E};
+
 constexpr std::array<std::uint8_t, 256> MakeClassTable() {
   std::array<std::uint8_t, 256> table{};
-  table[0x20] = table[0x2D] = table[0x2E] = kBreak;
+  for (std::uint8_t byte : kBreakBytes) table[byte] = kBreak;
   table[0x01] = table[0x0A] = kSkip;
   table[0x0D] = table[0x8D] = kLineEnd;
   return table;
@@ -173,9 +176,11 @@ class Reflow {
       // Words are mostly shorter than 16: the line's last 16 bytes hold its last break.
       static_assert(kLineWidth >= 16);
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out_ + length_ - 16));
-      const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
-                                          _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')),
-                                                       _mm_cmpeq_epi8(v, _mm_set1_epi8('.'))));
+      auto is = [&v](std::uint8_t byte) {
+        return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(byte)));
+      };
+      const __m128i breaks = _mm_or_si128(
+          is(kBreakBytes[0]), _mm_or_si128(is(kBreakBytes[1]), is(kBreakBytes[2])));
       if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(breaks)); mask != 0) {
         i = 0;  // found: no byte-wise scan
         last_break = length_ - 16 + (31 - static_cast<std::size_t>(std::countl_zero(mask))) + 1 -

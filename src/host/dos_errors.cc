@@ -64,7 +64,7 @@ int DosErrorFromErrno(int error_number, bool parent_missing) {
     case EDQUOT:
       return 39;
     case EEXIST:
-      return 80;
+      return kDosFileExists;
     default:
       return 31;
   }

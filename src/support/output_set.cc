@@ -43,25 +43,22 @@ const std::string* OutputSet::TemporaryOf(const std::string& final_name) const {
 
 int OutputSet::Create(StreamFile& file, const std::string& final_name) {
   if (int refusal = Refusal(final_name); refusal != kDosOk) return refusal;
-  Output output{final_name, {}};
-  int result = file.CreateTemporary(final_name, &output.temporary);
-  if (result == kDosOk) outputs_.push_back(std::move(output));
-  return result;
+  return Track(final_name, [&](std::string* temporary) {
+    return file.CreateTemporary(final_name, temporary);
+  });
 }
 
 int OutputSet::Create(File& file, const std::string& final_name) {
   if (int refusal = Refusal(final_name); refusal != kDosOk) return refusal;
-  Output output{final_name, {}};
-  int result = File::CreateTemporary(rt_.host, final_name, &file, &output.temporary);
-  if (result == kDosOk) outputs_.push_back(std::move(output));
-  return result;
+  return Track(final_name, [&](std::string* temporary) {
+    return File::CreateTemporary(rt_.host, final_name, &file, temporary);
+  });
 }
 
 int OutputSet::CreateNew(File& file, const std::string& final_name) {
-  Output output{final_name, {}};
-  int result = File::CreateTemporaryForNew(rt_.host, final_name, &file, &output.temporary);
-  if (result == kDosOk) outputs_.push_back(std::move(output));
-  return result;
+  return Track(final_name, [&](std::string* temporary) {
+    return File::CreateTemporaryForNew(rt_.host, final_name, &file, temporary);
+  });
 }
 
 void OutputSet::Drop(const std::string& final_name) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/file.h"
@@ -67,6 +68,14 @@ class OutputSet {
 
   Runtime& rt_;
   int Refusal(const std::string& final_name);
+  // Runs create(&temporary) and keeps the output when it made one.
+  template <typename Create>
+  int Track(const std::string& final_name, Create create) {
+    Output output{final_name, {}};
+    const int result = create(&output.temporary);
+    if (result == kDosOk) outputs_.push_back(std::move(output));
+    return result;
+  }
   void StartFlush(Output& output);
   // Waits for the flushes started; the first failure is kept for Sync.
   void FinishFlushes();
