@@ -14,6 +14,7 @@ from the child's rusage.
 """
 
 import argparse
+import ctypes
 import json
 import os
 import shutil
@@ -186,6 +187,53 @@ def copy_round(source, target):
     return figures
 
 
+_LIBC = ctypes.CDLL(None, use_errno=True)
+_SYNC_FILE_RANGE_WRITE = 2
+
+
+def io_floor(inputs, target, output_bytes):
+    """The file work of a BW-QWK run without the conversion: each input read once in 1 MB
+    blocks, output_bytes written in 1 MB blocks with the device write started every 8 MB
+    (as corvane does), then the file and its directory flushed. Returns the seconds."""
+    block = b" " * MB
+    start = time.perf_counter()
+    for path in inputs:
+        with open(path, "rb", buffering=0) as f:
+            while f.read(MB):
+                pass
+    fd = os.open(target, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+    try:
+        written = since = 0
+        while written < output_bytes:
+            n = os.write(fd, block[:min(MB, output_bytes - written)])
+            written += n
+            since += n
+            if since >= 8 * MB:
+                _LIBC.sync_file_range(fd, ctypes.c_longlong(written - since),
+                                      ctypes.c_longlong(since), _SYNC_FILE_RANGE_WRITE)
+                since = 0
+        os.fdatasync(fd)
+    finally:
+        os.close(fd)
+    dir_fd = os.open(target.parent, os.O_RDONLY)
+    os.fsync(dir_fd)
+    os.close(dir_fd)
+    seconds = time.perf_counter() - start
+    target.unlink()
+    sync()
+    return seconds
+
+
+def memory_dir(needed_bytes):
+    """A scratch directory on tmpfs with room for needed_bytes, or None."""
+    shm = Path("/dev/shm")
+    if not shm.is_dir() or shutil.disk_usage(shm).free < needed_bytes:
+        return None
+    path = shm / f"corvane-bench-{os.getpid()}"
+    path.mkdir(exist_ok=True)
+    return path
+
+
 class ConcurrentWriter:
     """Another process writing 4 GB to the same file system while corvane runs."""
 
@@ -211,16 +259,23 @@ class ConcurrentWriter:
         sync()
 
 
-def interleaved_rounds(run_dir, mode, prepare, check, source, runs, beside_writer, work):
+def interleaved_rounds(run_dir, mode, prepare, check, source, runs, beside_writer, work,
+                       extras=None):
     """Rounds of corvane, the three baselines of its main input and, when asked, corvane
     beside a 4 GB writer, interleaved so a change of the machine's load touches all alike.
-    Returns the lists of times (and corvane's peak RSS)."""
+    extras: more figures for each round, by name, each a function that gives the seconds
+    (after corvane's run, whose outputs are still there). Returns the lists of times (and
+    corvane's peak RSS); the extras' lists go into extras_s."""
     plain, plain_rss, copies, synced, cats, loaded = [], [], [], [], [], []
+    extras = extras or {}
+    extras_s = {name: [] for name in extras}
     target = source.parent / ("copy-of-" + source.name)
     for _ in range(runs):
         seconds, rss = run_plain(run_dir, mode, prepare, 1, check)
         plain += seconds
         plain_rss += rss
+        for name, figure in extras.items():
+            extras_s[name].append(figure())
         copy, copy_sync, cat = copy_round(source, target)
         copies.append(copy)
         synced.append(copy_sync)
@@ -231,6 +286,8 @@ def interleaved_rounds(run_dir, mode, prepare, check, source, runs, beside_write
                 seconds, _ = run_plain(run_dir, mode, lambda: None, 1, check,
                                        measure_rss=False)
             loaded += seconds
+    if extras:
+        return plain, plain_rss, copies, synced, cats, loaded, extras_s
     return plain, plain_rss, copies, synced, cats, loaded
 
 
@@ -262,10 +319,35 @@ def bench_bw_qwk(results, tools, work, label, size, message_size, runs, terminal
         if (run_dir.packet / (BBS_ID + ".DAT")).exists():
             raise SystemExit("BW-QWK did not consume the .DAT")
 
-    log(f"  BW-QWK plain, cp, cp + sync, cat, interleaved x{runs}"
+    # The same work with nothing to convert, and the conversion with no disk to wait for.
+    floor_target = source / "floor-MESSAGES.DAT"
+    extras = {"floor": lambda: io_floor(
+        [dat, source / (BBS_ID + ".FTI")], floor_target,
+        (run_dir.packet / "MESSAGES.DAT").stat().st_size)}
+    packet_bytes = sum(f.stat().st_size for f in files)
+    memory_root = memory_dir(4 * packet_bytes)
+    if memory_root is not None:
+        memory_source = memory_root / "packet"
+        fresh_dir(memory_source)
+        for f in files:
+            shutil.copyfile(f, memory_source / f.name)
+        memory_run = RunDir(memory_root / "run", tools["corvane"])
+        memory_files = [memory_source / f.name for f in files]
+
+        def memory_figure():
+            seconds, _ = run_plain(memory_run, "BW-QWK",
+                                   lambda: memory_run.prepare(packet_files=memory_files), 1,
+                                   lambda: None, measure_rss=False)
+            shutil.rmtree(memory_run.packet)
+            return seconds[0]
+        extras["tmpfs"] = memory_figure
+
+    log(f"  BW-QWK plain, I/O floor, tmpfs, cp, cp + sync, cat, interleaved x{runs}"
         + (", and beside a 4 GB writer" if beside_writer else ""))
-    plain, plain_rss, copies, synced, cats, loaded = interleaved_rounds(
-        run_dir, "BW-QWK", prepare, check, dat, runs, beside_writer, work)
+    plain, plain_rss, copies, synced, cats, loaded, extras_s = interleaved_rounds(
+        run_dir, "BW-QWK", prepare, check, dat, runs, beside_writer, work, extras)
+    if memory_root is not None:
+        shutil.rmtree(memory_root)
     qwk_bytes = (run_dir.packet / "MESSAGES.DAT").stat().st_size
     term, term_rss = (None, None)
     if terminal:
@@ -279,7 +361,8 @@ def bench_bw_qwk(results, tools, work, label, size, message_size, runs, terminal
         "dat_bytes": dat_bytes, "messages": messages, "messages_dat_bytes": qwk_bytes,
         "runs": runs, "plain_s": plain, "plain_rss": plain_rss, "copy_s": copies,
         "copy_sync_s": synced, "cat_s": cats, "terminal_s": term, "terminal_rss": term_rss,
-        "beside_writer_s": loaded,
+        "beside_writer_s": loaded, "floor_s": extras_s["floor"],
+        "tmpfs_s": extras_s.get("tmpfs", []),
     }
     summarise(row)
     results.append(row)
@@ -405,6 +488,13 @@ def summarise(row):
         row["ms_per_mb"] = 1000 * row["plain_median_s"] / mb
     if "replies" in row:
         row["us_per_reply"] = 1e6 * row["plain_median_s"] / row["replies"]
+    if row.get("floor_s"):
+        row["floor_median_s"] = median(row["floor_s"])
+        row["ratio_to_floor"] = row["plain_median_s"] / row["floor_median_s"]
+        row["floor_ratio_to_copy"] = row["floor_median_s"] / row["copy_median_s"]
+    if row.get("tmpfs_s"):
+        row["tmpfs_median_s"] = median(row["tmpfs_s"])
+        row["tmpfs_ratio_to_copy"] = row["tmpfs_median_s"] / row["copy_median_s"]
     if row.get("beside_writer_s"):
         row["beside_writer_median_s"] = median(row["beside_writer_s"])
         row["beside_writer_ratio"] = row["beside_writer_median_s"] / row["plain_median_s"]
@@ -436,6 +526,21 @@ def table(results, cores):
                 f"{r['ratio_to_copy']:6.2f} {r['ratio_to_synced_copy']:6.2f} "
                 f"{r['mb_per_s']:7.1f} {r['ms_per_mb']:6.2f} "
                 f"{r['peak_rss_mb']:7.1f} {term}")
+    floors = [r for r in results if r.get("floor_median_s")]
+    if floors:
+        lines += ["", "BW-QWK against the file work it cannot leave out: floor = the inputs read "
+                  "once and as many bytes as", "MESSAGES.DAT written in 1 MB blocks and flushed "
+                  "(no conversion); tmpfs = corvane with its packet directory",
+                  "on tmpfs (no disk to wait for); x copy against the same cp as above",
+                  "kind        .DAT size  corvane floor   x floor floor x copy  tmpfs   "
+                  "tmpfs x copy"]
+        for r in floors:
+            memory = (f"{r['tmpfs_median_s']:7.3f} {r['tmpfs_ratio_to_copy']:6.2f}"
+                      if r.get("tmpfs_median_s") else "      -      -")
+            lines.append(f"{r['messages_kind']:<8} {r['dat_bytes'] / MB:9.1f}M "
+                         f"{r['plain_median_s']:7.3f} {r['floor_median_s']:7.3f} "
+                         f"{r['ratio_to_floor']:6.2f}  {r['floor_ratio_to_copy']:6.2f}       "
+                         f"{memory}")
     loaded = [r for r in results if r.get("beside_writer_median_s") and "dat_bytes" in r]
     if loaded:
         lines += ["", "BW-QWK beside a process writing 4 GB to the same file system",
