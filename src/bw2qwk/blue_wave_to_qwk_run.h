@@ -19,6 +19,7 @@
 #include "host/file.h"
 #include "support/memory_blocks.h"
 #include "support/output_set.h"
+#include "support/read_ahead_file.h"
 #include "support/runtime.h"
 #include "support/stream_file.h"
 
@@ -34,18 +35,20 @@ inline constexpr std::size_t kOutputBufferSize =
 // How much of MESSAGES.DAT is written before its write to the disk is started, so the
 // flush at the end has little left to wait for.
 inline constexpr std::int64_t kWriteBackStep = std::int64_t{8} << 20;
+// The .FTI is read in blocks of this size.
+inline constexpr std::size_t kFtiBlockSize = std::size_t{256} << 10;
 // Run-time failure number of a record read past the end of a packet file.
 inline constexpr int kRuntimeDiskReadError = 100;
 
 struct BlueWaveToQwkRun {
   BlueWaveToQwkRun(Runtime& runtime, const Locations& where)
-      : rt(runtime), locations(where), outputs(runtime), fti(runtime) {}
+      : rt(runtime), locations(where), outputs(runtime), fti(runtime, kFtiBlockSize) {}
 
   Runtime& rt;
   const Locations& locations;
   File lock;          // PacketDir's, for the whole run
   OutputSet outputs;  // MESSAGES.DAT, CONTROL.DAT and the index files, put in place together
-  StreamFile fti;       // 186-byte records
+  ReadAheadFile fti;    // 186-byte records
   File dat;             // the message texts, read in blocks
   File messages;        // MESSAGES.DAT, written in whole output buffers
   std::string fti_path;

@@ -60,7 +60,7 @@ void OpenConversionFiles(BlueWaveToQwkRun& state) {
     ReportFailure(state.rt, state.locations.bbs_id + ".DAT is also a QWK packet file!");
 
   state.fti_path = PacketFilePath(state, ".FTI");
-  if (state.fti.OpenForReading(state.fti_path) != kDosOk)
+  if (state.fti.Open(state.fti_path) != kDosOk)
     ReportFailure(state.rt, DiskName(state.rt, state.fti_path) + " open error!");
 
   // Two input buffers, one read while the other is converted, and two output buffers, one
@@ -101,7 +101,8 @@ namespace {
 
 // Reads one whole record; the end of the file gives false, a partial record ends the
 // run as a failed read.
-bool ReadRecord(StreamFile& file, std::uint8_t* record, std::size_t size) {
+template <typename Input>
+bool ReadRecord(Input& file, std::uint8_t* record, std::size_t size) {
   std::size_t got = file.Read(record, size);
   if (got == 0 && size > 0) return false;
   if (got < size) RuntimeFailure(kRuntimeDiskReadError);

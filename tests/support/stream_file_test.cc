@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 
-#include "support/program_end.h"
+#include "testing/end_of.h"
 #include "testing/fault_host.h"
 
 namespace corvane {
@@ -150,13 +150,10 @@ TEST_F(StreamFileTest, FailingCallsEndWithTheDosCode) {
   StreamFile file(rt_);
   ASSERT_EQ(file.Open(dir_.file("in.dat")), kDosOk);
   char buffer[4];
-  try {
-    file.Read(buffer, sizeof buffer);
-    FAIL() << "read did not end the program";
-  } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.exit_code, 30);
-    EXPECT_EQ(end.trailer.rfind("Runtime error 030 at ", 0), 0u) << end.trailer;
-  }
+  const auto end = testing::EndOf([&] { file.Read(buffer, sizeof buffer); });
+  ASSERT_TRUE(end) << "read did not end the program";
+  EXPECT_EQ(end->exit_code, 30);
+  EXPECT_EQ(end->trailer.rfind("Runtime error 030 at ", 0), 0u) << end->trailer;
   EXPECT_TRUE(file.Write("x"));  // still in the buffer
   try {
     file.Close();
