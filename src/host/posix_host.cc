@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "host/background_flush.h"
+#include "host/background_output.h"
 #include "host/dos_errors.h"
 #include "host/dos_names.h"
 #include "host/file_call_pool.h"
@@ -532,6 +533,7 @@ class PosixHost final : public Host, private FailureNotes {
   }
 
   void Delay(int milliseconds) override {
+    FlushStandardOutput();
     if (milliseconds <= 0) return;
     timespec wait{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
     // A signal ends the pause: the run is to end at once.
@@ -575,9 +577,25 @@ class PosixHost final : public Host, private FailureNotes {
     return low * 16;
   }
 
-  void WriteStandardOutput(std::string_view bytes) override { WriteAll(STDOUT_FILENO, bytes); }
-  void WriteStandardError(std::string_view bytes) override { WriteAll(STDERR_FILENO, bytes); }
-  int ReadKey() override { return ReadOneKey(STDIN_FILENO); }
+  void WriteStandardOutput(std::string_view bytes) override {
+    if (!output_checked_) {
+      output_checked_ = true;
+      if (isatty(STDOUT_FILENO) != 1) output_ = std::make_unique<BackgroundOutput>(STDOUT_FILENO);
+    }
+    if (output_ != nullptr) {
+      output_->Write(bytes);
+    } else {
+      WriteAll(STDOUT_FILENO, bytes);
+    }
+  }
+  void WriteStandardError(std::string_view bytes) override {
+    FlushStandardOutput();
+    WriteAll(STDERR_FILENO, bytes);
+  }
+  int ReadKey() override {
+    FlushStandardOutput();
+    return ReadOneKey(STDIN_FILENO);
+  }
   bool StandardInputIsTerminal() override { return isatty(STDIN_FILENO) == 1; }
   bool StandardOutputIsTerminal() override { return isatty(STDOUT_FILENO) == 1; }
 
@@ -612,6 +630,10 @@ class PosixHost final : public Host, private FailureNotes {
     return found == handle_paths_.end() ? std::string() : found->second;
   }
 
+  void FlushStandardOutput() {
+    if (output_ != nullptr) output_->Flush();
+  }
+
   static void WriteAll(int descriptor, std::string_view bytes) {
     while (!bytes.empty()) {
       ssize_t put = write(descriptor, bytes.data(), bytes.size());
@@ -625,6 +647,9 @@ class PosixHost final : public Host, private FailureNotes {
   std::string start_directory_;
   NameResolver names_;
   std::unordered_map<FileHandle, std::string> handle_paths_;
+  // Standard output when it is not a terminal; written out at the latest when the host goes.
+  bool output_checked_ = false;
+  std::unique_ptr<BackgroundOutput> output_;
 };
 
 // One job at a time on a thread of its own: Start hands a job over, Wait takes its errno
