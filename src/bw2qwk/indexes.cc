@@ -1,5 +1,6 @@
 #include "bw2qwk/indexes.h"
 
+#include <bit>
 #include <optional>
 #include <set>
 
@@ -52,15 +53,10 @@ MbfSingle LongToMbf(std::int32_t n) {
   bool negative = n < 0;
   // The magnitude in 64 bits, so -2^31 has one too.
   std::uint64_t m = negative ? -static_cast<std::int64_t>(n) : static_cast<std::int64_t>(n);
-  int exponent = 152;
-  while (m < (1u << 23)) {
-    m <<= 1;
-    --exponent;
-  }
-  while (m >= (1u << 24)) {
-    m >>= 1;
-    ++exponent;
-  }
+  // The mantissa's top bit goes to bit 23; bits shifted out on the right are dropped.
+  const int shift = static_cast<int>(std::bit_width(m)) - 24;
+  m = shift < 0 ? m << -shift : m >> shift;
+  const int exponent = 152 + shift;
   return {static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(m >> 8),
           static_cast<std::uint8_t>(((m >> 16) & 0x7F) | (negative ? 0x80 : 0)),
           static_cast<std::uint8_t>(exponent)};

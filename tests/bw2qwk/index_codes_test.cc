@@ -1,6 +1,7 @@
 // The name code that finds personal messages and the MBF block numbers of index records.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "bw2qwk/indexes.h"
@@ -46,6 +47,9 @@ TEST(LongToMbfTest, Table) {
       {-1, {0x00, 0x00, 0x80, 0x81}},
       {(1 << 24) - 1, {0xFF, 0xFF, 0x7F, 0x98}},
       {(1 << 24) + 1, {0x00, 0x00, 0x00, 0x99}},  // beyond 24 bits the low bit is dropped
+      {INT32_MAX, {0xFF, 0xFF, 0x7F, 0x9F}},
+      {INT32_MIN, {0x00, 0x00, 0x80, 0xA0}},
+      {INT32_MIN + 1, {0xFF, 0xFF, 0xFF, 0x9F}},
   };
   for (const auto& c : cases) EXPECT_EQ(LongToMbf(c.n), c.bytes) << c.n;
 }
