@@ -10,10 +10,12 @@
 namespace corvane {
 namespace {
 
-// Signal handlers can reach nothing but process-wide flags.
-volatile std::sig_atomic_t g_break = 0;
-volatile std::sig_atomic_t g_terminate = 0;
-volatile std::sig_atomic_t g_hang_up = 0;
+// Signal handlers can reach nothing but process-wide flags. A signal may come on any of
+// the host's threads, so the flags are lock-free atomics, which a handler may also use.
+static_assert(std::atomic<int>::is_always_lock_free);
+std::atomic<int> g_break{0};
+std::atomic<int> g_terminate{0};
+std::atomic<int> g_hang_up{0};
 
 // Guards may nest (a console made inside a test that holds one); only the outermost one
 // installs and restores.
@@ -70,18 +72,9 @@ SignalGuard::~SignalGuard() {
 }
 
 PendingSignal TakePendingSignal() {
-  if (g_break) {
-    g_break = 0;
-    return PendingSignal::kBreak;
-  }
-  if (g_terminate) {
-    g_terminate = 0;
-    return PendingSignal::kTerminate;
-  }
-  if (g_hang_up) {
-    g_hang_up = 0;
-    return PendingSignal::kHangUp;
-  }
+  if (g_break.exchange(0) != 0) return PendingSignal::kBreak;
+  if (g_terminate.exchange(0) != 0) return PendingSignal::kTerminate;
+  if (g_hang_up.exchange(0) != 0) return PendingSignal::kHangUp;
   return PendingSignal::kNone;
 }
 
