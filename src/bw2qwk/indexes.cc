@@ -153,9 +153,8 @@ void IndexBuilder::Add(std::uint32_t block, std::uint16_t conference, const std:
   const char first = Upper(static_cast<char>(to[0]));
   bool personal = false;
   if (first == alias_code_[0] || first == login_code_[0]) {
-    char name[25];
-    for (std::size_t i = 0; i < sizeof name; ++i) name[i] = Upper(static_cast<char>(to[i]));
-    std::string code = NameCode(std::string_view(name, sizeof name));
+    // The code takes letters in either case.
+    std::string code = NameCode(std::string_view(reinterpret_cast<const char*>(to), 25));
     personal = code == alias_code_ || code == login_code_;
   }
   if (personal) {

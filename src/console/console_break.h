@@ -23,9 +23,10 @@ template <typename DiscardInput, typename WriteText>
 
 // Ends the program when a signal arrived since the last check. Not while an end is already
 // unwinding (a console write from a destructor): the signal then waits for the next check.
+// Cheap when none came, as at every console write.
 template <typename DiscardInput, typename WriteText>
 void EndOnPendingSignal(DiscardInput discard_input, WriteText write_text) {
-  if (std::uncaught_exceptions() > 0) return;
+  if (!SignalPending() || std::uncaught_exceptions() > 0) return;
   switch (TakePendingSignal()) {
     case PendingSignal::kNone:
       return;

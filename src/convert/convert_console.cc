@@ -18,7 +18,7 @@ bool IsKeyPrompt(std::string_view text) {
 }  // namespace
 
 void EndOnSignal() {
-  if (std::uncaught_exceptions() > 0) return;
+  if (!SignalPending() || std::uncaught_exceptions() > 0) return;
   switch (TakePendingSignal()) {
     case PendingSignal::kNone: return;
     case PendingSignal::kBreak: EndProgram(kExitCtrlBreak);
