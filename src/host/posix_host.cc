@@ -585,12 +585,12 @@ class PosixHost final : public Host, private FailureNotes {
     if (output_ != nullptr) {
       output_->Write(bytes);
     } else {
-      WriteAll(STDOUT_FILENO, bytes);
+      WriteAllBytes(STDOUT_FILENO, bytes.data(), bytes.size());
     }
   }
   void WriteStandardError(std::string_view bytes) override {
     FlushStandardOutput();
-    WriteAll(STDERR_FILENO, bytes);
+    WriteAllBytes(STDERR_FILENO, bytes.data(), bytes.size());
   }
   int ReadKey() override {
     FlushStandardOutput();
@@ -632,15 +632,6 @@ class PosixHost final : public Host, private FailureNotes {
 
   void FlushStandardOutput() {
     if (output_ != nullptr) output_->Flush();
-  }
-
-  static void WriteAll(int descriptor, std::string_view bytes) {
-    while (!bytes.empty()) {
-      ssize_t put = write(descriptor, bytes.data(), bytes.size());
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) return;
-      bytes.remove_prefix(static_cast<std::size_t>(put));
-    }
   }
 
   std::string argv0_;
