@@ -30,6 +30,17 @@ BlueWavePacket Packet() {
 
 void Remove(const TestDir& dir, const char* name) { dir.Remove(name); }
 
+enum Planted { kFifo, kDirectory };
+
+// The file gives way to another kind of entry.
+void Replace(const TestDir& dir, const char* name, Planted kind) {
+  dir.Remove(name);
+  if (kind == kFifo)
+    dir.PlantFifo(name);
+  else
+    dir.MakeDirectory(name);
+}
+
 void Truncate(const TestDir& dir, const char* name, std::size_t cut) {
   const std::string bytes = dir.Read(name);
   dir.Write(name, bytes.substr(0, bytes.size() - cut));
@@ -69,6 +80,12 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"FtiMissing", [](auto& d, auto&) { Remove(d, "TESTBBS.FTI"); }, 1,
                     "$TESTBBS.FTI open error!", true},
         FailureCase{"FtiReadOnly", [](auto&, auto& h) { h.FailOpen(".FTI", kDosAccessDenied); }, 1,
+                    "$TESTBBS.FTI open error!", true},
+        // A FIFO or a directory in the place of a packet file is not read (nor waited on).
+        FailureCase{"FtiIsAFifo", [](auto& d, auto&) { Replace(d, "TESTBBS.FTI", kFifo); }, 1,
+                    "$TESTBBS.FTI open error!", true},
+        FailureCase{"FtiIsADirectory",
+                    [](auto& d, auto&) { Replace(d, "TESTBBS.FTI", kDirectory); }, 1,
                     "$TESTBBS.FTI open error!", true},
         FailureCase{"MessagesNotCreatable",
                     [](auto&, auto& h) { h.FailCreate("MESSAGES.DAT", kDosAccessDenied); }, 1,
