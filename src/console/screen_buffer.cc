@@ -218,6 +218,20 @@ class WindowRing {
 
 }  // namespace
 
+namespace {
+
+// Where the text's last rows begin: its height-th line feed from the end, or 0 when it has
+// fewer. Whatever comes before has scrolled out of a window of that height by the end.
+std::size_t StartOfLastRows(std::string_view text, int height) {
+  int feeds = 0;
+  for (std::size_t k = text.size(); k > 0; --k) {
+    if (text[k - 1] == '\n' && ++feeds == height) return k - 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
 void StreamWrite(Screen& screen, std::string_view text) {
   const TextWindow& w = screen.window;
   // A short text, or a cursor outside the window, goes character by character: copying the
@@ -229,18 +243,36 @@ void StreamWrite(Screen& screen, std::string_view text) {
   }
   WindowRing ring(screen);
   const std::uint16_t blank = MakeCell(' ', screen.text_attribute);
+  const int width = w.right - w.left + 1;
+  const int height = w.bottom - w.top + 1;
   int x = screen.cursor_x;
   int y = screen.cursor_y - w.top;
-  const int bottom = w.bottom - w.top;
-  auto line_feed = [&] {
-    if (y < bottom)
-      ++y;
-    else
-      ring.ScrollUp(blank);
-  };
+  const int bottom = height - 1;
+  // The cursor only moves down, so every row written before the text's last line feeds is
+  // scrolled out by them: there only the cursor, the scrolls and the bells are followed, and
+  // the scrolls are made at the first of those line feeds (past a window of them every row
+  // is blank).
+  const std::size_t drawn_from = StartOfLastRows(text, height);
   std::size_t i = 0;
+  std::size_t scrolls = 0;
+  auto line_feeds = [&](std::size_t count) {
+    const std::size_t down = std::min(count, static_cast<std::size_t>(bottom - y));
+    y += static_cast<int>(down);
+    scrolls += count - down;
+    if (i <= drawn_from) return;
+    for (std::size_t k = std::min(scrolls, static_cast<std::size_t>(height)); k > 0; --k)
+      ring.ScrollUp(blank);
+    scrolls = 0;
+  };
   while (i < text.size()) {
     if (const std::size_t run = LineControlFreeRun(text.substr(i)); run > 0) {
+      if (i < drawn_from) {  // a run ends before drawn_from, which is a line feed
+        const std::size_t columns = static_cast<std::size_t>(x - w.left) + run;
+        x = w.left + static_cast<int>(columns % static_cast<std::size_t>(width));
+        line_feeds(columns / static_cast<std::size_t>(width));
+        i += run;
+        continue;
+      }
       // Characters up to the next control go over row by row, wrapping at the right edge.
       for (std::size_t left = run; left > 0;) {
         const std::size_t n = std::min(left, static_cast<std::size_t>(w.right - x + 1));
@@ -250,7 +282,7 @@ void StreamWrite(Screen& screen, std::string_view text) {
         x += static_cast<int>(n);
         if (x > w.right) {
           x = w.left;
-          line_feed();
+          line_feeds(1);
         }
       }
       continue;
@@ -261,7 +293,7 @@ void StreamWrite(Screen& screen, std::string_view text) {
         x = w.left;
         break;
       case '\n':
-        line_feed();
+        line_feeds(1);
         break;
       case '\b':
         if (x > w.left) --x;

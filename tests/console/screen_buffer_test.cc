@@ -231,13 +231,15 @@ TEST_F(ListingWindowTest, RowsForTheFailureReplay) {
   EXPECT_EQ(rows, (std::vector<std::string>{"first", "", "third"}));
 }
 
-// Long texts take the window's rows as a ring; every cell, the cursor and the bells must
-// come out as they do one character at a time: random windows, cursors (some outside the
-// window), attributes and texts thick with line controls.
+// Long texts take the window's rows as a ring, and what scrolls out before the end is not
+// drawn; every cell, the cursor and the bells must come out as they do one character at a
+// time: random windows, cursors (some outside the window) and attributes, with texts thick
+// with line controls and long runs that wrap, and texts of lines shorter than the window
+// (a listing), where the last rows hold the last line feeds exactly.
 TEST(StreamWriteTest, LongTextsLeaveTheScreenAsCharacterByCharacter) {
   std::mt19937 random(14);
   const char pieces[] = {'\r', '\n', '\b', '\a', ' ', 'x', '\0', '\xDB', '\t', '\x1B'};
-  for (int round = 0; round < 400; ++round) {
+  for (int round = 0; round < 800; ++round) {
     Screen fast = UserScreen();
     const int left = 1 + static_cast<int>(random() % 40), top = 1 + static_cast<int>(random() % 12);
     SetTextWindow(fast, left, top, left + static_cast<int>(random() % (81 - left)),
@@ -252,11 +254,17 @@ TEST(StreamWriteTest, LongTextsLeaveTheScreenAsCharacterByCharacter) {
     Screen plain = fast;
     std::string text;
     const std::size_t length = random() % 12000;
+    const bool listing = round % 4 >= 2;
+    const int width = fast.window.right - fast.window.left + 1;
     while (text.size() < length) {
-      if (random() % 3 == 0)
+      if (listing) {
+        text.append(random() % width, static_cast<char>('a' + random() % 26));
+        text += random() % 8 == 0 ? "\a\r\n" : random() % 8 == 0 ? "\n" : "\r\n";
+      } else if (random() % 3 == 0) {
         text.append(random() % 90, static_cast<char>('a' + random() % 26));
-      else
+      } else {
         text += pieces[random() % sizeof pieces];
+      }
     }
     StreamWrite(fast, text);
     StreamWriteByCharacter(plain, text);
