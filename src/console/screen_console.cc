@@ -6,6 +6,7 @@
 #include "console/console_break.h"
 #include "console/main_screen.h"
 #include "console/screen_buffer.h"
+#include "host/coarse_clock.h"
 
 namespace corvane {
 
@@ -145,7 +146,7 @@ void ScreenConsole::RestoreMainScreen(bool failed) {
 void ScreenConsole::Show(bool now) {
   for (; screen_.bells > 0; --screen_.bells) display_->Bell();
   if (shown_once_ && screen_.generation == shown_generation_ && pending_.empty()) return;
-  const auto time = std::chrono::steady_clock::now();
+  const auto time = CoarseSteadyNow();
   if (!now && shown_once_ && time - last_shown_ < kDrawInterval) return;
   WritePending();
   for (int i = 0; i < kScreenCells; ++i) {
