@@ -216,10 +216,6 @@ class WindowRing {
   std::array<std::uint16_t, kScreenCells> cells_;
 };
 
-}  // namespace
-
-namespace {
-
 // Where the text's last rows begin: its height-th line feed from the end, or 0 when it has
 // fewer. Whatever comes before has scrolled out of a window of that height by the end.
 std::size_t StartOfLastRows(std::string_view text, int height) {
