@@ -21,11 +21,14 @@ void PutPacketInPlace(BlueWaveToRepRun& rep) {
   std::string failed;
   int kept = KeepEarlierFiles(rt, {rep.PacketPath()}, &failed);
   if (kept < 0) FailBlueWaveToRep(rep, "Unable to keep the earlier file: " + DiskName(rt, failed));
+  if (rep.outputs.PutInPlace() != kDosOk) {
+    RestoreEarlierFiles(rt, {rep.PacketPath()}, kept);
+    FailBlueWaveToRep(rep, failure);
+  }
   if (kept > 0) {
     const std::string kept_name = DiskName(rt, rep.PacketPath() + "." + std::to_string(kept));
     rt.console.WriteLine("Earlier " + rep.PacketPath() + " kept as " + kept_name);
   }
-  if (rep.outputs.PutInPlace() != kDosOk) FailBlueWaveToRep(rep, failure);
 }
 
 }  // namespace

@@ -42,15 +42,18 @@ void RunRepToBlueWave(Runtime& rt, const Locations& locations) {
   if (conversion.outputs.Sync() != kDosOk)
     FailRepToBlueWave(conversion, WriteFailure(conversion, conversion.outputs.failed_name()));
   std::string failed;
-  int kept = KeepEarlierFiles(rt, {conversion.UpiPath(), conversion.UplPath()}, &failed);
+  const std::vector<std::string> record_files = {conversion.UpiPath(), conversion.UplPath()};
+  int kept = KeepEarlierFiles(rt, record_files, &failed);
   if (kept < 0) FailRepToBlueWave(conversion, "Unable to keep the earlier file: " + failed);
+  if (conversion.outputs.PutInPlace() != kDosOk) {
+    RestoreEarlierFiles(rt, record_files, kept);
+    FailRepToBlueWave(conversion, WriteFailure(conversion, conversion.outputs.failed_name()));
+  }
   if (kept > 0) {
     const std::string suffix = "." + std::to_string(kept);
     rt.console.WriteLine("Earlier reply set kept as " + conversion.UpiPath() + suffix + " and " +
                          conversion.UplPath() + suffix);
   }
-  if (conversion.outputs.PutInPlace() != kDosOk)
-    FailRepToBlueWave(conversion, WriteFailure(conversion, conversion.outputs.failed_name()));
   conversion.packet.Close();
   DeleteInput(rt, conversion.PacketPath());
   rt.host.SyncDirectoryOf(conversion.PacketPath());

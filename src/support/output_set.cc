@@ -43,20 +43,20 @@ const std::string* OutputSet::TemporaryOf(const std::string& final_name) const {
 
 int OutputSet::Create(StreamFile& file, const std::string& final_name) {
   if (int refusal = Refusal(final_name); refusal != kDosOk) return refusal;
-  return Track(final_name, [&](std::string* temporary) {
+  return Track(final_name, false, [&](std::string* temporary) {
     return file.CreateTemporary(final_name, temporary);
   });
 }
 
 int OutputSet::Create(File& file, const std::string& final_name) {
   if (int refusal = Refusal(final_name); refusal != kDosOk) return refusal;
-  return Track(final_name, [&](std::string* temporary) {
+  return Track(final_name, false, [&](std::string* temporary) {
     return File::CreateTemporary(rt_.host, final_name, &file, temporary);
   });
 }
 
 int OutputSet::CreateNew(File& file, const std::string& final_name) {
-  return Track(final_name, [&](std::string* temporary) {
+  return Track(final_name, true, [&](std::string* temporary) {
     return File::CreateTemporaryForNew(rt_.host, final_name, &file, temporary);
   });
 }
@@ -112,9 +112,17 @@ int OutputSet::PutInPlace() {
   EndRunOnSignal(rt_);
   std::vector<std::string> directories;
   for (auto output = outputs_.rbegin(); output != outputs_.rend(); ++output) {
+    // A name CreateNew took was free then; the few others are looked at now.
+    output->name_was_free = output->made_new || !rt_.host.FindEntry(output->final_name);
     if (int result = rt_.host.ReplaceFile(output->temporary, output->final_name);
         result != kDosOk) {
       failed_name_ = output->final_name;
+      // Half a set is no set: what went in under a free name goes again, as best it can.
+      for (Output& placed : outputs_) {
+        if (placed.placed && placed.name_was_free &&
+            rt_.host.DeleteFile(placed.final_name) == kDosOk)
+          placed.placed = false;
+      }
       return result;
     }
     output->placed = true;
@@ -157,16 +165,28 @@ int KeepEarlierFiles(Runtime& rt, const std::vector<std::string>& paths, std::st
     if (std::any_of(paths.begin(), paths.end(),
                     [&](const std::string& path) { return rt.host.FindEntry(path + suffix).has_value(); }))
       return false;
-    for (const std::string& path : earlier) {
-      if (rt.host.RenameToNew(path, path + suffix) != kDosOk) {
-        *failed = path;
+    for (std::size_t i = 0; i < earlier.size(); ++i) {
+      if (rt.host.RenameToNew(earlier[i], earlier[i] + suffix) != kDosOk) {
+        *failed = earlier[i];
         renamed = false;
+        for (std::size_t k = 0; k < i; ++k) rt.host.RenameToNew(earlier[k] + suffix, earlier[k]);
         return true;
       }
     }
     return true;
   });
   return renamed ? number : -1;
+}
+
+void RestoreEarlierFiles(Runtime& rt, const std::vector<std::string>& paths, int number) {
+  if (number <= 0) return;
+  const std::string suffix = "." + std::to_string(number);
+  for (const std::string& path : paths) {
+    // The kept number was free for every path, so a file there is the one kept.
+    std::optional<EntryInfo> kept = rt.host.FindEntry(path + suffix);
+    if (kept && kept->is_regular && !kept->is_link && !rt.host.FindEntry(path))
+      rt.host.RenameToNew(path + suffix, path);
+  }
 }
 
 int ClaimDirectory(Host& host, const std::string& directory, File* lock,

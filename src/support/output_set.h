@@ -54,7 +54,9 @@ class OutputSet {
   int Sync();
   // Renames the temporaries over their final names, the one created last first (the
   // file that announces a set appears after the files it names), then flushes their
-  // directory, then deletes what DeleteWhenInPlace named. kDosOk or the error.
+  // directory, then deletes what DeleteWhenInPlace named. kDosOk or the error; when a
+  // rename fails, the outputs already in place under names that were free go again (one
+  // that replaced an earlier file cannot give it back).
   int PutInPlace();
   const std::string& failed_name() const { return failed_name_; }
 
@@ -62,6 +64,8 @@ class OutputSet {
   struct Output {
     std::string final_name;
     std::string temporary;
+    bool made_new = false;       // by CreateNew: final_name had no entry then
+    bool name_was_free = false;  // no entry of final_name when it was put in place
     bool placed = false;
     bool flush_started = false;
   };
@@ -70,8 +74,8 @@ class OutputSet {
   int Refusal(const std::string& final_name);
   // Runs create(&temporary) and keeps the output when it made one.
   template <typename Create>
-  int Track(const std::string& final_name, Create create) {
-    Output output{final_name, {}};
+  int Track(const std::string& final_name, bool made_new, Create create) {
+    Output output{final_name, {}, made_new};
     const int result = create(&output.temporary);
     if (result == kDosOk) outputs_.push_back(std::move(output));
     return result;
@@ -94,8 +98,11 @@ int TakeLowestFreeNumber(int limit, const std::function<bool(const std::string& 
 
 // Keeps the earlier regular files among paths by renaming each to path + ".N", with the
 // lowest N free for all of them. Returns N, 0 when none of them existed, -1 on a failed
-// rename (the name in *failed).
+// rename (the name in *failed; those renamed before it have their names back).
 int KeepEarlierFiles(Runtime& rt, const std::vector<std::string>& paths, std::string* failed);
+// Gives the files KeepEarlierFiles kept as number their names back, where those are free:
+// for a run that fails after keeping them.
+void RestoreEarlierFiles(Runtime& rt, const std::vector<std::string>& paths, int number);
 
 // Locks directory for this run (waiting a few seconds for another run to end; Ctrl-C and the
 // termination signals end the wait) and deletes temporaries that killed runs left there.

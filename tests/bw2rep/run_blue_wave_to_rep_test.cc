@@ -115,6 +115,16 @@ TEST_F(BlueWaveToRepTest, AnEarlierPacketIsNeverReplacedUnsent) {
   EXPECT_EQ(reply.List(), (std::vector<std::string>{"BBS.MSG", "BBS.MSG.1", "BBS.MSG.2", "bbs.msg.3"}));
 }
 
+TEST_F(BlueWaveToRepTest, AnEarlierPacketKeepsItsNameWhenTheNewOneCannotGoInPlace) {
+  const std::string earlier = BlockOne() + std::string(256, 'R');
+  reply.Write("BBS.MSG", earlier);
+  testing::WriteUpiReplySet(reply, "BBS", {BlueWaveReply{}});
+  testing::FaultRuntime faulty = run.Sibling();
+  faulty.host.FailRename("BBS.MSG", 39);  // disk full
+  ExpectFailure("Unable to write reply to file: " + PacketPath(), &faulty);
+  EXPECT_EQ(reply.Read("BBS.MSG"), earlier);
+}
+
 TEST_F(BlueWaveToRepTest, AFailedDeletionIsAFailure) {
   // Left in place, the reply would be converted again by the next run and posted twice.
   BlueWaveReply second;

@@ -360,6 +360,47 @@ TEST_F(RepToBlueWaveTest, AnEarlierReplySetIsKeptWithItsTexts) {
                                                      "BBS.UPL", "BBS.UPL.1", "BBS.UPL.2"}));
 }
 
+// A rename into place that fails (a full disk can refuse the directory entry) takes back
+// what the run had put in place already, and the earlier reply set keeps its names: at
+// each of the set's files in turn, the last text (placed first), a middle one and the two
+// record files (placed last).
+TEST_F(RepToBlueWaveTest, AFailedRenameIntoPlaceLeavesTheEarlierSet) {
+  constexpr int kDiskFull = 39;
+  WritePacket({QwkReply{}});
+  ASSERT_EQ(Convert(), kExitSuccess);
+  const std::vector<std::string> earlier = reply.List();
+  const std::string upi = reply.Read("BBS.UPI"), upl = reply.Read("BBS.UPL");
+  const std::pair<const char*, const char*> cases[] = {
+      {"1.004", "BlueWave message text write error! 1.004"},
+      {"1.003", "BlueWave message text write error! 1.003"},
+      {"BBS.UPL", "BlueWave message .UPL header write error!"},
+      {"BBS.UPI", "BlueWave message .UPI header write error!"},
+  };
+  for (const auto& [fragment, message] : cases) {
+    SCOPED_TRACE(fragment);
+    testing::FaultRuntime faulty = run.Sibling();
+    faulty.host.FailRename(fragment, kDiskFull);
+    run.console.clear();
+    WritePacket({QwkReply{}, QwkReply{}, QwkReply{}});
+    ExpectFailure(message, &faulty);
+    EXPECT_EQ(reply.Read("BBS.UPI"), upi);
+    EXPECT_EQ(reply.Read("BBS.UPL"), upl);
+  }
+  EXPECT_EQ(reply.List(), (std::vector<std::string>{"1.001", "BBS.MSG", "BBS.UPI", "BBS.UPL"}));
+}
+
+TEST_F(RepToBlueWaveTest, AnEarlierSetThatCannotBeKeptWholeKeepsItsNames) {
+  WritePacket({QwkReply{}});
+  ASSERT_EQ(Convert(), kExitSuccess);
+  const std::string upi = reply.Read("BBS.UPI");
+  // The .UPI goes first; the .UPL's failed rename brings it back.
+  testing::FaultRuntime faulty = run.Sibling();
+  faulty.host.FailMove("BBS.UPL", kDosAccessDenied);
+  WritePacket({QwkReply{}});
+  ExpectFailure("Unable to keep the earlier file: " + reply.file("BBS.UPL"), &faulty);
+  EXPECT_EQ(reply.Read("BBS.UPI"), upi);
+}
+
 TEST_F(RepToBlueWaveTest, AFailedDeletionOfThePacketIsAFailure) {
   WritePacket({QwkReply{}});
   run.host.FailDelete("BBS.MSG", kDosAccessDenied);

@@ -66,6 +66,9 @@ void FaultHost::FailBlockFlush(std::string fragment, int dos_code, int times) {
 void FaultHost::FailRename(std::string fragment, int dos_code, int times) {
   rename_faults_.push_back({std::move(fragment), dos_code, times});
 }
+void FaultHost::FailMove(std::string fragment, int dos_code, int times) {
+  move_faults_.push_back({std::move(fragment), dos_code, times});
+}
 void FaultHost::ShortWritesAfter(std::string fragment, std::uint64_t bytes) {
   short_writes_.emplace_back(std::move(fragment), bytes);
 }
@@ -173,7 +176,7 @@ int FaultHost::ReplaceFile(std::string_view temporary, std::string_view final_na
 }
 
 int FaultHost::RenameToNew(std::string_view from, std::string_view to) {
-  if (int code = Take(rename_faults_, from); code != kDosOk) return code;
+  if (int code = Take(move_faults_, from); code != kDosOk) return code;
   return target().RenameToNew(from, to);
 }
 

@@ -39,8 +39,11 @@ class FaultHost : public HostWrapper {
   void FailSync(std::string fragment, int dos_code, int times = -1);
   // Block writes to a matching handle end with a failed flush of the host's own (Finish).
   void FailBlockFlush(std::string fragment, int dos_code, int times = -1);
-  // Renames over (or to) a matching final name.
+  // Renames of a temporary over a matching final name (ReplaceFile, which puts outputs in
+  // place); renames of other files (RenameToNew) go through.
   void FailRename(std::string fragment, int dos_code, int times = -1);
+  // Renames of a matching file to a new name (RenameToNew).
+  void FailMove(std::string fragment, int dos_code, int times = -1);
   // Writes through a matching handle stop, short, once `bytes` bytes went through it.
   void ShortWritesAfter(std::string fragment, std::uint64_t bytes);
   // AllocateBlock refuses requests of at least min_size; LargestFreeBlock gives largest.
@@ -122,7 +125,7 @@ class FaultHost : public HostWrapper {
 
   std::vector<Fault> open_faults_, create_faults_, delete_faults_, read_faults_,
       write_faults_, seek_faults_, close_faults_, sync_faults_, block_flush_faults_,
-      rename_faults_;
+      rename_faults_, move_faults_;
   std::vector<std::pair<std::string, std::uint64_t>> short_writes_;
   std::optional<std::size_t> refuse_from_;
   std::size_t largest_ = 0;
