@@ -52,5 +52,24 @@ TEST(OutputSetTest, FlushesStartedEarlyAreWaitedForAndNameTheirFailure) {
   EXPECT_TRUE(dir.List().empty()) << "the temporaries of a set never put in place go";
 }
 
+// Outputs go in place the one made last first: A.DAT, then B.DAT (over an earlier file),
+// then C.DAT, whose rename fails. A.DAT had a free name and goes again; B.DAT cannot give
+// the earlier file back and stays; no temporary is left.
+TEST(OutputSetTest, AFailedRenameTakesBackWhatWentInUnderFreeNames) {
+  testing::FaultRuntime run(testing::Disk::kMemory);
+  const testing::TestDir& dir = run.NewDir();
+  dir.Write("B.DAT", "earlier");
+  run.host.FailRename("C.DAT", kDosAccessDenied);
+  {
+    OutputSet outputs(run.rt);
+    for (const char* name : {"C.DAT", "B.DAT", "A.DAT"}) WriteOutput(outputs, dir.file(name), name);
+    ASSERT_EQ(outputs.Sync(), kDosOk);
+    EXPECT_EQ(outputs.PutInPlace(), kDosAccessDenied);
+    EXPECT_EQ(outputs.failed_name(), dir.file("C.DAT"));
+  }
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"B.DAT"});
+  EXPECT_EQ(dir.Read("B.DAT"), "B.DAT");
+}
+
 }  // namespace
 }  // namespace corvane
