@@ -368,7 +368,6 @@ TEST_F(RepToBlueWaveTest, AFailedRenameIntoPlaceLeavesTheEarlierSet) {
   constexpr int kDiskFull = 39;
   WritePacket({QwkReply{}});
   ASSERT_EQ(Convert(), kExitSuccess);
-  const std::vector<std::string> earlier = reply.List();
   const std::string upi = reply.Read("BBS.UPI"), upl = reply.Read("BBS.UPL");
   const std::pair<const char*, const char*> cases[] = {
       {"1.004", "BlueWave message text write error! 1.004"},

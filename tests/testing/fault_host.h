@@ -40,7 +40,7 @@ class FaultHost : public HostWrapper {
   // Block writes to a matching handle end with a failed flush of the host's own (Finish).
   void FailBlockFlush(std::string fragment, int dos_code, int times = -1);
   // Renames of a temporary over a matching final name (ReplaceFile, which puts outputs in
-  // place); renames of other files (RenameToNew) go through.
+  // place); FailMove is for the other renames.
   void FailRename(std::string fragment, int dos_code, int times = -1);
   // Renames of a matching file to a new name (RenameToNew).
   void FailMove(std::string fragment, int dos_code, int times = -1);
