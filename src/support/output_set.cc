@@ -165,17 +165,19 @@ int KeepEarlierFiles(Runtime& rt, const std::vector<std::string>& paths, std::st
     if (std::any_of(paths.begin(), paths.end(),
                     [&](const std::string& path) { return rt.host.FindEntry(path + suffix).has_value(); }))
       return false;
-    for (std::size_t i = 0; i < earlier.size(); ++i) {
-      if (rt.host.RenameToNew(earlier[i], earlier[i] + suffix) != kDosOk) {
-        *failed = earlier[i];
+    for (const std::string& path : earlier) {
+      if (rt.host.RenameToNew(path, path + suffix) != kDosOk) {
+        *failed = path;
         renamed = false;
-        for (std::size_t k = 0; k < i; ++k) rt.host.RenameToNew(earlier[k] + suffix, earlier[k]);
         return true;
       }
     }
     return true;
   });
-  return renamed ? number : -1;
+  if (renamed) return number;
+  // Those renamed before the failure take their names back.
+  RestoreEarlierFiles(rt, paths, number);
+  return -1;
 }
 
 void RestoreEarlierFiles(Runtime& rt, const std::vector<std::string>& paths, int number) {

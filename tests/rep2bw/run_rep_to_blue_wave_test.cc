@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,17 @@ class RepToBlueWaveTest : public testing::ReplyRunTest {
     EXPECT_EQ(used.console.output(), Reported(message));
     EXPECT_EQ(reply.Read("BBS.MSG"), packet);
     EXPECT_EQ(reply.List(), before);
+  }
+
+  // Three replies on a host that fail sets up to fail: the run ends with message and
+  // leaves the reply directory as it was.
+  void ExpectThreeRepliesToFail(const std::function<void(testing::FaultHost&)>& fail,
+                                const std::string& message) {
+    testing::FaultRuntime faulty = run.Sibling();
+    fail(faulty.host);
+    run.console.clear();
+    WritePacket({QwkReply{}, QwkReply{}, QwkReply{}});
+    ExpectFailure(message, &faulty);
   }
 
   std::string UpiRecordAt(int k) { return reply.Read("BBS.UPI").substr(55 + 184 * k, 184); }
@@ -307,12 +319,11 @@ TEST_F(RepToBlueWaveTest, AFailedFlushLeavesThePacket) {
   };
   for (const auto& [fragment, message] : cases) {
     SCOPED_TRACE(fragment);
-    testing::FaultRuntime faulty = run.Sibling();
-    faulty.host.FailSync(fragment, kDosAccessDenied);
-    run.console.clear();
     for (const std::string& name : reply.List()) reply.Remove(name);
-    WritePacket({QwkReply{}, QwkReply{}, QwkReply{}});
-    ExpectFailure(message, &faulty);
+    const char* failing = fragment;  // clang 14 captures no structured binding
+    ExpectThreeRepliesToFail(
+        [failing](testing::FaultHost& host) { host.FailSync(failing, kDosAccessDenied); },
+        message);
   }
 }
 
@@ -377,11 +388,9 @@ TEST_F(RepToBlueWaveTest, AFailedRenameIntoPlaceLeavesTheEarlierSet) {
   };
   for (const auto& [fragment, message] : cases) {
     SCOPED_TRACE(fragment);
-    testing::FaultRuntime faulty = run.Sibling();
-    faulty.host.FailRename(fragment, kDiskFull);
-    run.console.clear();
-    WritePacket({QwkReply{}, QwkReply{}, QwkReply{}});
-    ExpectFailure(message, &faulty);
+    const char* failing = fragment;
+    ExpectThreeRepliesToFail(
+        [failing](testing::FaultHost& host) { host.FailRename(failing, kDiskFull); }, message);
     EXPECT_EQ(reply.Read("BBS.UPI"), upi);
     EXPECT_EQ(reply.Read("BBS.UPL"), upl);
   }
