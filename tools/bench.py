@@ -14,8 +14,8 @@ from the child's rusage.
 """
 
 import argparse
-import ctypes
 import json
+import random
 import os
 import shutil
 import statistics
@@ -187,41 +187,54 @@ def copy_round(source, target):
     return figures
 
 
-_LIBC = ctypes.CDLL(None, use_errno=True)
-_SYNC_FILE_RANGE_WRITE = 2
+def output_plan(before, after):
+    """What a corvane run wrote and deleted, from listings of its directories taken before
+    and after: [(path, bytes)] of new files and [path] of vanished ones."""
+    written = [(path, size) for path, size in after.items() if path not in before]
+    deleted = [path for path in before if path not in after]
+    return written, deleted
 
 
-def io_floor(inputs, target, output_bytes):
-    """The file work of a BW-QWK run without the conversion: each input read once in 1 MB
-    blocks, output_bytes written in 1 MB blocks with the device write started every 8 MB
-    (as corvane does), then the file and its directory flushed. Returns the seconds."""
-    block = b" " * MB
-    start = time.perf_counter()
-    for path in inputs:
-        with open(path, "rb", buffering=0) as f:
-            while f.read(MB):
-                pass
-    fd = os.open(target, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
-    try:
-        written = since = 0
-        while written < output_bytes:
-            n = os.write(fd, block[:min(MB, output_bytes - written)])
-            written += n
-            since += n
-            if since >= 8 * MB:
-                _LIBC.sync_file_range(fd, ctypes.c_longlong(written - since),
-                                      ctypes.c_longlong(since), _SYNC_FILE_RANGE_WRITE)
-                since = 0
-        os.fdatasync(fd)
-    finally:
-        os.close(fd)
-    dir_fd = os.open(target.parent, os.O_RDONLY)
-    os.fsync(dir_fd)
-    os.close(dir_fd)
-    seconds = time.perf_counter() - start
-    target.unlink()
-    sync()
+def listing(*directories):
+    files = {}
+    for d in directories:
+        for f in d.iterdir():
+            if f.is_file() and not f.name.startswith("."):
+                files[f] = f.stat().st_size
+    return files
+
+
+def io_floor(floor_tool, root, prepare, plan, direct):
+    """One run of the floor (bench/floor/io_floor.cc) below root, timed as a whole process
+    as corvane is: the inputs corvane read read once, files of the sizes it wrote written as
+    temporaries and flushed from a pool of threads, renamed into place, the inputs it deleted
+    deleted, the directories flushed. plan holds paths relative to the run directory."""
+    prepare()
+    argv = [str(floor_tool)] + (["--direct"] if direct else [])
+    argv += [a for path in plan["reads"] for a in ("--read", str(root / path))]
+    argv += [a for path, size in plan["written"] for a in ("--write", f"{root / path}={size}")]
+    argv += [a for path in plan["deleted"] for a in ("--delete", str(root / path))]
+    seconds, _, code = timed(argv, cwd=root, stdout=subprocess.DEVNULL, rss=False)
+    if code != 0:
+        raise SystemExit(f"the floor ended with {code}")
     return seconds
+
+
+def learn_plan(run_dir, mode, prepare, reads):
+    """Runs corvane once, untimed, and returns what it read (reads: the packet files it
+    takes), wrote and deleted, relative to its run directory, for the floor to do the same
+    file work."""
+    prepare()
+    before = listing(run_dir.root, run_dir.packet, run_dir.reply)
+    with open(os.devnull, "wb") as null:
+        _, _, code = timed(run_dir.argv(mode), cwd=run_dir.root, stdout=null, rss=False)
+    if code != 0:
+        raise SystemExit(f"corvane {mode} ended with {code}")
+    after = listing(run_dir.root, run_dir.packet, run_dir.reply)
+    written, deleted = output_plan(before, after)
+    rel = lambda p: p.relative_to(run_dir.root)  # noqa: E731
+    return {"reads": [Path("packet") / p.name for p in reads],
+            "written": [(rel(p), n) for p, n in written], "deleted": [rel(p) for p in deleted]}
 
 
 def memory_dir(needed_bytes):
@@ -261,25 +274,36 @@ class ConcurrentWriter:
 
 def interleaved_rounds(run_dir, mode, prepare, check, source, runs, beside_writer, work,
                        extras=None):
-    """Rounds of corvane, the three baselines of its main input and, when asked, corvane
-    beside a 4 GB writer, interleaved so a change of the machine's load touches all alike.
-    extras: more figures for each round, by name, each a function that gives the seconds
-    (after corvane's run, whose outputs are still there). Returns the lists of times (and
-    corvane's peak RSS); the extras' lists go into extras_s."""
+    """Rounds of corvane, the three baselines of its main input, the extras and, when asked,
+    corvane beside a 4 GB writer; within a round the figures run in a shuffled order (the
+    same seed every time), so neither a change of the machine's load nor the one before
+    favours any. extras: more figures for each round, by name, each a function that gives
+    the seconds. Returns the lists of times (and corvane's peak RSS); the extras' lists go
+    into extras_s."""
     plain, plain_rss, copies, synced, cats, loaded = [], [], [], [], [], []
     extras = extras or {}
     extras_s = {name: [] for name in extras}
     target = source.parent / ("copy-of-" + source.name)
-    for _ in range(runs):
+    order = random.Random(1)
+
+    def corvane():
         seconds, rss = run_plain(run_dir, mode, prepare, 1, check)
-        plain += seconds
-        plain_rss += rss
-        for name, figure in extras.items():
-            extras_s[name].append(figure())
+        plain.extend(seconds)
+        plain_rss.extend(rss)
+
+    def baselines():
         copy, copy_sync, cat = copy_round(source, target)
         copies.append(copy)
         synced.append(copy_sync)
         cats.append(cat)
+
+    tasks = [corvane, baselines] + [
+        (lambda name=name, figure=figure: extras_s[name].append(figure()))
+        for name, figure in extras.items()]
+    for _ in range(runs):
+        order.shuffle(tasks)
+        for task in tasks:
+            task()
         if beside_writer:
             prepare()
             with ConcurrentWriter(work):
@@ -319,11 +343,16 @@ def bench_bw_qwk(results, tools, work, label, size, message_size, runs, terminal
         if (run_dir.packet / (BBS_ID + ".DAT")).exists():
             raise SystemExit("BW-QWK did not consume the .DAT")
 
-    # The same work with nothing to convert, and the conversion with no disk to wait for.
-    floor_target = source / "floor-MESSAGES.DAT"
-    extras = {"floor": lambda: io_floor(
-        [dat, source / (BBS_ID + ".FTI")], floor_target,
-        (run_dir.packet / "MESSAGES.DAT").stat().st_size)}
+    # The same file work with nothing converted (the floor, two ways of writing), and the
+    # conversion and the floor with no disk to wait for.
+    plan = learn_plan(run_dir, "BW-QWK", prepare, files)
+    floor_dir = RunDir(work / "floor", tools["corvane"])
+    floor_prepare = lambda: floor_dir.prepare(packet_files=files)  # noqa: E731
+    extras = {
+        "floor": lambda: io_floor(tools["floor"], floor_dir.root, floor_prepare, plan, False),
+        "floor_direct": lambda: io_floor(tools["floor"], floor_dir.root, floor_prepare, plan,
+                                         True),
+    }
     packet_bytes = sum(f.stat().st_size for f in files)
     memory_root = memory_dir(4 * packet_bytes)
     if memory_root is not None:
@@ -332,6 +361,7 @@ def bench_bw_qwk(results, tools, work, label, size, message_size, runs, terminal
         for f in files:
             shutil.copyfile(f, memory_source / f.name)
         memory_run = RunDir(memory_root / "run", tools["corvane"])
+        memory_floor = RunDir(memory_root / "floor", tools["corvane"])
         memory_files = [memory_source / f.name for f in files]
 
         def memory_figure():
@@ -340,9 +370,17 @@ def bench_bw_qwk(results, tools, work, label, size, message_size, runs, terminal
                                    lambda: None, measure_rss=False)
             shutil.rmtree(memory_run.packet)
             return seconds[0]
-        extras["tmpfs"] = memory_figure
 
-    log(f"  BW-QWK plain, I/O floor, tmpfs, cp, cp + sync, cat, interleaved x{runs}"
+        def memory_floor_figure():
+            seconds = io_floor(tools["floor"], memory_floor.root,
+                               lambda: memory_floor.prepare(packet_files=memory_files), plan,
+                               False)
+            shutil.rmtree(memory_floor.packet)
+            return seconds
+        extras["tmpfs"] = memory_figure
+        extras["tmpfs_floor"] = memory_floor_figure
+
+    log(f"  BW-QWK plain, the floor both ways, tmpfs, cp, cp + sync, cat, shuffled x{runs}"
         + (", and beside a 4 GB writer" if beside_writer else ""))
     plain, plain_rss, copies, synced, cats, loaded, extras_s = interleaved_rounds(
         run_dir, "BW-QWK", prepare, check, dat, runs, beside_writer, work, extras)
@@ -355,14 +393,16 @@ def bench_bw_qwk(results, tools, work, label, size, message_size, runs, terminal
         term, term_rss = run_in_tmux(run_dir, "BW-QWK", prepare, runs, check,
                                      timeout=60 + 30 * median(plain))
     shutil.rmtree(run_dir.root)
+    shutil.rmtree(floor_dir.root)
     shutil.rmtree(source)
     row = {
         "mode": "BW-QWK", "messages_kind": message_size, "label": label,
         "dat_bytes": dat_bytes, "messages": messages, "messages_dat_bytes": qwk_bytes,
         "runs": runs, "plain_s": plain, "plain_rss": plain_rss, "copy_s": copies,
         "copy_sync_s": synced, "cat_s": cats, "terminal_s": term, "terminal_rss": term_rss,
-        "beside_writer_s": loaded, "floor_s": extras_s["floor"],
-        "tmpfs_s": extras_s.get("tmpfs", []),
+        "beside_writer_s": loaded, "floor_buffered_s": extras_s["floor"],
+        "floor_direct_s": extras_s["floor_direct"], "tmpfs_s": extras_s.get("tmpfs", []),
+        "tmpfs_floor_s": extras_s.get("tmpfs_floor", []),
     }
     summarise(row)
     results.append(row)
@@ -488,13 +528,19 @@ def summarise(row):
         row["ms_per_mb"] = 1000 * row["plain_median_s"] / mb
     if "replies" in row:
         row["us_per_reply"] = 1e6 * row["plain_median_s"] / row["replies"]
-    if row.get("floor_s"):
-        row["floor_median_s"] = median(row["floor_s"])
+    if row.get("floor_buffered_s"):
+        # The floor is the faster of its two ways of writing, by median.
+        row["floor_buffered_median_s"] = median(row["floor_buffered_s"])
+        row["floor_direct_median_s"] = median(row["floor_direct_s"])
+        row["floor_median_s"] = min(row["floor_buffered_median_s"], row["floor_direct_median_s"])
         row["ratio_to_floor"] = row["plain_median_s"] / row["floor_median_s"]
         row["floor_ratio_to_copy"] = row["floor_median_s"] / row["copy_median_s"]
     if row.get("tmpfs_s"):
         row["tmpfs_median_s"] = median(row["tmpfs_s"])
         row["tmpfs_ratio_to_copy"] = row["tmpfs_median_s"] / row["copy_median_s"]
+    if row.get("tmpfs_floor_s"):
+        row["tmpfs_floor_median_s"] = median(row["tmpfs_floor_s"])
+        row["ratio_to_tmpfs_floor"] = row["tmpfs_median_s"] / row["tmpfs_floor_median_s"]
     if row.get("beside_writer_s"):
         row["beside_writer_median_s"] = median(row["beside_writer_s"])
         row["beside_writer_ratio"] = row["beside_writer_median_s"] / row["plain_median_s"]
@@ -528,19 +574,25 @@ def table(results, cores):
                 f"{r['peak_rss_mb']:7.1f} {term}")
     floors = [r for r in results if r.get("floor_median_s")]
     if floors:
-        lines += ["", "BW-QWK against the file work it cannot leave out: floor = the inputs read "
-                  "once and as many bytes as", "MESSAGES.DAT written in 1 MB blocks and flushed "
-                  "(no conversion); tmpfs = corvane with its packet directory",
-                  "on tmpfs (no disk to wait for); x copy against the same cp as above",
-                  "kind        .DAT size  corvane floor   x floor floor x copy  tmpfs   "
-                  "tmpfs x copy"]
+        lines += ["", "BW-QWK against the floor: the same file work with nothing converted "
+                  "(bench/floor/io_floor.cc: the inputs",
+                  "read once, files of the sizes corvane wrote written in 1 MB blocks, flushed "
+                  "from a thread pool, renamed,",
+                  "the inputs deleted, the directories flushed), through the page cache with "
+                  "early device writes (buffered)",
+                  "or with MESSAGES.DAT by O_DIRECT (direct); floor = the faster. tmpfs: both "
+                  "on tmpfs (buffered floor).",
+                  "x floor and x tmpfs floor are the pass/fail figures; x copy is context only.",
+                  "kind        .DAT size  corvane buffer  direct  x floor  tmpfs   tmpfs fl "
+                  "x tmpfs fl  floor x copy"]
         for r in floors:
-            memory = (f"{r['tmpfs_median_s']:7.3f} {r['tmpfs_ratio_to_copy']:6.2f}"
-                      if r.get("tmpfs_median_s") else "      -      -")
+            memory = (f"{r['tmpfs_median_s']:7.3f} {r['tmpfs_floor_median_s']:7.3f}  "
+                      f"{r['ratio_to_tmpfs_floor']:6.2f}   "
+                      if r.get("tmpfs_floor_median_s") else "      -       -       -    ")
             lines.append(f"{r['messages_kind']:<8} {r['dat_bytes'] / MB:9.1f}M "
-                         f"{r['plain_median_s']:7.3f} {r['floor_median_s']:7.3f} "
-                         f"{r['ratio_to_floor']:6.2f}  {r['floor_ratio_to_copy']:6.2f}       "
-                         f"{memory}")
+                         f"{r['plain_median_s']:7.3f} {r['floor_buffered_median_s']:7.3f} "
+                         f"{r['floor_direct_median_s']:7.3f} {r['ratio_to_floor']:6.2f}  "
+                         f"{memory}  {r['floor_ratio_to_copy']:6.2f}")
     loaded = [r for r in results if r.get("beside_writer_median_s") and "dat_bytes" in r]
     if loaded:
         lines += ["", "BW-QWK beside a process writing 4 GB to the same file system",
@@ -583,7 +635,8 @@ def build(build_dir):
         subprocess.run(["cmake", "-S", str(SOURCE), "-B", str(build_dir), "-G", "Ninja",
                         "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DCORVANE_TESTS=OFF"], check=True)
     # At most six jobs: the machine is shared.
-    subprocess.run(["ninja", "-C", str(build_dir), "-j", "6", "corvane", "corvane_packetgen"],
+    subprocess.run(["ninja", "-C", str(build_dir), "-j", "6", "corvane", "corvane_packetgen",
+                    "corvane_io_floor"],
                    check=True)
 
 
@@ -608,7 +661,8 @@ def main():
     build_dir = Path(args.build).resolve()
     if not args.no_build:
         build(build_dir)
-    tools = {"corvane": build_dir / "corvane", "packetgen": build_dir / "corvane_packetgen"}
+    tools = {"corvane": build_dir / "corvane", "packetgen": build_dir / "corvane_packetgen",
+             "floor": build_dir / "corvane_io_floor"}
     for tool in tools.values():
         if not tool.exists():
             raise SystemExit(f"{tool} is missing: build first")
