@@ -16,6 +16,7 @@
 
 #include "testing/blue_wave_packet_writer.h"
 #include "testing/reply_packet_writer.h"
+#include "testing/run_as_nobody.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 #include "testing/test_archives.h"
@@ -44,7 +45,7 @@ class ConvertArchiveTest : public ::testing::Test {
  protected:
   ConvertArchiveTest() {
     for (const char* dir : {"work", "tmp", "xdg", "classic", "bin"}) fs::create_directory(root.path() / dir);
-    fs::copy_file(CorvaneBinary(), root.path() / "bin/corvane");
+    CopyProgram(root);
     root.Write("bin/corvane.CFG", root.file("classic") + "\r\n" + root.file("classic") + "\r\n");
   }
 
@@ -469,8 +470,7 @@ TEST_F(ConvertArchiveTest, AFailedConversionWritesNothingAndGivesItsMessage) {
 
 // Permissions bite only for another user than root: the run goes through setpriv as nobody.
 TEST_F(ConvertArchiveTest, UnwritablePlacesAsAnUnprivilegedUser) {
-  if (geteuid() != 0 || std::system("command -v setpriv >/dev/null") != 0)
-    GTEST_SKIP() << "needs root and setpriv to run as another user";
+  if (!CanRunAsNobody()) GTEST_SKIP() << "needs root and setpriv to run as another user";
   const KindCase mail = KindCases()[0];
   Pack("zip", "MAIL.SU1", mail.files, 0);
   for (const char* dir : {"out", "locked"}) fs::create_directory(root.path() / dir);
@@ -498,12 +498,11 @@ TEST_F(ConvertArchiveTest, UnwritablePlacesAsAnUnprivilegedUser) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     ProgramStart start;
-    start.path = "/usr/bin/setpriv";
-    start.arguments = {start.path, "--reuid=65534", "--regid=65534", "--clear-groups", root.file("bin/corvane"),
-                       "convert", "MAIL.SU1", "-o", c.output_dir};
+    start.path = root.file("bin/corvane");
+    start.arguments = {start.path, "convert", "MAIL.SU1", "-o", c.output_dir};
     start.directory = root.file("work");
     start.environment = {"TMPDIR=" + c.tmpdir, "XDG_DATA_HOME=" + c.xdg};
-    ProgramRun run = RunProgram(start);
+    ProgramRun run = RunProgram(AsNobody(start));
     EXPECT_EQ(run.exit_code, c.exit_code) << run.standard_error;
     EXPECT_EQ(run.standard_error, c.message);
     EXPECT_TRUE(ScratchGone());

@@ -55,8 +55,7 @@ class BwQwkBinaryTest : public ::testing::Test {
   BwQwkBinaryTest() {
     for (const char* dir : {"bin", "packet", "replies"})
       std::filesystem::create_directory(root.path() / dir);
-    program = root.file("bin/corvane");
-    std::filesystem::create_symlink(testing::CorvaneBinary(), program);
+    program = testing::CopyProgram(root);
     root.Write("bin/corvane.CFG", root.file("packet") + "\r\n" + root.file("replies") + "\r\n");
     packet = testing::SampleBlueWavePacket(2024, 6, 320);
     testing::WriteBlueWavePacket(packet, root.path() / "packet");

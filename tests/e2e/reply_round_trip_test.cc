@@ -36,8 +36,7 @@ class ReplyRoundTripTest : public ::testing::Test {
   ReplyRoundTripTest() {
     for (const char* dir : {"bin", "packet", "replies"})
       std::filesystem::create_directory(root.path() / dir);
-    program = root.file("bin/corvane");
-    std::filesystem::create_symlink(testing::CorvaneBinary(), program);
+    program = testing::CopyProgram(root);
     root.Write("bin/corvane.CFG", root.file("packet") + "\r\n" + root.file("replies") + "\r\n");
     root.Write("bin/BBS.INF",
                testing::InfFile("JOHN SMITH", "Johnny",

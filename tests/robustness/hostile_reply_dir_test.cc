@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "packetgen/reply_sets.h"
+#include "testing/run_as_nobody.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 
@@ -75,7 +76,7 @@ class HostileWorkspace {
  public:
   HostileWorkspace(const Tree& set, bool reply_in_home) {
     for (const char* dir : {"bin", "packet", "reply", "victims"}) fs::create_directory(root_.path() / dir);
-    fs::create_symlink(testing::CorvaneBinary(), Path("bin/corvane"));
+    const fs::path program = testing::CopyProgram(root_);
     const std::string reply = reply_in_home ? "bin" : "reply";
     WriteAll(Path("bin/corvane.CFG"), Path("packet").string() + "\r\n" + Path(reply).string() + "\r\n");
     for (const auto& [name, bytes] : set)
@@ -83,7 +84,7 @@ class HostileWorkspace {
     WriteAll(Path("victims/secret"), "the BBS user database\r\n");
     WriteAll(Path("victims/authorized_keys"), "ssh-ed25519 AAAA the sysop\n");
     for (const auto& entry : fs::recursive_directory_iterator(root_.path()))
-      if (!fs::is_symlink(fs::symlink_status(entry.path())))
+      if (entry.path() != program && !fs::is_symlink(fs::symlink_status(entry.path())))
         fs::permissions(entry.path(), fs::is_directory(entry.path()) ? fs::perms::all
                                       : fs::perms::owner_read | fs::perms::owner_write |
                                             fs::perms::group_read | fs::perms::group_write |
@@ -101,18 +102,11 @@ class HostileWorkspace {
 
   testing::ProgramRun Run(const std::string& mode) const {
     testing::ProgramStart start;
-    const std::string program = Path("bin/corvane").string();
-    if (geteuid() == 0) {
-      start.path = "/usr/bin/setpriv";
-      start.arguments = {start.path, "--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                         program, kBbsId, mode};
-    } else {
-      start.path = program;
-      start.arguments = {program, kBbsId, mode};
-    }
+    start.path = Path("bin/corvane").string();
+    start.arguments = {start.path, kBbsId, mode};
     start.directory = root_.path().string();
     start.watchdog_seconds = 10;
-    return testing::RunProgram(start);
+    return testing::RunProgram(geteuid() == 0 ? testing::AsNobody(start) : start);
   }
 
  private:
