@@ -34,7 +34,7 @@ void BM_ConvertBlueWaveToQwk(benchmark::State& state) {
     }
     state.ResumeTiming();
     try {
-      ConvertBlueWaveToQwk(bench.rt, locations);
+      RunBlueWaveToQwk(bench.rt, locations);
     } catch (const ProgramEnd& end) {
       state.SkipWithError("the conversion ended the program");
       break;

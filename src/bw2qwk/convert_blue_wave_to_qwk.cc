@@ -22,7 +22,7 @@
 
 namespace corvane {
 
-void ConvertBlueWaveToQwk(Runtime& rt, const Locations& locations) {
+ModeResult RunBlueWaveToQwk(Runtime& rt, const Locations& locations) {
   BlueWaveToQwkRun state(rt, locations);
   ClaimDirectoryOrEnd(rt, locations.packet_dir, &state.lock);
   OpenConversionFiles(state);
@@ -44,11 +44,12 @@ void ConvertBlueWaveToQwk(Runtime& rt, const Locations& locations) {
     MessagesWriteFailure(state);
   }
   DeletePacketInputs(state);
-  rt.converted = {state.message_counter, state.conferences};
-  rt.summary = "BW-QWK: " + GroupedNumber(state.message_counter) + " messages in " +
-               GroupedNumber(static_cast<std::int64_t>(state.conferences.size())) +
-               " conferences -> " + DiskName(rt, locations.packet_dir) + " (MESSAGES.DAT " +
-               GroupedNumber(dos_filesize(rt, state.messages_path)) + " bytes)";
+  std::string summary =
+      "BW-QWK: " + GroupedNumber(state.message_counter) + " messages in " +
+      GroupedNumber(static_cast<std::int64_t>(state.conferences.size())) + " conferences -> " +
+      DiskName(rt, locations.packet_dir) + " (MESSAGES.DAT " +
+      GroupedNumber(dos_filesize(rt, state.messages_path)) + " bytes)";
+  return {state.message_counter, std::move(state.conferences), std::move(summary)};
 }
 
 void OpenConversionFiles(BlueWaveToQwkRun& state) {

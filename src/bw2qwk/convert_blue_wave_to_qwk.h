@@ -2,11 +2,12 @@
 // a QWK mail packet beside it.
 #pragma once
 
+#include "support/mode_result.h"
 #include "support/runtime.h"
 
 namespace corvane {
 
 // Returns normally only on success; every failure ends the program.
-void ConvertBlueWaveToQwk(Runtime& rt, const Locations& locations);
+ModeResult RunBlueWaveToQwk(Runtime& rt, const Locations& locations);
 
 }  // namespace corvane

@@ -62,8 +62,8 @@ bool IsReservedName(const BlueWaveToRepRun& rep, std::string_view file_name) {
 void AppendRepMessage(BlueWaveToRepRun& rep, std::string_view file_name, std::uint16_t conference,
                       bool is_private, ReplyLineEnds line_ends) {
   Runtime& rt = rep.rt;
-  ++rt.converted.items;
-  rt.converted.conferences.insert(conference);
+  ++rep.result.items;
+  rep.result.conferences.insert(conference);
   std::string path = rep.locations.reply_dir + std::string(file_name);
   // The name comes from outside input: only a plain file of the caller's own in ReplyDir is
   // read (and later deleted), never one of the program's, and each file only once.

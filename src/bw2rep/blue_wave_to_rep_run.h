@@ -13,6 +13,7 @@
 #include "formats/qwk_message.h"
 #include "formats/reply_files.h"
 #include "support/memory_blocks.h"
+#include "support/mode_result.h"
 #include "support/output_set.h"
 #include "support/runtime.h"
 #include "support/stream_file.h"
@@ -32,6 +33,7 @@ struct BlueWaveToRepRun : ReplySetFiles {
   QwkHeader header = QwkHeader::Blank();
   std::vector<std::string> consumed_texts;  // paths of the converted reply text files
   std::unordered_set<std::string> consumed_ids;  // which files they are
+  ModeResult result;  // the replies converted so far
 };
 
 // How the line ends of a reply text become QWK line ends (0xE3).

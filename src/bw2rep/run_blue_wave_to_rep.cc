@@ -33,7 +33,7 @@ void PutPacketInPlace(BlueWaveToRepRun& rep) {
 
 }  // namespace
 
-void RunBlueWaveToRep(Runtime& rt, const Locations& locations) {
+ModeResult RunBlueWaveToRep(Runtime& rt, const Locations& locations) {
   BlueWaveToRepRun rep(rt, locations);
   ClaimDirectoryOrEnd(rt, locations.reply_dir, &rep.lock);
   StartRepPacket(rep);
@@ -48,8 +48,8 @@ void RunBlueWaveToRep(Runtime& rt, const Locations& locations) {
     } else {
       PutPacketInPlace(rep);
     }
-    rt.summary = "BW-REP: no reply to convert in " + DiskName(rt, locations.reply_dir);
-    EndProgram(kExitSuccess);
+    rep.result.summary = "BW-REP: no reply to convert in " + DiskName(rt, locations.reply_dir);
+    return std::move(rep.result);
   }
 
   // The reply files go only once the packet that carries them is in place on the disk;
@@ -64,9 +64,10 @@ void RunBlueWaveToRep(Runtime& rt, const Locations& locations) {
     DeleteInput(rt, rep.UplPath());
   DeleteInputs(rt, rep.consumed_texts);
   rt.host.SyncDirectoryOf(rep.UpiPath());
-  rt.summary = "BW-REP: " + GroupedNumber(replies) + " replies -> " +
-               DiskName(rt, rep.PacketPath()) + " (" +
-               GroupedNumber(dos_filesize(rt, rep.PacketPath())) + " bytes)";
+  rep.result.summary = "BW-REP: " + GroupedNumber(replies) + " replies -> " +
+                      DiskName(rt, rep.PacketPath()) + " (" +
+                      GroupedNumber(dos_filesize(rt, rep.PacketPath())) + " bytes)";
+  return std::move(rep.result);
 }
 
 namespace {

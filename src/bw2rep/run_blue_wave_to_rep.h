@@ -2,10 +2,11 @@
 // BBS_ID.MSG.
 #pragma once
 
+#include "support/mode_result.h"
 #include "support/runtime.h"
 
 namespace corvane {
 
-void RunBlueWaveToRep(Runtime& rt, const Locations& locations);
+ModeResult RunBlueWaveToRep(Runtime& rt, const Locations& locations);
 
 }  // namespace corvane

@@ -1,5 +1,6 @@
 #include "convert/packet_kind.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -35,11 +36,12 @@ std::string Listed(const std::vector<std::string>& names) {
 std::optional<DetectedPacket> DetectPacketKind(const std::vector<std::string>& names,
                                                std::string* why) {
   auto bases = BasesByExtension(names);
-  auto only = [&](std::initializer_list<const char*> extensions,
-                  PacketKind kind) -> std::optional<DetectedPacket> {
+  auto only = [&](const PacketForm& form) -> std::optional<DetectedPacket> {
+    const PacketKind kind = form.kind;
     std::set<std::string> ids;
-    for (const char* extension : extensions) {
-      auto found = bases.find(extension);
+    for (std::string_view extension : form.members) {
+      if (extension.empty()) continue;
+      auto found = bases.find(std::string(extension));
       if (found != bases.end()) ids.insert(found->second.begin(), found->second.end());
     }
     // The QWK mail packet's own MESSAGES.DAT and CONTROL.DAT are no Blue Wave .DAT.
@@ -58,42 +60,40 @@ std::optional<DetectedPacket> DetectPacketKind(const std::vector<std::string>& n
   };
 
   why->clear();
-  // A mail packet is known by its area and header files; its texts and .INF are checked
-  // by the conversion itself, which names what is missing.
-  if (auto mail = only({"MIX", "FTI"}, PacketKind::kBlueWaveMail)) return mail;
-  if (!why->empty()) return std::nullopt;
-  if (auto replies = only({"UPI", "UPL"}, PacketKind::kBlueWaveReplies)) return replies;
-  if (!why->empty()) return std::nullopt;
-  // The texts of level-3 Blue Wave replies are named 00000.MSG too, but those come with
-  // a .UPL, found above.
-  if (auto replies = only({"MSG"}, PacketKind::kQwkReplies)) return replies;
-  if (!why->empty()) return std::nullopt;
+  // In table order: a mail packet is known by its area and header files (its texts and .INF
+  // are checked by the conversion itself, which names what is missing); the texts of
+  // level-3 Blue Wave replies are named 00000.MSG too, but those come with a .UPL, found
+  // before the .MSG of QWK replies.
+  std::string known;
+  for (const Mode& mode : Modes()) {
+    if (auto packet = only(mode.packet)) return packet;
+    if (!why->empty()) return std::nullopt;
+    std::string members;
+    for (std::string_view extension : mode.packet.members)
+      if (!extension.empty()) (members += members.empty() ? "." : "/.") += extension;
+    (known += known.empty() ? "" : ", ") += members;
+  }
 
   if (names.empty())
     *why = "the archive holds no files";
   else if (bases.count("DAT") && bases["DAT"].count("MESSAGES"))
     *why = "a QWK mail packet (MESSAGES.DAT), which is read by a QWK reader as it is: " + Listed(names);
   else
-    *why = "no Blue Wave or QWK packet files (.MIX/.FTI, .UPI/.UPL, .MSG) among " + Listed(names);
+    *why = "no Blue Wave or QWK packet files (" + known + ") among " + Listed(names);
   return std::nullopt;
 }
 
+const Mode& ModeForPacket(PacketKind kind) {
+  const std::span<const Mode> modes = Modes();
+  return *std::ranges::find(modes, kind, [](const Mode& mode) { return mode.packet.kind; });
+}
+
 std::string DescribePacketKind(PacketKind kind) {
-  switch (kind) {
-    case PacketKind::kBlueWaveMail: return "a Blue Wave mail packet";
-    case PacketKind::kQwkReplies: return "a QWK reply packet";
-    case PacketKind::kBlueWaveReplies: break;
-  }
-  return "Blue Wave replies";
+  return std::string(ModeForPacket(kind).packet.described);
 }
 
 std::string OutputExtension(PacketKind kind) {
-  switch (kind) {
-    case PacketKind::kBlueWaveMail: return ".QWK";
-    case PacketKind::kQwkReplies: return ".NEW";
-    case PacketKind::kBlueWaveReplies: break;
-  }
-  return ".REP";
+  return std::string(ModeForPacket(kind).packet.output_extension);
 }
 
 }  // namespace corvane

@@ -1,17 +1,14 @@
-// What kind of packet the members of an archive make, by their names in any letter case.
+// What kind of packet the members of an archive make, by their names in any letter case;
+// the kinds are those of the mode table's rows.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace corvane {
+#include "modes/mode_table.h"
 
-enum class PacketKind {
-  kBlueWaveMail,     // BBSID.INF/.MIX/.FTI/.DAT -> QWK mail BBSID.QWK
-  kQwkReplies,       // BBSID.MSG -> Blue Wave replies BBSID.NEW
-  kBlueWaveReplies,  // BBSID.UPI and/or .UPL with texts -> QWK replies BBSID.REP
-};
+namespace corvane {
 
 struct DetectedPacket {
   PacketKind kind = PacketKind::kBlueWaveMail;
@@ -22,6 +19,8 @@ struct DetectedPacket {
 std::optional<DetectedPacket> DetectPacketKind(const std::vector<std::string>& names,
                                                std::string* why);
 
+// The mode that converts packets of the kind.
+const Mode& ModeForPacket(PacketKind kind);
 // "a Blue Wave mail packet", ...
 std::string DescribePacketKind(PacketKind kind);
 // ".QWK", ".NEW", ".REP".

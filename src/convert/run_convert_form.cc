@@ -3,8 +3,6 @@
 #include <new>
 #include <optional>
 
-#include "bw2qwk/convert_blue_wave_to_qwk.h"
-#include "bw2rep/run_blue_wave_to_rep.h"
 #include "convert/archive_format_names.h"
 #include "convert/convert_console.h"
 #include "convert/convert_failure.h"
@@ -20,7 +18,6 @@
 #include "host/file_moves.h"
 #include "host/scratch_directory.h"
 #include "host/signals.h"
-#include "rep2bw/run_rep_to_blue_wave.h"
 #include "support/dos_files.h"
 #include "support/program_end.h"
 #include "support/text.h"
@@ -107,7 +104,7 @@ void WriteBlankInf(Host& host, const std::string& path) {
 struct ConversionEnd {
   int exit_code = kExitSuccess;
   std::string trailer;
-  ConvertedCounts converted = {};  // of a conversion that returned
+  ModeResult result = {};  // of a conversion that returned
 };
 
 // The run-time failure end for a failure that arrives as a C++ exception, located here.
@@ -122,12 +119,7 @@ ConversionEnd RunConversion(Host& host, PacketKind kind, const Locations& locati
   Runtime rt{host, console, {}};
   InitDosFiles(rt);
   try {
-    switch (kind) {
-      case PacketKind::kBlueWaveMail: ConvertBlueWaveToQwk(rt, locations); break;
-      case PacketKind::kQwkReplies: RunRepToBlueWave(rt, locations); break;
-      case PacketKind::kBlueWaveReplies: RunBlueWaveToRep(rt, locations); break;
-    }
-    return {kExitSuccess, {}, rt.converted};
+    return {kExitSuccess, {}, ModeForPacket(kind).entry(rt, locations)};
   } catch (const ProgramEnd& end) {
     return {end.exit_code, end.trailer, {}};
   } catch (const std::bad_alloc&) {
@@ -223,8 +215,8 @@ int Convert(Host& host, const ConvertOptions& options, ConvertReport& report) {
   EndOnSignal();
   const std::string output_name = packet->bbs_id + OutputExtension(packet->kind);
   const std::string final_path = output_dir == "." ? output_name : output_dir + "/" + output_name;
-  const OutputFigures figures{end.converted.items,
-                              static_cast<std::int64_t>(end.converted.conferences.size())};
+  const OutputFigures figures{end.result.items,
+                              static_cast<std::int64_t>(end.result.conferences.size())};
   report.Progress("Packing " + final_path + "...");
   const WrittenArchive written = WriteOutputArchive(host, packet_dir, outputs, output_dir, final_path, EndOnSignal);
   if (!written.earlier_kept_as.empty())

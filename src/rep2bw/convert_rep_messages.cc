@@ -40,8 +40,8 @@ void WriteBlueWaveReply(RepToBlueWaveRun& conversion) {
   Runtime& rt = conversion.rt;
   const QwkHeader& header = conversion.header_area;
   std::uint16_t conference = ReplyConference(header);
-  ++rt.converted.items;
-  rt.converted.conferences.insert(conference);
+  ++conversion.result.items;
+  conversion.result.conferences.insert(conference);
   std::string name;
   File text_file;
   const int created = conversion.names.CreateNextReplyFile(conference, conversion.outputs, &name,

@@ -13,6 +13,7 @@
 #include "formats/reply_files.h"
 #include "rep2bw/reply_name_chooser.h"
 #include "support/memory_blocks.h"
+#include "support/mode_result.h"
 #include "support/output_set.h"
 #include "support/runtime.h"
 #include "support/stream_file.h"
@@ -35,6 +36,7 @@ struct RepToBlueWaveRun : ReplySetFiles {
   ReplyNameChooser names;
   MemoryBlock text;            // the text of the current message, line ends converted
   std::size_t text_length = 0;
+  ModeResult result;  // the replies converted so far
 };
 
 // Writes the message as one line and ends through ExitWithPrompt with exit code 1.

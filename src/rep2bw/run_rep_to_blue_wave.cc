@@ -26,7 +26,7 @@ void FailRepToBlueWave(RepToBlueWaveRun& conversion, std::string_view message) {
   EndWithLineAndPrompt(conversion.rt.console, message);
 }
 
-void RunRepToBlueWave(Runtime& rt, const Locations& locations) {
+ModeResult RunRepToBlueWave(Runtime& rt, const Locations& locations) {
   RepToBlueWaveRun conversion(rt, locations);
   ClaimDirectoryOrEnd(rt, locations.reply_dir, &conversion.lock);
   StartBlueWaveReplies(conversion);
@@ -57,10 +57,11 @@ void RunRepToBlueWave(Runtime& rt, const Locations& locations) {
   conversion.packet.Close();
   DeleteInput(rt, conversion.PacketPath());
   rt.host.SyncDirectoryOf(conversion.PacketPath());
-  rt.summary = "REP-BW: " +
-               GroupedNumber(ReplyRecordCount(dos_filesize(rt, conversion.UpiPath()))) +
-               " replies -> " + DiskName(rt, conversion.UpiPath()) + ", " +
-               DiskName(rt, conversion.UplPath()) + " and their texts";
+  conversion.result.summary =
+      "REP-BW: " + GroupedNumber(ReplyRecordCount(dos_filesize(rt, conversion.UpiPath()))) +
+      " replies -> " + DiskName(rt, conversion.UpiPath()) + ", " +
+      DiskName(rt, conversion.UplPath()) + " and their texts";
+  return std::move(conversion.result);
 }
 
 }  // namespace corvane

@@ -2,10 +2,11 @@
 // files (.UPI, .UPL and one text file per reply).
 #pragma once
 
+#include "support/mode_result.h"
 #include "support/runtime.h"
 
 namespace corvane {
 
-void RunRepToBlueWave(Runtime& rt, const Locations& locations);
+ModeResult RunRepToBlueWave(Runtime& rt, const Locations& locations);
 
 }  // namespace corvane

@@ -10,7 +10,7 @@ bool StartsConvertForm(std::span<const std::string> args) {
   std::string first = args[1];
   UpperCase(first);
   if (first != "CONVERT") return false;
-  return args.size() < 3 || !SelectRunMode(args[2]).has_value();
+  return args.size() < 3 || SelectMode(Modes(), args[2]) == nullptr;
 }
 
 }  // namespace corvane

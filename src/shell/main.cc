@@ -10,5 +10,5 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv, argv + argc);
   const auto host = corvane::MakePosixHost(argc > 0 ? argv[0] : "");
   if (corvane::StartsConvertForm(args)) return corvane::RunConvertForm(*host, args);
-  return corvane::RunCorvane(*host, args, corvane::DefaultConversions());
+  return corvane::RunCorvane(*host, args, corvane::Modes());
 }

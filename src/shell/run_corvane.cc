@@ -13,26 +13,15 @@
 namespace corvane {
 namespace {
 
-const ConversionEntry& EntryFor(const ConversionEntries& entries, RunMode mode) {
-  switch (mode) {
-    case RunMode::kBlueWaveToQwk:
-      return entries.blue_wave_to_qwk;
-    case RunMode::kBlueWaveToRep:
-      return entries.blue_wave_to_rep;
-    case RunMode::kRepToBlueWave:
-      break;
-  }
-  return entries.rep_to_blue_wave;
-}
-
-// StartUp, mode selection and the conversion; every end comes back as a ProgramEnd.
+// StartUp, mode selection and the conversion; every end comes back as a ProgramEnd, and the
+// result of a conversion that returned in *result.
 ProgramEnd RunToEnd(Runtime& rt, ProgramConsole& console, std::span<const std::string> args,
-                    const ConversionEntries& entries) {
+                    std::span<const Mode> modes, ModeResult* result) {
   try {
     const Locations locations = StartUp(rt, console, args);
-    const std::optional<RunMode> mode = SelectRunMode(args[2]);
+    const Mode* mode = SelectMode(modes, args[2]);
     if (!mode) ShowUsage(rt.console);
-    EntryFor(entries, *mode)(rt, locations);
+    *result = mode->entry(rt, locations);
     return ProgramEnd{kExitSuccess, {}};
   } catch (const ProgramEnd& end) {
     return end;
@@ -52,13 +41,14 @@ bool FailedOnItsOwn(int exit_code) {
 
 }  // namespace
 
-int RunCorvane(Host& host, std::span<const std::string> args, const ConversionEntries& entries,
+int RunCorvane(Host& host, std::span<const std::string> args, std::span<const Mode> modes,
                ProgramConsole& console) {
   // Module start-up: the console is bound already; the DOS file layer takes RETRY_COUNT.
   Runtime rt{host, console, {}};
   InitDosFiles(rt);
 
-  const ProgramEnd end = RunToEnd(rt, console, args, entries);
+  ModeResult result;
+  const ProgramEnd end = RunToEnd(rt, console, args, modes, &result);
   // ExitHandler, exactly once for every end after StartUp began.
   console.RestoreMainScreen(end.exit_code != kExitSuccess);
   // What follows comes after the screen is back, so it stays visible (and is last in plain
@@ -70,12 +60,12 @@ int RunCorvane(Host& host, std::span<const std::string> args, const ConversionEn
     if (!failure.reason.empty())
       host.WriteStandardError("corvane: " + failure.path + ": " + failure.reason + "\n");
   }
-  if (end.exit_code == kExitSuccess && !rt.summary.empty())
-    host.WriteStandardError("corvane: " + rt.summary + "\n");
+  if (end.exit_code == kExitSuccess && !result.summary.empty())
+    host.WriteStandardError("corvane: " + result.summary + "\n");
   return end.exit_code;
 }
 
-int RunCorvane(Host& host, std::span<const std::string> args, const ConversionEntries& entries) {
+int RunCorvane(Host& host, std::span<const std::string> args, std::span<const Mode> modes) {
   if (AnswerHelpOrVersion(host, args)) return kExitSuccess;
   std::unique_ptr<ProgramConsole> console;
   try {
@@ -85,7 +75,7 @@ int RunCorvane(Host& host, std::span<const std::string> args, const ConversionEn
     if (!end.trailer.empty()) host.WriteStandardError(end.trailer + "\n");
     return end.exit_code;
   }
-  return RunCorvane(host, args, entries, *console);
+  return RunCorvane(host, args, modes, *console);
 }
 
 }  // namespace corvane

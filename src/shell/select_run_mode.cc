@@ -10,16 +10,24 @@ std::string ModeArgument(std::string_view argument) {
   return mode;
 }
 
-std::optional<RunMode> SelectRunMode(std::string_view argument) {
+std::string SelectionTable(std::span<const Mode> modes) {
+  std::string table;
+  for (const Mode& mode : modes) (table += '/') += mode.name;
+  return table;
+}
+
+const Mode* SelectMode(std::span<const Mode> modes, std::string_view argument) {
   const std::string mode = ModeArgument(argument);
-  if (mode.empty()) return std::nullopt;
-  const std::size_t found = kModeTable.find(mode);
-  if (found == std::string_view::npos) return std::nullopt;
-  // 1-based positions 1-7 lie in "/BW-QWK", 8-14 in "/BW-REP", 15 on in "/REP-BW".
-  const std::size_t position = found + 1;
-  if (position <= 7) return RunMode::kBlueWaveToQwk;
-  if (position <= 14) return RunMode::kBlueWaveToRep;
-  return RunMode::kRepToBlueWave;
+  if (mode.empty()) return nullptr;
+  const std::size_t found = SelectionTable(modes).find(mode);
+  if (found == std::string::npos) return nullptr;
+  // The stretch of a mode is its slash and its name.
+  std::size_t stretch_end = 0;
+  for (const Mode& candidate : modes) {
+    stretch_end += 1 + candidate.name.size();
+    if (found < stretch_end) return &candidate;
+  }
+  return nullptr;
 }
 
 }  // namespace corvane

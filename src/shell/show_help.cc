@@ -1,16 +1,13 @@
 #include "shell/show_help.h"
 
+#include "modes/mode_table.h"
 #include "shell/show_usage.h"
 
 namespace corvane {
 namespace {
 
-// After the usage text.
+// After the usage text and a line per mode.
 constexpr std::string_view kHelp =
-    "\n"
-    "  BW-QWK  BBS_ID.INF/.MIX/.FTI/.DAT -> MESSAGES.DAT, CONTROL.DAT, *.NDX\n"
-    "  REP-BW  QWK reply packet BBS_ID.MSG -> BBS_ID.UPI, BBS_ID.UPL and the reply texts\n"
-    "  BW-REP  BBS_ID.UPI (or .UPL) and the reply texts -> QWK reply packet BBS_ID.MSG\n"
     "\n"
     "Configuration, two lines: the packet directory, then the reply directory. The first\n"
     "found of: the program's path with .CFG for its extension, the file $CORVANE_CFG\n"
@@ -28,7 +25,11 @@ bool AnswerHelpOrVersion(Host& host, std::span<const std::string> args) {
   if (args.size() != 2) return false;
   if (args[1] == "--help" || args[1] == "-h") {
     std::string text;
-    for (std::string_view line : UsageLines()) (text += line) += '\n';
+    for (const std::string& line : UsageLines()) (text += line) += '\n';
+    text += '\n';
+    for (const Mode* mode : ListedModes(Modes()))
+      text += "  " + std::string(mode->name) + "  " + std::string(mode->takes) + " -> " +
+              std::string(mode->writes) + "\n";
     host.WriteStandardOutput(text + std::string(kHelp));
     return true;
   }

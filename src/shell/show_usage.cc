@@ -1,26 +1,22 @@
 #include "shell/show_usage.h"
 
-#include <string_view>
-
+#include "modes/mode_table.h"
 #include "support/program_end.h"
 
 namespace corvane {
 
-std::span<const std::string_view> UsageLines() {
-  static constexpr std::string_view kUsage[] = {
-      "Usage:   CORVANE BBS_ID BW-QWK|REP-BW|BW-REP",
-      "",
-      "Examples:",
-      "",
-      "Bluewave -> QWK: CORVANE BLUEWAVE BW-QWK",
-      "REP -> BW .NEW : CORVANE BLUEWAVE REP-BW",
-      "BW .NEW  -> REP: CORVANE BLUEWAVE BW-REP",
-  };
-  return kUsage;
+std::vector<std::string> UsageLines() {
+  const std::vector<const Mode*> modes = ListedModes(Modes());
+  std::string synopsis = "Usage:   CORVANE BBS_ID ";
+  for (const Mode* mode : modes) (synopsis += mode == modes.front() ? "" : "|") += mode->name;
+  std::vector<std::string> lines = {synopsis, "", "Examples:", ""};
+  for (const Mode* mode : modes)
+    lines.push_back(std::string(mode->example) + ": CORVANE BLUEWAVE " + std::string(mode->name));
+  return lines;
 }
 
 void ShowUsage(Console& console) {
-  for (std::string_view line : UsageLines()) console.WriteLine(line);
+  for (const std::string& line : UsageLines()) console.WriteLine(line);
   ExitWithPrompt(console, kExitFailure);
 }
 

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
 #include <string>
 
 #include "host/host.h"
@@ -23,20 +22,10 @@ struct DosState {
   std::uint16_t dos_last_error = 0;
 };
 
-// What a conversion converted, for the summaries of the classic and the archive form.
-struct ConvertedCounts {
-  std::int64_t items = 0;               // messages (BW-QWK) or replies
-  std::set<std::int32_t> conferences;   // that got any
-};
-
 struct Runtime {
   Host& host;
   Console& console;
   DosState dos;
-  // What a conversion that returned did, in one line ("BW-QWK: 120 messages ..."); the
-  // shell shows it once the screen is back.
-  std::string summary = {};
-  ConvertedCounts converted = {};
 };
 
 // Ends the run at once for a signal that arrived (Ctrl-C, SIGTERM, SIGHUP); cheap enough for

@@ -34,7 +34,7 @@ class ConversionTest : public ::testing::Test {
   // Converts the packet already in place through another runtime (a faulty host or console).
   int ConvertWith(Runtime& rt) {
     try {
-      ConvertBlueWaveToQwk(rt, locations);
+      RunBlueWaveToQwk(rt, locations);
       return 0;
     } catch (const ProgramEnd& end) {
       trailer = end.trailer;

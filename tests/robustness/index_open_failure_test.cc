@@ -40,7 +40,7 @@ TEST(IndexOpenFailure, PersonalIndexThatIsADirectoryEndsTheRunAndKeepsEveryInput
   locations.bbs_id = packet.bbs_id;
   int exit_code = 0;
   try {
-    ConvertBlueWaveToQwk(run.rt, locations);
+    RunBlueWaveToQwk(run.rt, locations);
   } catch (const ProgramEnd& end) {
     exit_code = end.exit_code;
   }

@@ -85,7 +85,7 @@ TEST_F(ConfigurationTest, LineLongerThanTheHostTakesIsRefused) {
     ScreenRecorder screen(events);
     WriteConfiguration(packets.dir() + "\r\n" + line + "\r\n");
     std::vector<std::string> args{"corvane", "bbs", "BW-QWK"};
-    EXPECT_EQ(RunCorvane(host, args, entries, screen), 1);
+    EXPECT_EQ(RunCorvane(host, args, modes, screen), 1);
     EXPECT_TRUE(screen.output().starts_with("Path too long (more than 4095 characters): "))
         << screen.output().substr(0, 100);
     EXPECT_TRUE(screen.output().ends_with(kPrompt));
@@ -137,7 +137,7 @@ TEST_F(ConfigurationTest, PathIsTheProgramPathWithTheExtensionOfItsLastComponent
     ScreenRecorder screen(events);
     host.SetProgramPath(c.program);
     std::vector<std::string> args{"corvane", "bbs", "BW-QWK"};
-    EXPECT_EQ(RunCorvane(host, args, entries, screen), 1);
+    EXPECT_EQ(RunCorvane(host, args, modes, screen), 1);
     EXPECT_EQ(screen.output(), "Unable to open Corvane configuration file: " + c.cfg + "\r\n" +
                                    std::string(kPrompt));
   }

@@ -27,7 +27,10 @@ class ProgramEndTest : public ShellTest, public ::testing::WithParamInterface<En
 TEST_P(ProgramEndTest, RunsTheExitHandlerOnceThenWritesTheFailureLine) {
   SetUpPacket();
   const EndCase& c = GetParam();
-  entries.blue_wave_to_qwk = [&c](Runtime& rt, const Locations&) { c.conversion(rt); };
+  EntryOf("BW-QWK") = [&c](Runtime& rt, const Locations&) {
+    c.conversion(rt);
+    return ModeResult{};
+  };
   EXPECT_EQ(Run({"bbs", "BW-QWK"}), c.exit_code);
   EXPECT_EQ(events, c.events);
   EXPECT_TRUE(host.standard_error().starts_with(c.trailer_start)) << host.standard_error();
@@ -66,8 +69,9 @@ TEST_F(StartUpTest, FileLayerTakesItsRetryCountFromTheEnvironment) {
   SetUpPacket();
   host.SetEnvironment("RETRY_COUNT", " 3");
   int retry_count = 0;
-  entries.rep_to_blue_wave = [&retry_count](Runtime& rt, const Locations&) {
+  EntryOf("REP-BW") = [&retry_count](Runtime& rt, const Locations&) {
     retry_count = rt.dos.retry_count;
+    return ModeResult{};
   };
   ASSERT_EQ(Run({"bbs", "rep-bw"}), 0);
   EXPECT_EQ(retry_count, 3);

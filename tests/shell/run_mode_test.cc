@@ -20,7 +20,7 @@ TEST_F(RunModeTest, FewerThanTwoArgumentsShowTheUsageWithoutReadingTheConfigurat
     std::vector<std::string> args = arguments;
     args.insert(args.begin(), "corvane");
     events.clear();
-    EXPECT_EQ(RunCorvane(host, args, entries, screen), 1);
+    EXPECT_EQ(RunCorvane(host, args, modes, screen), 1);
     EXPECT_EQ(screen.output(), kUsageText);
     EXPECT_EQ(screen.keys_read(), 1);
     EXPECT_EQ(events, (std::vector<std::string>{"draw", "key", "restore failed"}));
@@ -76,6 +76,52 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// A row added after the others gets the stretch after theirs: pieces that occur earlier
+// still select the earlier modes.
+TEST(SelectModeTest, AnAddedRowTakesOnlyWhatOccursFirstInItsStretch) {
+  EXPECT_EQ(SelectionTable(Modes()), "/BW-QWK/BW-REP/REP-BW");
+  std::vector<Mode> modes{Modes().begin(), Modes().end()};
+  modes.push_back(modes.back());
+  modes.back().name = "QWK-BW";
+  ASSERT_EQ(SelectionTable(modes), "/BW-QWK/BW-REP/REP-BW/QWK-BW");
+  for (const auto& [argument, selected] : std::vector<std::pair<const char*, const char*>>{
+           {"qwk-bw", "QWK-BW"}, {"K-B", "QWK-BW"}, {"/QWK", "QWK-BW"}, {"QWK", "BW-QWK"},
+           {"-BW", "REP-BW"},
+           // A piece belongs to the stretch it starts in.
+           {"W/QWK", "REP-BW"}}) {
+    const Mode* mode = SelectMode(modes, argument);
+    ASSERT_NE(mode, nullptr) << argument;
+    EXPECT_EQ(mode->name, selected) << argument;
+  }
+  EXPECT_EQ(SelectMode(modes, "QWK-BW/"), nullptr);
+}
+
+TEST_F(RunModeTest, TheResultOfARunThatReturnedIsSummedUpOnceTheScreenIsBack) {
+  SetUpPacket();
+  EntryOf("BW-REP") = [this](Runtime&, const Locations&) {
+    events.push_back("converted");
+    return ModeResult{.items = 2, .conferences = {1}, .summary = "BW-REP: 2 replies"};
+  };
+  ASSERT_EQ(Run({"bbs", "BW-REP"}), 0);
+  EXPECT_EQ(host.standard_error(), "corvane: BW-REP: 2 replies\n");
+  EXPECT_EQ(std::vector<std::string>(events.end() - 3, events.end()),
+            (std::vector<std::string>{"converted", "restore", "stderr"}));
+}
+
+TEST_F(RunModeTest, HelpListsEveryModeWithWhatItTakesAndWrites) {
+  std::vector<std::string> args{"corvane", "--help"};
+  ASSERT_EQ(RunCorvane(host, args, modes), 0);
+  std::string usage = kUsageText.substr(0, kUsageText.size() - kPrompt.size());
+  std::erase(usage, '\r');
+  const std::string listed =
+      "\n"
+      "  BW-QWK  BBS_ID.INF/.MIX/.FTI/.DAT -> MESSAGES.DAT, CONTROL.DAT, *.NDX\n"
+      "  REP-BW  QWK reply packet BBS_ID.MSG -> BBS_ID.UPI, BBS_ID.UPL and the reply texts\n"
+      "  BW-REP  BBS_ID.UPI (or .UPL) and the reply texts -> QWK reply packet BBS_ID.MSG\n"
+      "\n";
+  EXPECT_EQ(host.standard_output().substr(0, usage.size() + listed.size()), usage + listed);
+}
+
 TEST(ModeArgumentTest, IsCutToSevenCharactersThenUpperCased) {
   EXPECT_EQ(ModeArgument("bw-qwk/xyz"), "BW-QWK/");
   EXPECT_EQ(ModeArgument("r\xe9p"), "R\xe9P");  // only ASCII letters have a case
@@ -110,7 +156,7 @@ TEST_F(RunModeTest, UnknownModeIsJudgedOnlyAfterTheConfigurationAndTheCopy) {
   WriteConfiguration(packets.dir() + "\r\n" + replies.dir() + "\r\n");
   ScreenRecorder silent(events);
   std::vector<std::string> args{"corvane", "bbs", "XYZ"};
-  EXPECT_EQ(RunCorvane(host, args, entries, silent), 1);
+  EXPECT_EQ(RunCorvane(host, args, modes, silent), 1);
   EXPECT_EQ(silent.output(), "");
   EXPECT_EQ(silent.keys_read(), 0);
 }

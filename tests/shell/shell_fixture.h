@@ -1,10 +1,11 @@
 // In-process runs of the whole program: the real host on temporary directories, with the
 // program "installed" in one of them, no pauses, captured standard streams, a console that
-// records the screen calls, and conversion entries that record which one was entered.
+// records the screen calls, and the mode table with entries that record which one was entered.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,15 +63,13 @@ class ShellTest : public ::testing::Test {
     // Only the configuration beside the program, whatever the user running the tests has.
     for (const char* variable : {"CORVANE_CFG", "XDG_CONFIG_HOME", "HOME"})
       host.SetEnvironment(variable, std::nullopt);
-    entries.blue_wave_to_qwk = Recorder("BW-QWK");
-    entries.blue_wave_to_rep = Recorder("BW-REP");
-    entries.rep_to_blue_wave = Recorder("REP-BW");
+    for (Mode& mode : modes) mode.entry = Recorder(std::string(mode.name));
   }
 
   // Runs the program with these arguments after the program name.
   int Run(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), "corvane");
-    return RunCorvane(host, arguments, entries, console);
+    return RunCorvane(host, arguments, modes, console);
   }
 
   void WriteConfiguration(std::string_view text) { home.Write("corvane.CFG", text); }
@@ -80,11 +79,17 @@ class ShellTest : public ::testing::Test {
     packets.Write("BBS.INF", inf);
   }
 
-  ConversionEntry Recorder(std::string name) {
+  ModeEntry Recorder(std::string name) {
     return [this, name](Runtime&, const Locations& locations) {
       called.push_back(name);
       seen = locations;
+      return ModeResult{};
     };
+  }
+
+  // The entry of the mode of that name.
+  ModeEntry& EntryOf(std::string_view name) {
+    return std::ranges::find(modes, name, &Mode::name)->entry;
   }
 
   std::string Entered() const { return called.empty() ? "" : called.front(); }
@@ -100,7 +105,7 @@ class ShellTest : public ::testing::Test {
  protected:
   ShellHost host;
   ScreenRecorder console{events};
-  ConversionEntries entries;
+  std::vector<Mode> modes{Modes().begin(), Modes().end()};
   std::vector<std::string> called;
   Locations seen;
 };

@@ -215,7 +215,7 @@ std::string Unexpected(const std::vector<std::string>& entries,
 
 // A reply conversion with its files in reply/ and the .INF copy in home/: besides the
 // checks of every run, it writes nothing into home/ or packet/.
-std::string RunReplyMode(Scratch& scratch, void (*conversion)(Runtime&, const Locations&),
+std::string RunReplyMode(Scratch& scratch, ModeResult (*conversion)(Runtime&, const Locations&),
                          const Files& kept, const Files& consumed, const Files& other) {
   const Locations locations = RunLocations(*scratch.dir, "packet", "reply", "home");
   for (const Files* files : {&kept, &consumed, &other}) Lay(*scratch.dir, *files);
@@ -243,7 +243,7 @@ std::string FuzzBlueWaveToQwk(FuzzBytes data) {
   const Locations locations = RunLocations(*scratch.dir, "packet", "packet", "packet");
   Lay(*scratch.dir, kept);
   Lay(*scratch.dir, consumed);
-  const Outcome outcome = Run(scratch, ConvertBlueWaveToQwk, locations);
+  const Outcome outcome = Run(scratch, RunBlueWaveToQwk, locations);
   return CheckRun(scratch, outcome, kept, consumed);
 }
 
