@@ -1,0 +1,234 @@
+#include "formats/qwk_extended.h"
+
+#include <array>
+#include <charconv>
+
+#include "support/text.h"
+
+namespace corvane {
+namespace {
+
+constexpr std::string_view kBlanks = " \t";
+
+std::string_view TrimBlanks(std::string_view text) {
+  std::size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+// Splits the next line off text: its content (less a CR before the end) and the bytes it
+// takes, its end included.
+struct Line {
+  std::string_view content;
+  std::size_t length;
+  bool ended;
+};
+Line NextLine(std::string_view text, std::string_view line_ends) {
+  std::size_t end = text.find_first_of(line_ends);
+  bool ended = end != std::string_view::npos;
+  if (!ended) end = text.size();
+  std::string_view content = text.substr(0, end);
+  if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
+  return {content, ended ? end + 1 : end, ended};
+}
+
+// The value after "keyword:" at the start of line, any letter case.
+std::optional<std::string_view> ValueAfter(std::string_view line, std::string_view keyword) {
+  if (line.size() <= keyword.size() || line[keyword.size()] != ':') return std::nullopt;
+  if (!EqualIgnoringCase(line.substr(0, keyword.size()), keyword)) return std::nullopt;
+  return TrimBlanks(line.substr(keyword.size() + 1));
+}
+
+void AppendLine(std::string& out, std::string_view keyword, std::string_view value,
+                char line_end) {
+  out.append(keyword).append(": ").append(value);
+  out += line_end;
+}
+
+struct AreaLetter {
+  char letter;
+  std::uint16_t flags;
+};
+
+}  // namespace
+
+void AppendQwkeLines(std::string& out, const QwkeFields& fields, char line_end) {
+  bool any = false;
+  auto field = [&](std::string_view keyword, std::string_view value) {
+    if (value.size() <= kQwkHeaderFieldWidth) return;
+    AppendLine(out, keyword, value, line_end);
+    any = true;
+  };
+  field("Subject", fields.subject);
+  field("To", fields.to);
+  field("From", fields.from);
+  if (any) out += line_end;
+}
+
+QwkeLines ParseQwkeLines(std::string_view text, std::string_view line_ends) {
+  QwkeLines found;
+  std::size_t at = 0;
+  for (;;) {
+    Line line = NextLine(text.substr(at), line_ends);
+    std::optional<std::string>* slot = nullptr;
+    std::optional<std::string_view> value;
+    if ((value = ValueAfter(line.content, "Subject"))) slot = &found.subject;
+    else if ((value = ValueAfter(line.content, "To"))) slot = &found.to;
+    else if ((value = ValueAfter(line.content, "From"))) slot = &found.from;
+    if (!slot) break;
+    if (!*slot) *slot = std::string(*value);
+    at += line.length;
+    found.length = at;
+    if (!line.ended) return found;
+  }
+  if (found.length == 0) return found;
+  for (;;) {
+    Line line = NextLine(text.substr(at), line_ends);
+    if (!line.ended || !TrimBlanks(line.content).empty()) break;
+    at += line.length;
+  }
+  found.length = at;
+  return found;
+}
+
+std::string BuildToReaderExt(const ToReaderExt& file) {
+  std::string out;
+  if (!file.alias.empty()) out.append("ALIAS ").append(file.alias).append("\r\n");
+  for (const ToReaderArea& area : file.areas)
+    out.append("AREA ").append(NumberToText(area.conference)).append(" ").append(area.flags)
+        .append("\r\n");
+  return out;
+}
+
+ToReaderExt ParseToReaderExt(std::string_view file) {
+  ToReaderExt result;
+  bool have_alias = false;
+  while (!file.empty()) {
+    Line line = NextLine(file, "\n");
+    file.remove_prefix(line.length);
+    std::string_view content = TrimBlanks(line.content);
+    std::size_t blank = content.find_first_of(kBlanks);
+    if (blank == std::string_view::npos) continue;
+    std::string_view keyword = content.substr(0, blank);
+    std::string_view rest = TrimBlanks(content.substr(blank));
+    if (EqualIgnoringCase(keyword, "ALIAS")) {
+      if (!have_alias) result.alias = std::string(rest);
+      have_alias = true;
+    } else if (EqualIgnoringCase(keyword, "AREA")) {
+      std::uint16_t conference = 0;
+      auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), conference);
+      if (error != std::errc() || end == rest.data()) continue;
+      rest.remove_prefix(static_cast<std::size_t>(end - rest.data()));
+      result.areas.push_back({conference, std::string(TrimBlanks(rest))});
+    }
+  }
+  return result;
+}
+
+std::string ToReaderFlagsOf(const BlueWaveAreaKind& kind) {
+  using namespace area_flags;
+  const std::uint16_t f = kind.area_flags;
+  std::string flags;
+  flags += (f & kPersonal) ? 'p' : (f & kToAll) ? 'g' : 'a';
+  flags += (f & kNoPublic) ? 'P' : (f & kNoPrivate) ? 'O' : 'X';
+  if (!(f & kPost)) flags += 'R';
+  flags += (f & kNetmail) ? 'N' : (f & kEcho) ? 'E' : 'L';
+  if (kind.network_type == 1) flags += 'I';
+  if (f & kAliasName) flags += 'H';
+  if (f & kAnyName) flags += 'A';
+  return flags;
+}
+
+BlueWaveAreaKind BlueWaveAreaKindOf(std::string_view flags) {
+  using namespace area_flags;
+  static constexpr std::array<AreaLetter, 9> kLetters = {{
+      {'P', kNoPublic},
+      {'O', kNoPrivate},
+      {'E', kEcho},
+      {'N', kEcho | kNetmail},
+      {'I', kEcho},
+      {'U', kEcho},
+      {'H', kAliasName},
+      {'A', kAnyName},
+      {'p', kPersonal},
+  }};
+  BlueWaveAreaKind kind{static_cast<std::uint16_t>(kScanning | kPost), 0};
+  for (char c : flags) {
+    if (c == 'R') kind.area_flags &= static_cast<std::uint16_t>(~kPost);
+    if (c == 'g') kind.area_flags |= kToAll;
+    if (c == 'I' || c == 'U') kind.network_type = 1;
+    for (const AreaLetter& letter : kLetters)
+      if (letter.letter == c) kind.area_flags |= letter.flags;
+  }
+  return kind;
+}
+
+std::optional<std::string_view> HeadersSection::Value(std::string_view key) const {
+  for (const HeaderField& field : fields)
+    if (EqualIgnoringCase(field.key, key)) return field.value;
+  return std::nullopt;
+}
+
+std::vector<std::string_view> HeadersSection::Values(std::string_view key) const {
+  std::vector<std::string_view> values;
+  for (const HeaderField& field : fields)
+    if (EqualIgnoringCase(field.key, key)) values.push_back(field.value);
+  return values;
+}
+
+std::string HeadersSectionName(std::uint32_t offset) {
+  std::array<char, 8> digits{};
+  auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), offset, 16);
+  (void)error;  // eight hexadecimal digits hold every 32-bit offset
+  return std::string(digits.data(), end);
+}
+
+void AppendHeadersSectionStart(std::string& out, std::uint32_t offset) {
+  out += '[';
+  out.append(HeadersSectionName(offset)).append("]\r\n");
+}
+
+void AppendHeadersField(std::string& out, std::string_view key, std::string_view value) {
+  // The boards write these two as settings, the others as header lines.
+  const bool setting = key == "Utf8" || key == "Format";
+  out.append(key).append(setting ? " = " : ": ");
+  for (char c : value) out += (c == '\r' || c == '\n' || c == '\0') ? ' ' : c;
+  out.append("\r\n");
+}
+
+void AppendHeadersSectionEnd(std::string& out) { out.append("\r\n"); }
+
+std::vector<HeadersSection> ParseHeadersDat(std::string_view file) {
+  std::vector<HeadersSection> sections;
+  while (!file.empty()) {
+    Line line = NextLine(file, "\n");
+    file.remove_prefix(line.length);
+    std::string_view content = TrimBlanks(line.content);
+    if (content.size() >= 2 && content.front() == '[' && content.back() == ']') {
+      sections.push_back({std::string(content.substr(1, content.size() - 2)), {}});
+      continue;
+    }
+    std::size_t separator = content.find_first_of(":=");
+    if (sections.empty() || separator == std::string_view::npos) continue;
+    sections.back().fields.push_back({std::string(TrimBlanks(content.substr(0, separator))),
+                                      std::string(TrimBlanks(content.substr(separator + 1)))});
+  }
+  return sections;
+}
+
+std::optional<std::uint32_t> HeadersSectionOffset(std::string_view name) {
+  std::uint32_t offset = 0;
+  auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), offset, 16);
+  if (error != std::errc() || name.empty() || end != name.data() + name.size()) return std::nullopt;
+  return offset;
+}
+
+const HeadersSection* FindHeadersSection(const std::vector<HeadersSection>& sections,
+                                         std::uint32_t offset) {
+  const std::string name = HeadersSectionName(offset);
+  for (const HeadersSection& section : sections)
+    if (section.name == name) return &section;
+  return nullptr;
+}
+
+}  // namespace corvane
