@@ -4,7 +4,9 @@
 #include <string>
 
 #include "bw2rep/blue_wave_to_rep_run.h"
+#include "formats/own_files.h"
 #include "formats/reply_files.h"
+#include "support/output_set.h"
 #include "support/calendar.h"
 #include "support/dos_files.h"
 #include "support/text.h"
@@ -36,8 +38,6 @@ std::size_t RoundUpToBlock(std::size_t length) {
   return (length + kQwkBlockSize - 1) / kQwkBlockSize * kQwkBlockSize;
 }
 
-}  // namespace
-
 // The last component of a path, letters folded, for comparing names as the file system
 // finds them.
 std::string FoldedEntryName(std::string_view path) {
@@ -47,16 +47,35 @@ std::string FoldedEntryName(std::string_view path) {
   return name;
 }
 
-// Names a reply must never be read from: the reply set's own files and the program's
-// (its configuration, the .INF copy), whichever directory ReplyDir happens to be.
-bool IsReservedName(const BlueWaveToRepRun& rep, std::string_view file_name) {
+// Names a reply must never be read from: the program's own files of every kind
+// (HasOwnFileName), the program, its configuration and the .INF copy, whichever directory
+// ReplyDir happens to be.
+bool IsReservedName(BlueWaveToRepRun& rep, std::string_view file_name) {
+  if (HasOwnFileName(file_name, rep.locations.bbs_id)) return true;
   const std::string name = FoldedEntryName(file_name);
   for (const std::string& reserved :
-       {rep.PacketPath(), rep.UpiPath(), rep.UplPath(), rep.locations.cfg_path,
-        rep.locations.inf_copy_path}) {
+       {rep.rt.host.ProgramPath(), rep.locations.cfg_path, rep.locations.inf_copy_path}) {
     if (name == FoldedEntryName(reserved)) return true;
   }
   return false;
+}
+
+// A caller's name that is one of the program's own files: the usual line on the console,
+// the reason on standard error.
+[[noreturn]] void RefuseOwnFile(BlueWaveToRepRun& rep, const std::string& path) {
+  const std::string shown = DiskName(rep.rt, path);
+  ReportRefusal(rep.rt, shown, kRefusedOwnFile);
+  FailBlueWaveToRep(rep, "Unable to open file: " + shown);
+}
+
+}  // namespace
+
+void NoteOwnFiles(BlueWaveToRepRun& rep) {
+  Host& host = rep.rt.host;
+  for (const std::string& path :
+       {host.ProgramPath(), rep.locations.cfg_path, rep.locations.inf_copy_path}) {
+    if (std::optional<EntryInfo> entry = host.FindEntry(path)) rep.own_ids.insert(FileIdentity(*entry));
+  }
 }
 
 void AppendRepMessage(BlueWaveToRepRun& rep, std::string_view file_name, std::uint16_t conference,
@@ -68,12 +87,12 @@ void AppendRepMessage(BlueWaveToRepRun& rep, std::string_view file_name, std::ui
   // The name comes from outside input: only a plain file of the caller's own in ReplyDir is
   // read (and later deleted), never one of the program's, and each file only once.
   if (!IsPlainReplyFileName(file_name)) FailBlueWaveToRep(rep, "Unable to open file: " + path);
-  if (IsReservedName(rep, file_name))
-    FailBlueWaveToRep(rep, "Unable to open file: " + DiskName(rt, path));
+  if (IsReservedName(rep, file_name)) RefuseOwnFile(rep, path);
   StreamFile text_file(rt);
   if (int error = text_file.Open(path, OpenMode::CallerInput()); error != kDosOk) {
     FailBlueWaveToRep(rep, "Unable to open file: " + DiskName(rt, path));
   }
+  if (rep.own_ids.contains(text_file.Identity())) RefuseOwnFile(rep, path);
   // A .UPI that names one file twice must not send it twice; the first reading consumed it.
   if (!rep.consumed_ids.insert(text_file.Identity()).second)
     FailBlueWaveToRep(rep, "Unable to open file: " + DiskName(rt, path));

@@ -34,6 +34,9 @@ struct BlueWaveToRepRun : ReplySetFiles {
   std::vector<std::string> consumed_texts;  // paths of the converted reply text files
   std::unordered_set<std::string> consumed_ids;  // which files they are
   ModeResult result;  // the replies converted so far
+  // The program, its configuration and the .INF copy, by FileIdentity: a reply text that
+  // turns out to be one of them under another name is refused too.
+  std::unordered_set<std::string> own_ids;
 };
 
 // How the line ends of a reply text become QWK line ends (0xE3).
@@ -45,6 +48,8 @@ enum class ReplyLineEnds {
 // Writes the message as one line and ends through ExitWithPrompt with exit code 1.
 [[noreturn]] void FailBlueWaveToRep(BlueWaveToRepRun& rep, std::string_view message);
 
+// Notes which files own_ids holds.
+void NoteOwnFiles(BlueWaveToRepRun& rep);
 // Creates the new packet (a temporary until the run is complete) with block 1 and takes the
 // text buffer.
 void StartRepPacket(BlueWaveToRepRun& rep);

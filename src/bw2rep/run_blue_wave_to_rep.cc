@@ -36,6 +36,7 @@ void PutPacketInPlace(BlueWaveToRepRun& rep) {
 ModeResult RunBlueWaveToRep(Runtime& rt, const Locations& locations) {
   BlueWaveToRepRun rep(rt, locations);
   ClaimDirectoryOrEnd(rt, locations.reply_dir, &rep.lock);
+  NoteOwnFiles(rep);
   StartRepPacket(rep);
   bool upl_only = !dos_exists(rt, rep.UpiPath()) && dos_exists(rt, rep.UplPath());
   std::int32_t replies = upl_only ? ConvertUplRecords(rep) : ConvertUpiRecords(rep);

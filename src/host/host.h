@@ -30,7 +30,9 @@ inline constexpr int kDosFileExists = 80;
 inline constexpr int kRefusedSymbolicLink = 1001;
 inline constexpr int kRefusedNotRegular = 1002;
 inline constexpr int kRefusedOtherNames = 1003;
-// "is a symbolic link", "is not a regular file", "has other names"; empty for other codes.
+inline constexpr int kRefusedOwnFile = 1004;  // a caller named one of the program's files
+// "is a symbolic link", "is not a regular file", "has other names", "is one of Corvane's
+// own files"; empty for other codes.
 std::string_view RefusalReason(int code);
 
 enum class Access { kRead = 0, kWrite = 1, kReadWrite = 2 };

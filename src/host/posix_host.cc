@@ -785,6 +785,7 @@ std::string_view RefusalReason(int code) {
     case kRefusedSymbolicLink: return "is a symbolic link";
     case kRefusedNotRegular: return "is not a regular file";
     case kRefusedOtherNames: return "has other names";
+    case kRefusedOwnFile: return "is one of Corvane's own files";
     default: return "";
   }
 }

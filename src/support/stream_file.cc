@@ -74,7 +74,7 @@ std::string StreamFile::Identity() {
   if (!file_.is_open()) RuntimeFailure(kDosInvalidHandle);
   EntryInfo info;
   if (int error = file_.Describe(&info); error != kDosOk) RuntimeFailure(error);
-  return std::to_string(info.device) + ":" + std::to_string(info.inode);
+  return FileIdentity(info);
 }
 
 void StreamFile::TakeBuffer() {

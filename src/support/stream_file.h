@@ -24,6 +24,11 @@
 
 namespace corvane {
 
+// Which file an entry is, "device:inode": the same file under any name.
+inline std::string FileIdentity(const EntryInfo& info) {
+  return std::to_string(info.device) + ":" + std::to_string(info.inode);
+}
+
 // The shape of a stream's window. A file of records fills it with whole records only (a
 // last, incomplete record is never handed out) and, after a move backwards, fills from a
 // little earlier, so that further small steps back stay in memory.
@@ -56,7 +61,7 @@ class StreamFile {
   // which also handles every later failing call (see above). False when it did not open.
   bool OpenReporting(std::string_view name, int access_mode, const StreamWindow& window);
   bool is_open() const { return file_.is_open(); }
-  // Which file is open: "device:inode".
+  // Which file is open: FileIdentity of it.
   std::string Identity();
   const std::string& name() const { return name_; }
 

@@ -28,6 +28,7 @@ using Tree = std::map<std::string, std::string>;
 
 constexpr const char* kBbsId = "ROBUST";
 const std::string kId = kBbsId;
+const std::string own = "is one of Corvane's own files";
 
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -168,6 +169,25 @@ std::function<void(const HostileWorkspace&)> UpiNaming(std::string dir, std::str
   };
 }
 
+// A .UPI whose one record names a reply text that is there, holding bytes a caller wants
+// sent (or whose deletion would hurt the door).
+std::function<void(const HostileWorkspace&)> UpiNamingPresent(std::string dir, std::string text) {
+  return [=](const HostileWorkspace& work) {
+    WriteAll(work.Path(dir + "/" + text), "the door's own file\r\n");
+    UpiNaming(dir, text)(work);
+  };
+}
+
+// The program installed as a link to a versioned copy beside it, and a .UPI naming the
+// copy: another name of the program itself.
+void ProgramBehindLink(const HostileWorkspace& work) {
+  fs::remove(work.Path("bin/corvane"));
+  fs::copy_file(testing::CorvaneBinary(), work.Path("bin/corvane-1.30"));
+  fs::permissions(work.Path("bin/corvane-1.30"), fs::perms::all);
+  fs::create_symlink("corvane-1.30", work.Path("bin/corvane"));
+  UpiNaming("bin", "corvane-1.30")(work);
+}
+
 void RunHostileCases(const std::vector<HostileCase>& cases) {
   if (geteuid() != 0) std::cout << "not root: runs as the test's own user\n";
   const Tree upi_set = ReplySet(packetgen::WriteUpiReplySet);
@@ -266,7 +286,23 @@ TEST(HostileReplyDirectory, BlueWaveToRep) {
        UpiNaming("bin", "CORVANE.cfg"), 1, "Unable to open file: bin/corvane.CFG", "", true},
       {".UPI names the .INF copy (ReplyDir is the program's)", "BW-REP",
        UpiNaming("bin", kId + ".INF"), 1, "Unable to open file: bin/" + kId + ".INF", "", true},
+      {".UPI names the program under its other name (ReplyDir is the program's)", "BW-REP",
+       ProgramBehindLink, 1, "Unable to open file: bin/corvane-1.30", own, true},
   });
+}
+
+// Names of files the program reads, writes or keeps, planted in ReplyDir and named by the
+// caller's .UPI: each is refused before anything changes. (A temporary's name is longer
+// than the 12 bytes a record can hold.)
+TEST(HostileReplyDirectory, BlueWaveToRepRefusesTheProgramsOwnFiles) {
+  std::vector<HostileCase> cases;
+  for (const std::string& name : std::vector<std::string>{"OTHER.INF", "other.upi", "OTHER.UPL", "OTHER.MIX", "OTHER.FTI", "OTHER.DAT", "OTHER.XTI",
+        "CONTROL.DAT", "messages.dat", "7.NDX", "PERSONAL.NDX", kId + ".MSG.1", kId + ".UPI.1",
+        kId + ".upl.2", "CONTROL.DAT.3"}) {
+    cases.push_back({".UPI names " + name, "BW-REP", UpiNamingPresent("reply", name), 1,
+                     "Unable to open file: reply/" + name, own});
+  }
+  RunHostileCases(cases);
 }
 
 TEST(HostileReplyDirectory, RepToBlueWave) {
