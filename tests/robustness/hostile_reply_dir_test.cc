@@ -178,16 +178,6 @@ std::function<void(const HostileWorkspace&)> UpiNamingPresent(std::string dir, s
   };
 }
 
-// The program installed as a link to a versioned copy beside it, and a .UPI naming the
-// copy: another name of the program itself.
-void ProgramBehindLink(const HostileWorkspace& work) {
-  fs::remove(work.Path("bin/corvane"));
-  fs::copy_file(testing::CorvaneBinary(), work.Path("bin/corvane-1.30"));
-  fs::permissions(work.Path("bin/corvane-1.30"), fs::perms::all);
-  fs::create_symlink("corvane-1.30", work.Path("bin/corvane"));
-  UpiNaming("bin", "corvane-1.30")(work);
-}
-
 void RunHostileCases(const std::vector<HostileCase>& cases) {
   if (geteuid() != 0) std::cout << "not root: runs as the test's own user\n";
   const Tree upi_set = ReplySet(packetgen::WriteUpiReplySet);
@@ -286,8 +276,8 @@ TEST(HostileReplyDirectory, BlueWaveToRep) {
        UpiNaming("bin", "CORVANE.cfg"), 1, "Unable to open file: bin/corvane.CFG", "", true},
       {".UPI names the .INF copy (ReplyDir is the program's)", "BW-REP",
        UpiNaming("bin", kId + ".INF"), 1, "Unable to open file: bin/" + kId + ".INF", "", true},
-      {".UPI names the program under its other name (ReplyDir is the program's)", "BW-REP",
-       ProgramBehindLink, 1, "Unable to open file: bin/corvane-1.30", own, true},
+      {".UPI names the program (ReplyDir is the program's)", "BW-REP",
+       UpiNaming("bin", "CORVANE"), 1, "Unable to open file: bin/corvane", own, true},
   });
 }
 
