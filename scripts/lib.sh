@@ -5,9 +5,9 @@ CORVANE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # Debian 12 packages the build and the tests need.
 # python3 and time (GNU time's /usr/bin/time) serve the benchmark, tools/bench.py.
-CORVANE_PACKAGES=(build-essential cmake ninja-build libncurses-dev libgtest-dev libgmock-dev
-                  libbenchmark-dev libarchive-dev tmux multimail zip unzip lhasa valgrind tzdata
-                  python3 time)
+CORVANE_PACKAGES=(build-essential cmake ninja-build pkg-config libncurses-dev libgtest-dev
+                  libgmock-dev libbenchmark-dev libarchive-dev zlib1g-dev libminizip-dev tmux
+                  multimail zip unzip lhasa valgrind tzdata python3 time)
 
 corvane_missing_packages() {
   local package

@@ -1,28 +1,98 @@
 #include "host/zip_writer.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
+#include <zip.h>
+
+#include <cerrno>
+#include <cstring>
+#include <algorithm>
+#include <ctime>
 
 #include "host/file_moves.h"
+#include "support/parallel_deflate.h"
 
 namespace corvane {
 namespace {
 
-archive* Handle(void* a) { return static_cast<archive*>(a); }
+// minizip's file calls over the temporary's descriptor; the descriptor is the stream.
+struct ZipOutput {
+  int fd = -1;
+  int error = 0;  // errno of the first failed call
+};
+
+voidpf OpenOutput(voidpf opaque, const void*, int) { return opaque; }
+
+uLong WriteOutput(voidpf, voidpf stream, const void* data, uLong size) {
+  auto* out = static_cast<ZipOutput*>(stream);
+  const char* bytes = static_cast<const char*>(data);
+  uLong left = size;
+  while (left > 0) {
+    ssize_t put = ::write(out->fd, bytes, left);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      if (out->error == 0) out->error = put < 0 ? errno : EIO;
+      return size - left;
+    }
+    bytes += put;
+    left -= static_cast<uLong>(put);
+  }
+  return size;
+}
+
+uLong ReadOutput(voidpf, voidpf stream, void* data, uLong size) {
+  ssize_t got = ::read(static_cast<ZipOutput*>(stream)->fd, data, size);
+  return got < 0 ? 0 : static_cast<uLong>(got);
+}
+
+ZPOS64_T TellOutput(voidpf, voidpf stream) {
+  off_t at = ::lseek(static_cast<ZipOutput*>(stream)->fd, 0, SEEK_CUR);
+  return at < 0 ? static_cast<ZPOS64_T>(-1) : static_cast<ZPOS64_T>(at);
+}
+
+long SeekOutput(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+  int whence = origin == ZLIB_FILEFUNC_SEEK_SET   ? SEEK_SET
+               : origin == ZLIB_FILEFUNC_SEEK_CUR ? SEEK_CUR
+                                                  : SEEK_END;
+  auto* out = static_cast<ZipOutput*>(stream);
+  if (::lseek(out->fd, static_cast<off_t>(offset), whence) < 0) {
+    if (out->error == 0) out->error = errno;
+    return -1;
+  }
+  return 0;
+}
+
+int CloseOutput(voidpf, voidpf) { return 0; }  // the writer closes the descriptor itself
+int OutputError(voidpf, voidpf stream) { return static_cast<ZipOutput*>(stream)->error; }
+
+zipFile Zip(void* z) { return static_cast<zipFile>(z); }
+
+// The DOS date and time a zip entry carries, in local time as zip tools show it.
+zip_fileinfo EntryInfo(std::time_t mtime) {
+  zip_fileinfo info{};
+  std::tm local{};
+  if (::localtime_r(&mtime, &local) != nullptr) {
+    info.tmz_date.tm_sec = static_cast<uInt>(local.tm_sec);
+    info.tmz_date.tm_min = static_cast<uInt>(local.tm_min);
+    info.tmz_date.tm_hour = static_cast<uInt>(local.tm_hour);
+    info.tmz_date.tm_mday = static_cast<uInt>(local.tm_mday);
+    info.tmz_date.tm_mon = static_cast<uInt>(local.tm_mon);
+    info.tmz_date.tm_year = static_cast<uInt>(local.tm_year + 1900);
+  }
+  info.external_fa = static_cast<uLong>(0100644) << 16;  // a regular file, rw-r--r--
+  return info;
+}
+
+std::string ZipError(const std::string& path, const ZipOutput& out) {
+  return path + ": " + (out.error != 0 ? std::strerror(out.error) : "the zip could not be written");
+}
 
 }  // namespace
 
 ZipWriter::~ZipWriter() {
-  if (archive_ != nullptr) archive_write_free(Handle(archive_));
+  if (zip_ != nullptr) zipClose(Zip(zip_), nullptr);
+  delete static_cast<ZipOutput*>(output_);
   if (fd_ >= 0) ::close(fd_);
   if (!committed_ && !temporary_path_.empty()) ::unlink(temporary_path_.c_str());
 }
@@ -41,12 +111,21 @@ std::unique_ptr<ZipWriter> ZipWriter::Create(const std::string& final_path, std:
   }
   writer->fd_ = fd;
   writer->temporary_path_ = temporary;
+  auto* output = new ZipOutput{fd, 0};
+  writer->output_ = output;
 
-  archive* a = archive_write_new();
-  writer->archive_ = a;
-  if (a == nullptr || archive_write_set_format_zip(a) != ARCHIVE_OK ||
-      archive_write_open_fd(a, fd) != ARCHIVE_OK) {
-    *error = a != nullptr ? archive_error_string(a) : "out of memory";
+  zlib_filefunc64_def calls{};
+  calls.zopen64_file = OpenOutput;
+  calls.zread_file = ReadOutput;
+  calls.zwrite_file = WriteOutput;
+  calls.ztell64_file = TellOutput;
+  calls.zseek64_file = SeekOutput;
+  calls.zclose_file = CloseOutput;
+  calls.zerror_file = OutputError;
+  calls.opaque = output;
+  writer->zip_ = zipOpen2_64(temporary.c_str(), APPEND_STATUS_CREATE, nullptr, &calls);
+  if (writer->zip_ == nullptr) {
+    *error = ZipError(temporary, *output);
     return nullptr;
   }
   return writer;
@@ -64,29 +143,46 @@ bool ZipWriter::Add(const std::string& path, const std::string& name, std::strin
     *error = path + ": not a regular file";
     return false;
   }
-  archive_entry* entry = archive_entry_new();
-  archive_entry_set_pathname(entry, name.c_str());
-  archive_entry_set_filetype(entry, AE_IFREG);
-  archive_entry_set_perm(entry, 0644);
-  archive_entry_set_size(entry, info.st_size);
-  archive_entry_set_mtime(entry, info.st_mtim.tv_sec, 0);
-  bool ok = archive_write_header(Handle(archive_), entry) == ARCHIVE_OK;
-  archive_entry_free(entry);
-  std::vector<char> buffer(256 * 1024);
-  while (ok) {
-    ssize_t got = ::read(in.fd, buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      *error = path + ": " + std::strerror(errno);
-      return false;
-    }
-    if (got == 0) break;
-    if (archive_write_data(Handle(archive_), buffer.data(), static_cast<std::size_t>(got)) != got)
-      ok = false;
-    between_blocks();
+  const auto& output = *static_cast<ZipOutput*>(output_);
+  zip_fileinfo entry = EntryInfo(info.st_mtim.tv_sec);
+  const int zip64 = static_cast<std::uint64_t>(info.st_size) >= 0xffffffffu ? 1 : 0;
+  // Raw: the member's deflate stream is made here, on every core, and minizip lays it out.
+  if (zipOpenNewFileInZip4_64(Zip(zip_), name.c_str(), &entry, nullptr, 0, nullptr, 0, nullptr,
+                              Z_DEFLATED, 6, 1, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
+                              nullptr, 0, (3 << 8) | 20, 0, zip64) != ZIP_OK) {
+    *error = ZipError(temporary_path_, output);
+    return false;
   }
-  if (!ok || archive_write_finish_entry(Handle(archive_)) != ARCHIVE_OK) {
-    *error = temporary_path_ + ": " + archive_error_string(Handle(archive_));
+  DeflateSource source = [&](char* buffer, std::size_t capacity, std::string* why) -> long {
+    for (;;) {
+      ssize_t got = ::read(in.fd, buffer, capacity);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        *why = path + ": " + std::strerror(errno);
+        return -1;
+      }
+      between_blocks();
+      return static_cast<long>(got);
+    }
+  };
+  DeflateSink sink = [&](const char* data, std::size_t size, std::string* why) {
+    while (size > 0) {
+      unsigned piece = static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30));
+      if (zipWriteInFileInZip(Zip(zip_), data, piece) != ZIP_OK) {
+        *why = ZipError(temporary_path_, output);
+        return false;
+      }
+      data += piece;
+      size -= piece;
+    }
+    return true;
+  };
+  DeflateSettings settings;
+  settings.threads = DeflateThreads();
+  DeflateTotals totals;
+  if (!DeflateInParallel(source, sink, settings, &totals, error)) return false;
+  if (zipCloseFileInZipRaw64(Zip(zip_), totals.bytes_in, totals.crc32) != ZIP_OK) {
+    *error = ZipError(temporary_path_, output);
     return false;
   }
   return true;
@@ -95,8 +191,11 @@ bool ZipWriter::Add(const std::string& path, const std::string& name, std::strin
 bool ZipWriter::Commit(std::string* error, bool* taken) {
   *taken = false;
   if (!finished_) {
-    if (archive_write_close(Handle(archive_)) != ARCHIVE_OK) {
-      *error = temporary_path_ + ": " + archive_error_string(Handle(archive_));
+    const auto& output = *static_cast<ZipOutput*>(output_);
+    int closed = zipClose(Zip(zip_), nullptr);
+    zip_ = nullptr;
+    if (closed != ZIP_OK || output.error != 0) {
+      *error = ZipError(temporary_path_, output);
       return false;
     }
     finished_ = true;

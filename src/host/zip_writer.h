@@ -1,5 +1,6 @@
 // Writing a zip archive that appears only once it is whole: the members go into a new file
-// beside the final name (O_EXCL), which is flushed, then renamed into place.
+// beside the final name (O_EXCL), which is flushed, then renamed into place. Members are
+// deflated on several threads (the zip itself is laid out by zlib's minizip).
 #pragma once
 
 #include <cstdint>
@@ -33,7 +34,8 @@ class ZipWriter {
 
  private:
   ZipWriter() = default;
-  void* archive_ = nullptr;  // struct archive*
+  void* zip_ = nullptr;     // minizip's zipFile
+  void* output_ = nullptr;  // its file calls' state
   int fd_ = -1;
   bool finished_ = false;
   bool committed_ = false;
