@@ -67,8 +67,10 @@ using InfHeader = std::array<std::uint8_t, inf::kHeaderSize>;
 // Opens the .INF and reads its header; a missing or short one ends with a line and exit
 // code 1.
 InfHeader ReadInfHeader(Runtime& rt, StreamFile& inf_file, std::string_view inf_path) {
-  if (inf_file.OpenForReading(inf_path) != kDosOk)
+  if (int error = inf_file.Open(inf_path, OpenMode::CallerInput()); error != kDosOk) {
+    ReportRefusal(rt, DiskName(rt, inf_path), error);
     ReportFailure(rt, DiskName(rt, inf_path) + " open error!");
+  }
   InfHeader header{};
   if (inf_file.Size() < static_cast<std::int64_t>(inf::kHeaderSize) ||
       inf_file.Read(header.data(), header.size()) < header.size())

@@ -61,8 +61,10 @@ void OpenConversionFiles(BlueWaveToQwkRun& state) {
     ReportFailure(state.rt, state.locations.bbs_id + ".DAT is also a QWK packet file!");
 
   state.fti_path = PacketFilePath(state, ".FTI");
-  if (state.fti.Open(state.fti_path) != kDosOk)
+  if (int error = state.fti.Open(state.fti_path, OpenMode::CallerInput()); error != kDosOk) {
+    ReportRefusal(state.rt, DiskName(state.rt, state.fti_path), error);
     ReportFailure(state.rt, DiskName(state.rt, state.fti_path) + " open error!");
+  }
 
   // Two input buffers, one read while the other is converted, and two output buffers, one
   // filling while the other is written.
@@ -80,10 +82,13 @@ void OpenConversionFiles(BlueWaveToQwkRun& state) {
   std::memcpy(state.output_buffer.data(), block.data(), block.size());
   state.output_used = block.size();
 
-  if (File::Open(state.rt.host, PacketFilePath(state, ".DAT"), OpenMode(Access::kRead),
-                 &state.dat) != kDosOk)
+  if (int error = File::Open(state.rt.host, PacketFilePath(state, ".DAT"),
+                             OpenMode::CallerInput(), &state.dat);
+      error != kDosOk) {
+    ReportRefusal(state.rt, DiskEntryName(state.rt, PacketFilePath(state, ".DAT")), error);
     ReportFailure(state.rt,
                   DiskEntryName(state.rt, PacketFilePath(state, ".DAT")) + " open error!");
+  }
   state.dat_reads = state.rt.host.StartBlockReads(state.dat.handle());
   state.message_counter = 0;
   // The index records are taken as the messages are written, so the user's names are
@@ -157,9 +162,12 @@ void ConvertArea(BlueWaveToQwkRun& state, const MixRecord& area) {
 
 void ConvertAllAreas(BlueWaveToQwkRun& state) {
   StreamFile mix_file(state.rt);
-  if (mix_file.OpenForReading(PacketFilePath(state, ".MIX")) != kDosOk)
+  if (int error = mix_file.Open(PacketFilePath(state, ".MIX"), OpenMode::CallerInput());
+      error != kDosOk) {
+    ReportRefusal(state.rt, DiskEntryName(state.rt, PacketFilePath(state, ".MIX")), error);
     ReportFailure(state.rt,
                   DiskEntryName(state.rt, PacketFilePath(state, ".MIX")) + " open error!");
+  }
   MixRecord area;
   while (ReadRecord(mix_file, area.data(), area.size())) {
     if (GetWord(area.data() + mix::kMessageCount) == 0) continue;

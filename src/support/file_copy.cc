@@ -28,10 +28,15 @@ bool SameFile(Runtime& rt, std::string_view source, std::string_view destination
 }  // namespace
 
 void CopyFile(Runtime& rt, std::string_view source, std::string_view destination) {
+  // The source is a packet's file, so a stranger's: no link, FIFO or second name is read,
+  // even where it is the destination itself and nothing is copied.
+  StreamFile from(rt);
+  if (int error = from.Open(source, OpenMode::CallerInput()); error != kDosOk) {
+    ReportRefusal(rt, DiskName(rt, source), error);
+    Fail(rt, "Unable to open " + DiskName(rt, source));
+  }
   if (SameFile(rt, source, destination)) return;
   std::vector<std::uint8_t> buffer(kCopyBufferSize);
-  StreamFile from(rt);
-  if (from.OpenForReading(source) != kDosOk) Fail(rt, "Unable to open " + DiskName(rt, source));
   // The copy replaces the destination's name rather than writing through it: a link
   // planted there (a reply directory that is also the program's) is never followed.
   OutputSet copy(rt);

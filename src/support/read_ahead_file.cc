@@ -9,8 +9,9 @@ namespace corvane {
 
 ReadAheadFile::~ReadAheadFile() { reads_.reset(); }
 
-int ReadAheadFile::Open(std::string_view name) {
-  const int error = File::Open(rt_.host, name, OpenMode(Access::kRead), &file_);
+int ReadAheadFile::Open(std::string_view name, OpenMode mode) {
+  mode.access = Access::kRead;
+  const int error = File::Open(rt_.host, name, mode, &file_);
   if (error != kDosOk) return error;
   dos_getmem(rt_, window_buffer_, block_bytes_);
   dos_getmem(rt_, ahead_buffer_, block_bytes_);

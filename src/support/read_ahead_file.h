@@ -21,8 +21,9 @@ class ReadAheadFile {
   ReadAheadFile(const ReadAheadFile&) = delete;
   ReadAheadFile& operator=(const ReadAheadFile&) = delete;
 
-  // Opens an existing file for reading only; kDosOk or the host's code, nothing reported.
-  int Open(std::string_view name);
+  // Opens an existing file for reading only (mode.access is not looked at); kDosOk or the
+  // host's code, nothing reported.
+  int Open(std::string_view name, OpenMode mode = OpenMode(Access::kRead));
   // The next Read starts at offset.
   void Seek(std::int64_t offset);
   // Reads up to count bytes; fewer only at the end of the file. A failed read ends the run

@@ -41,6 +41,14 @@ void Replace(const TestDir& dir, const char* name, Planted kind) {
     dir.MakeDirectory(name);
 }
 
+// The file gives way to a link to a file of the door's that has the packet file's bytes:
+// a packet is a stranger's, so the link is refused whatever it points at.
+void ReplaceByLink(const TestDir& dir, const char* name) {
+  dir.Write("door-file", dir.Read(name));
+  dir.Remove(name);
+  dir.PlantLink(name, dir.file("door-file"));
+}
+
 void Truncate(const TestDir& dir, const char* name, std::size_t cut) {
   const std::string bytes = dir.Read(name);
   dir.Write(name, bytes.substr(0, bytes.size() - cut));
@@ -87,6 +95,14 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"FtiIsADirectory",
                     [](auto& d, auto&) { Replace(d, "TESTBBS.FTI", kDirectory); }, 1,
                     "$TESTBBS.FTI open error!", true},
+        FailureCase{"FtiIsALink", [](auto& d, auto&) { ReplaceByLink(d, "TESTBBS.FTI"); }, 1,
+                    "$TESTBBS.FTI open error!", true},
+        FailureCase{"DatIsALink", [](auto& d, auto&) { ReplaceByLink(d, "TESTBBS.DAT"); }, 1,
+                    "TESTBBS.DAT open error!", true},
+        FailureCase{"MixIsALink", [](auto& d, auto&) { ReplaceByLink(d, "TESTBBS.MIX"); }, 1,
+                    "TESTBBS.MIX open error!", true},
+        FailureCase{"InfIsALink", [](auto& d, auto&) { ReplaceByLink(d, "TESTBBS.INF"); }, 1,
+                    "$TESTBBS.INF open error!", true},
         FailureCase{"MessagesNotCreatable",
                     [](auto&, auto& h) { h.FailCreate("MESSAGES.DAT", kDosAccessDenied); }, 1,
                     "MESSAGES.DAT create error!", true},

@@ -295,6 +295,18 @@ TEST(HostileReplyDirectory, BlueWaveToRepRefusesTheProgramsOwnFiles) {
   RunHostileCases(cases);
 }
 
+// The packet's .INF is copied into HomeDir by every mode: a link there is refused, so no
+// file of the door's reaches the copy (and from it a caller's .UPL or CONTROL.DAT).
+TEST(HostileReplyDirectory, PacketInfLinkIsRefusedInEveryMode) {
+  std::vector<HostileCase> cases;
+  for (const char* mode : {"BW-REP", "REP-BW", "BW-QWK"}) {
+    cases.push_back({"packet .INF a link to a secret", mode,
+                     Link("victims/secret", "packet/" + kId + ".INF"), 1,
+                     "Unable to open packet/" + kId + ".INF", "is a symbolic link"});
+  }
+  RunHostileCases(cases);
+}
+
 TEST(HostileReplyDirectory, RepToBlueWave) {
   const std::string msg = "reply/" + kId + ".MSG";
   const std::string upi = "reply/" + kId + ".UPI";

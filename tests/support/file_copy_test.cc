@@ -54,7 +54,9 @@ TEST(FileCopyTest, OneFileUnderTwoSpellingsIsLeftAlone) {
     CopyFile(fixture.rt, dir.file("home/PACKET.INF"), destination);
     EXPECT_EQ(dir.Read("home/PACKET.INF"), "keep me") << destination;
   }
-  EXPECT_TRUE(fixture.host.opened().empty());
+  // The source is only looked at (a stranger's link there is refused), never written.
+  EXPECT_EQ(fixture.host.opened(),
+            std::vector<std::string>(5, dir.file("home/PACKET.INF")));
   EXPECT_TRUE(fixture.host.created().empty());
 }
 
