@@ -20,7 +20,6 @@ class ZipWriter {
   // file cannot be made in that directory.
   static std::unique_ptr<ZipWriter> Create(const std::string& final_path, std::string* error);
 
-  const std::string& temporary_path() const { return temporary_path_; }
   // Adds the regular file at path as member name. False with *error set on any failure.
   // between_blocks runs after each block read and may end the run by throwing.
   bool Add(const std::string& path, const std::string& name, std::string* error,

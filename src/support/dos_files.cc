@@ -160,10 +160,6 @@ std::int64_t dos_rseek(Runtime& rt, File& file, std::uint32_t record_number,
               origin);
 }
 
-void dos_unlink(Runtime& rt, std::string_view name) {
-  if (PrepareName(rt, name)) rt.host.DeleteFile(rt.dos.dos_file_name);
-}
-
 void dos_unlink_each(Runtime& rt, const std::vector<std::string>& names) {
   std::vector<std::string> prepared;
   for (const std::string& name : names)
