@@ -4,10 +4,11 @@
 CORVANE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # Debian 12 packages the build and the tests need.
-# python3 and time (GNU time's /usr/bin/time) serve the benchmark, tools/bench.py.
+# python3 and time (GNU time's /usr/bin/time) serve the benchmark, tools/bench.py; lintian
+# the check of the Debian package.
 CORVANE_PACKAGES=(build-essential cmake ninja-build pkg-config libncurses-dev libgtest-dev
                   libgmock-dev libbenchmark-dev libarchive-dev zlib1g-dev libminizip-dev tmux
-                  multimail zip unzip lhasa valgrind tzdata python3 time)
+                  multimail zip unzip lhasa valgrind tzdata python3 time lintian)
 
 corvane_missing_packages() {
   local package

@@ -24,19 +24,6 @@ run_suite() {
 # The normal build is optimised, as users build it, so optimiser-only warnings show here too.
 run_suite normal build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_WERROR=ON
 
-# The install rules: the program, the packet generator and the man page.
-echo "=== install check"
-prefix="$(mktemp -d)"
-if cmake --install build --prefix "$prefix" >/dev/null &&
-   [ -x "$prefix/bin/corvane" ] && [ -x "$prefix/bin/corvane-packetgen" ] &&
-   [ -f "$prefix/share/man/man1/corvane.1" ] &&
-   "$prefix/bin/corvane" --version >/dev/null; then
-  echo "=== install check passed"
-else
-  echo "=== install check FAILED"
-  status=1
-fi
-rm -rf "$prefix"
 ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" \
 UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
   run_suite sanitizer build-asan -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON -DCORVANE_WERROR=ON
