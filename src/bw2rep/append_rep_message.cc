@@ -86,7 +86,8 @@ void AppendRepMessage(BlueWaveToRepRun& rep, std::string_view file_name, std::ui
   std::string path = rep.locations.reply_dir + std::string(file_name);
   // The name comes from outside input: only a plain file of the caller's own in ReplyDir is
   // read (and later deleted), never one of the program's, and each file only once.
-  if (!IsPlainReplyFileName(file_name)) FailBlueWaveToRep(rep, "Unable to open file: " + path);
+  if (!IsPlainReplyFileName(file_name))
+    FailBlueWaveToRep(rep, "Unable to open file: " + ShownName(path));
   if (IsReservedName(rep, file_name)) RefuseOwnFile(rep, path);
   StreamFile text_file(rt);
   if (int error = text_file.Open(path, OpenMode::CallerInput()); error != kDosOk) {

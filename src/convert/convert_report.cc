@@ -1,5 +1,7 @@
 #include "convert/convert_report.h"
 
+#include "support/text.h"
+
 namespace corvane {
 namespace {
 
@@ -28,22 +30,22 @@ void ConvertReport::ClearProgress() {
 
 void ConvertReport::Line(const std::string& text) {
   ClearProgress();
-  if (!quiet_) host_.WriteStandardOutput(text + "\n");
+  if (!quiet_) host_.WriteStandardOutput(ShownName(text) + "\n");
 }
 
 void ConvertReport::Warn(const std::string& text) {
   ClearProgress();
-  host_.WriteStandardError("corvane: warning: " + text + "\n");
+  host_.WriteStandardError("corvane: warning: " + ShownName(text) + "\n");
 }
 
 void ConvertReport::Fail(const std::string& text) {
   ClearProgress();
-  host_.WriteStandardError("corvane: " + text + "\n");
+  host_.WriteStandardError("corvane: " + ShownName(text) + "\n");
 }
 
 void ConvertReport::Progress(const std::string& text) {
   if (!terminal_) return;
-  host_.WriteStandardOutput(kEraseLine + text);
+  host_.WriteStandardOutput(kEraseLine + ShownName(text));
   progress_shown_ = true;
 }
 

@@ -9,6 +9,7 @@
 #include "shell/start_up.h"
 #include "support/dos_files.h"
 #include "support/program_end.h"
+#include "support/text.h"
 
 namespace corvane {
 namespace {
@@ -58,7 +59,7 @@ int RunCorvane(Host& host, std::span<const std::string> args, std::span<const Mo
   if (FailedOnItsOwn(end.exit_code)) {
     const SystemFailure failure = host.LastFailure();
     if (!failure.reason.empty())
-      host.WriteStandardError("corvane: " + failure.path + ": " + failure.reason + "\n");
+      host.WriteStandardError("corvane: " + ShownName(failure.path) + ": " + failure.reason + "\n");
   }
   if (end.exit_code == kExitSuccess && !result.summary.empty())
     host.WriteStandardError("corvane: " + result.summary + "\n");

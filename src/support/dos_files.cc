@@ -82,7 +82,7 @@ void dos_report_error(Runtime& rt, int operation, int error) {
           ? kOperationNames[static_cast<std::size_t>(operation)]
           : "?";
   rt.console.StartLine();  // not over a progress line
-  rt.console.WriteLine(" DOS error [" + reason + "] on file [" + rt.dos.dos_file_name +
+  rt.console.WriteLine(" DOS error [" + reason + "] on file [" + ShownName(rt.dos.dos_file_name) +
                        "] during [" + operation_name + "]");
   dos_delay(rt, kReportPauseMs);
 }
@@ -179,7 +179,9 @@ std::int64_t dos_filesize(Runtime& rt, std::string_view name) {
   return static_cast<std::int64_t>(entry->size);
 }
 
-std::string DiskName(Runtime& rt, std::string_view name) { return rt.host.NameOnDisk(name); }
+std::string DiskName(Runtime& rt, std::string_view name) {
+  return ShownName(rt.host.NameOnDisk(name));
+}
 
 std::string DiskEntryName(Runtime& rt, std::string_view name) {
   const std::string path = DiskName(rt, name);

@@ -220,7 +220,7 @@ void ClaimDirectoryOrEnd(Runtime& rt, const std::string& directory, File* lock) 
 
 void ReportRefusal(Runtime& rt, const std::string& path, int code) {
   std::string_view reason = RefusalReason(code);
-  if (!reason.empty()) rt.host.WriteStandardError("corvane: " + path + ": " + std::string(reason) + "\n");
+  if (!reason.empty()) rt.host.WriteStandardError("corvane: " + ShownName(path) + ": " + std::string(reason) + "\n");
 }
 
 void DeleteInput(Runtime& rt, const std::string& path) { DeleteInputs(rt, {path}); }
@@ -231,7 +231,7 @@ void DeleteInputs(Runtime& rt, const std::vector<std::string>& paths) {
   const int result = rt.host.DeleteFiles(paths, &failed);
   EndRunOnSignal(rt);  // before a deletion it cut short is taken for a failure
   if (result == kDosOk) return;
-  rt.console.WriteLine("Unable to delete: " + paths[failed] + " (" + DosErrorReason(result) + ")");
+  rt.console.WriteLine("Unable to delete: " + ShownName(paths[failed]) + " (" + DosErrorReason(result) + ")");
   ExitWithPrompt(rt.console, kExitFailure);
 }
 

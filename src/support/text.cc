@@ -113,6 +113,23 @@ std::string DirOf(std::string_view path) {
   return std::string(dir);
 }
 
+std::string ShownName(std::string_view name) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  shown.reserve(name.size());
+  for (char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      shown += c;
+      continue;
+    }
+    shown += "\\x";
+    shown += kHex[byte >> 4];
+    shown += kHex[byte & 0xF];
+  }
+  return shown;
+}
+
 std::string NameOf(std::string_view path) {
   std::string_view name = path.substr(NameStart(path));
   name = name.substr(0, name.find('.'));

@@ -38,6 +38,11 @@ void LowerCase(std::string& text);
 void Capitalise(std::string& text);
 // Drops trailing bytes of codes 0 to 32.
 void RTrim(std::string& text);
+// A name (or a line holding one) as it may be written to a terminal: each control byte
+// (0 to 31 and 127) becomes \xNN (upper-case hex), so a stranger's file or member name
+// cannot move the cursor, retitle the window or recolour the screen. Every other byte
+// stays, and a text without control bytes comes back unchanged.
+std::string ShownName(std::string_view name);
 // Paths are kept whole (no length cut). A drive colon also ends the directory part.
 // Everything up to the last separator or colon, less one trailing separator; "" when there
 // is none ("C:\BW\X.EXE" gives "C:\BW", "/x" gives "").

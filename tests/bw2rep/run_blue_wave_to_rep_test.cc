@@ -279,7 +279,10 @@ TEST_F(BlueWaveToRepTest, ReplyTextsThatCannotBeRead) {
 // The file layer drops trailing blanks and control bytes of a name it deletes, so such a
 // name would read one file and delete another.
 TEST_F(BlueWaveToRepTest, ANameWithTrailingBlanksIsRefused) {
-  for (const char* name : {"1.002 ", "1.002\t", " "}) {
+  // The message shows a control byte of the name as \xNN.
+  const std::pair<const char*, const char*> cases[] = {
+      {"1.002 ", "1.002 "}, {"1.002\t", "1.002\\x09"}, {" ", " "}};
+  for (const auto& [name, shown] : cases) {
     SCOPED_TRACE(name);
     Reset();
     BlueWaveReply one;
@@ -287,7 +290,7 @@ TEST_F(BlueWaveToRepTest, ANameWithTrailingBlanksIsRefused) {
     one.text = "the listed reply";
     testing::WriteUpiReplySet(reply, "BBS", {one});
     reply.Write("1.002", "another reply");
-    ExpectFailure("Unable to open file: " + reply.dir() + name);
+    ExpectFailure("Unable to open file: " + reply.dir() + shown);
   }
 }
 

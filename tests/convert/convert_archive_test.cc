@@ -322,6 +322,11 @@ TEST_F(ConvertArchiveTest, HostileArchivesWriteNothingOutsideAndLeaveNoWorkingDi
          WriteTestArchive(a, "zip", with(p, {"LINK", "", EntryKind::kSymlink, outside + "/x"}));
        },
        0, "corvane: warning: skipped member \"LINK\": a symbolic link\n"},
+      {"a member name's control bytes are shown as \\xNN",
+       [&](const fs::path& a, const fs::path&, const std::vector<TestEntry>& p) {
+         WriteTestArchive(a, "zip", with(p, {"\x1b]0;owned\x07\x1b[2J", "", EntryKind::kSymlink, outside + "/x"}));
+       },
+       0, "corvane: warning: skipped member \"\\x1B]0;owned\\x07\\x1B[2J\": a symbolic link\n"},
       {"a FIFO and a hard link are skipped",
        [&](const fs::path& a, const fs::path&, const std::vector<TestEntry>& p) {
          WriteTestArchive(a, "tar", with(with(p, {"PIPE", "", EntryKind::kFifo, ""}),

@@ -200,6 +200,9 @@ void RunHostileCases(const std::vector<HostileCase>& cases) {
     if (!c.reason.empty()) {
       EXPECT_NE(run.standard_error.find(c.reason), std::string::npos) << run.standard_error;
     }
+    // Names from the caller's files reach the terminal with their control bytes shown.
+    EXPECT_EQ(run.standard_output.find('\x1b'), std::string::npos) << run.standard_output;
+    EXPECT_EQ(run.standard_error.find('\x1b'), std::string::npos) << run.standard_error;
     EXPECT_EQ(Snapshot(work.Path("victims")), victims);
     EXPECT_EQ(Snapshot(work.Path("packet")), packet);
     if (c.exit_code == 0) {
@@ -276,6 +279,10 @@ TEST(HostileReplyDirectory, BlueWaveToRep) {
        UpiNaming("bin", "CORVANE.cfg"), 1, "Unable to open file: bin/corvane.CFG", "", true},
       {".UPI names the .INF copy (ReplyDir is the program's)", "BW-REP",
        UpiNaming("bin", kId + ".INF"), 1, "Unable to open file: bin/" + kId + ".INF", "", true},
+      {".UPI names a text with escape sequences", "BW-REP", UpiNaming("reply", "\x1b]2;X\x07\x1b[2J"),
+       1, "Unable to open file: reply/\\x1B]2;X\\x07\\x1B[2J", ""},
+      {".UPI names a text ending in an escape", "BW-REP", UpiNaming("reply", "1.001\x1b"), 1,
+       "Unable to open file: reply/1.001\\x1B", ""},
       {".UPI names the program (ReplyDir is the program's)", "BW-REP",
        UpiNaming("bin", "CORVANE"), 1, "Unable to open file: bin/corvane", own, true},
   });

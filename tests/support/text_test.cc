@@ -224,3 +224,20 @@ TEST(BitIsSetTest, Bits0To15Only) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST(ShownNameTest, ControlBytesBecomeHexEscapes) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/mail/MYBBS.MSG", "/mail/MYBBS.MSG"},
+      {"K\x94ln \xFF.001", "K\x94ln \xFF.001"},  // code page bytes stay
+      {"\x1b]0;owned\x07", "\\x1B]0;owned\\x07"},
+      {std::string("a\0b\r\n\t\x7f", 7), "a\\x00b\\x0D\\x0A\\x09\\x7F"},
+      {"\\x1B", "\\x1B"},  // already shown: unchanged
+  };
+  for (const auto& [name, shown] : cases) EXPECT_EQ(ShownName(name), shown) << shown;
+}
+
+}  // namespace
+}  // namespace corvane
