@@ -2,6 +2,7 @@
 
 #include "formats/area_number.h"
 #include "formats/blue_wave_mail.h"
+#include "support/little_endian.h"
 #include "support/text.h"
 
 namespace corvane {
@@ -36,6 +37,40 @@ std::optional<std::uint16_t> ConferenceOfEchoTag(const std::vector<InfArea>& are
   for (const InfArea& area : areas)
     if (EqualIgnoringCase(area.echo_tag, tag)) return area.conference;
   return std::nullopt;
+}
+
+std::vector<std::uint8_t> BuildInfHeader(const InfHeaderFields& f) {
+  std::vector<std::uint8_t> bytes(inf::kHeaderSize, 0);
+  std::uint8_t* h = bytes.data();
+  h[0] = f.version;
+  for (std::size_t i = 0; i < f.reader_files.size() && i < inf::kReaderFileCount; ++i)
+    PutFieldText(h + inf::kReaderFiles + i * inf::kReaderFileWidth, inf::kReaderFileWidth,
+                 f.reader_files[i]);
+  PutFieldText(h + inf::kLoginName, inf::kUserNameWidth, f.login_name);
+  PutFieldText(h + inf::kAliasName, inf::kUserNameWidth, f.alias_name);
+  PutFieldText(h + inf::kSysopName, inf::kSysopNameWidth, f.sysop_name);
+  PutWord(h + inf::kControlFlags, f.control_flags);
+  PutFieldText(h + inf::kBbsName, inf::kBbsNameWidth, f.bbs_name);
+  PutWord(h + inf::kHeaderLength, f.header_length);
+  PutWord(h + inf::kAreaInfoLength, f.area_info_length);
+  PutWord(h + inf::kMixRecordLength, f.mix_length);
+  PutWord(h + inf::kFtiRecordLength, f.fti_length);
+  h[inf::kUsesUplFile] = f.uses_upl_file;
+  h[inf::kFromToLength] = f.from_to_length;
+  h[inf::kSubjectLength] = f.subject_length;
+  PutFieldText(h + inf::kPacketId, inf::kPacketIdWidth, f.packet_id);
+  return bytes;
+}
+
+std::array<std::uint8_t, inf::kAreaRecordSize> BuildInfAreaRecord(const InfAreaFields& f) {
+  std::array<std::uint8_t, inf::kAreaRecordSize> record{};
+  std::uint8_t* r = record.data();
+  PutFieldText(r + inf::kAreaNumber, inf::kAreaNumberWidth, f.area_number);
+  PutFieldText(r + inf::kEchoTag, inf::kEchoTagWidth, f.echo_tag);
+  PutFieldText(r + inf::kAreaTitle, inf::kAreaTitleWidth, f.title);
+  PutWord(r + inf::kAreaFlags, f.area_flags);
+  r[inf::kNetworkType] = f.network_type;
+  return record;
 }
 
 }  // namespace corvane

@@ -1,8 +1,9 @@
 // The Blue Wave packet information file BBS_ID.INF: a 1230-byte header, then 80-byte area
-// records to the end of the file. Only the fields the conversions read are named here, and
-// the area records are decoded here once for all of them.
+// records to the end of the file. The area records are decoded here once for every reader,
+// and the header and area records built here for every writer.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -22,10 +23,26 @@ inline constexpr std::size_t kLoginName = 76, kAliasName = 119, kUserNameWidth =
 inline constexpr std::size_t kSysopName = 192, kSysopNameWidth = 43;
 inline constexpr std::size_t kBbsName = 235, kBbsNameWidth = 65;
 
+// Header fields only a writer fills.
+inline constexpr std::size_t kReaderFileCount = 5;
+inline constexpr std::size_t kControlFlags = 233;
+inline constexpr std::size_t kHeaderLength = 976, kAreaInfoLength = 978;
+inline constexpr std::size_t kMixRecordLength = 980, kFtiRecordLength = 982;
+inline constexpr std::size_t kUsesUplFile = 984, kFromToLength = 985, kSubjectLength = 986;
+inline constexpr std::size_t kPacketId = 987, kPacketIdWidth = 9;
+inline constexpr std::uint16_t kNoOfflineConfig = 0x0001, kNoFileRequests = 0x0002;
+
 // Area record fields.
 inline constexpr std::size_t kAreaNumber = 0, kAreaNumberWidth = 6;
 inline constexpr std::size_t kEchoTag = 6, kEchoTagWidth = 21;
 inline constexpr std::size_t kAreaTitle = 27, kAreaTitleWidth = 50;
+inline constexpr std::size_t kAreaFlags = 77, kNetworkType = 79;
+
+// area_flags bits.
+inline constexpr std::uint16_t kScanning = 0x0001, kAliasName = 0x0002, kAnyName = 0x0004;
+inline constexpr std::uint16_t kEcho = 0x0008, kNetmail = 0x0010, kPost = 0x0020;
+inline constexpr std::uint16_t kNoPrivate = 0x0040, kNoPublic = 0x0080;
+inline constexpr std::uint16_t kPersonal = 0x1000, kToAll = 0x2000;
 
 }  // namespace corvane::inf
 
@@ -47,5 +64,25 @@ std::optional<std::string> EchoTagOf(const std::vector<InfArea>& areas, std::uin
 // The conference of the first area whose echo tag equals tag, compared without regard to case.
 std::optional<std::uint16_t> ConferenceOfEchoTag(const std::vector<InfArea>& areas,
                                                  std::string_view tag);
+
+// The header fields a writer sets; every other byte is 0. The texts go in as PutFieldText
+// puts them, so the caller cuts a text that must keep its NUL. Record lengths of 0 say
+// nothing (readers then take the original sizes).
+struct InfHeaderFields {
+  std::uint8_t version = 3;
+  std::vector<std::string> reader_files;  // up to five names
+  std::string login_name, alias_name, sysop_name, bbs_name, packet_id;
+  std::uint16_t control_flags = 0;
+  std::uint16_t header_length = 0, area_info_length = 0, mix_length = 0, fti_length = 0;
+  std::uint8_t uses_upl_file = 0, from_to_length = 0, subject_length = 0;
+};
+std::vector<std::uint8_t> BuildInfHeader(const InfHeaderFields& fields);
+
+struct InfAreaFields {
+  std::string_view area_number, echo_tag, title;
+  std::uint16_t area_flags = 0;
+  std::uint8_t network_type = 0;
+};
+std::array<std::uint8_t, inf::kAreaRecordSize> BuildInfAreaRecord(const InfAreaFields& fields);
 
 }  // namespace corvane

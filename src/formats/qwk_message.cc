@@ -31,6 +31,49 @@ std::uint16_t QwkHeader::Word(std::size_t offset) const { return GetWord(bytes.d
 
 std::int32_t QwkHeader::Blocks() const { return DigitsToLong(Text(qwk::kBlocks, qwk::kBlocksWidth)); }
 
+namespace {
+
+std::string TrimmedText(const QwkHeader& header, std::size_t offset, std::size_t width) {
+  std::string text = header.Text(offset, width);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
+  return text;
+}
+
+// The digits of a blank-padded decimal field; -1 when anything else is in it or it is empty.
+std::int64_t StrictDigits(std::string_view field) {
+  std::int64_t value = 0;
+  bool any = false;
+  for (char c : field) {
+    if (c == ' ' || c == '\0') continue;
+    if (c < '0' || c > '9' || value > 0xFFFFFFFFll) return -1;
+    value = value * 10 + (c - '0');
+    any = true;
+  }
+  return any ? value : -1;
+}
+
+std::uint32_t NumberOf(std::string_view field) {
+  const std::int64_t value = StrictDigits(field);
+  return value < 0 || value > 0xFFFFFFFFll ? 0 : static_cast<std::uint32_t>(value);
+}
+
+}  // namespace
+
+QwkMessageFields ParseQwkHeader(const QwkHeader& header) {
+  QwkMessageFields f;
+  f.status = header.bytes[qwk::kStatus];
+  f.number = NumberOf(header.Text(qwk::kNumber, qwk::kNumberWidth));
+  f.date = header.Text(qwk::kDate, qwk::kDateWidth);
+  f.time = header.Text(qwk::kTime, qwk::kTimeWidth);
+  f.to = TrimmedText(header, qwk::kTo, qwk::kNameWidth);
+  f.from = TrimmedText(header, qwk::kFrom, qwk::kNameWidth);
+  f.subject = TrimmedText(header, qwk::kSubject, qwk::kNameWidth);
+  f.reference = NumberOf(header.Text(qwk::kReference, qwk::kReferenceWidth));
+  f.blocks = StrictDigits(header.Text(qwk::kBlocks, qwk::kBlocksWidth));
+  f.conference = header.Word(qwk::kConference);
+  return f;
+}
+
 QwkBlock MessagesPacketBlock() {
   constexpr std::string_view kProducer = "Produced by Qmail compatible Corvane";
   constexpr std::string_view kNotice = " 1.30 - a Blue Wave mail packet converted to QWK";

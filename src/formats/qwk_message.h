@@ -48,6 +48,27 @@ struct QwkHeader {
 };
 static_assert(sizeof(QwkBlock) == kQwkBlockSize);
 
+// The fields of a message header as a reader takes them. Texts lose their trailing blanks
+// (and NULs, which some doors pad with); numbers are the decimal digits of their fields.
+struct QwkMessageFields {
+  std::uint8_t status = ' ';
+  std::uint32_t number = 0;
+  std::string date;  // MM-DD-YY as written
+  std::string time;  // HH:MM as written
+  std::string to, from, subject;
+  std::uint32_t reference = 0;
+  // The blocks field, header included: -1 when it holds anything but blanks and digits.
+  std::int64_t blocks = -1;
+  std::uint16_t conference = 0;
+};
+QwkMessageFields ParseQwkHeader(const QwkHeader& header);
+
+// Status bytes: ' ' public unread, '-' public read, '+' private unread, '*' private read;
+// 'V' a vote or poll, which has a form only in the board's own software.
+inline bool QwkStatusIsPrivate(std::uint8_t status) { return status == '*' || status == '+'; }
+inline bool QwkStatusIsRead(std::uint8_t status) { return status == '*' || status == '-'; }
+inline constexpr std::uint8_t kQwkVoteStatus = 'V';
+
 // The packet block of MESSAGES.DAT: the producer text and a notice, blanks to 128 bytes.
 QwkBlock MessagesPacketBlock();
 // The packet block of a reply packet: BBS_ID, then blanks to 128 bytes.

@@ -1,0 +1,69 @@
+#include "qwk2bw/qwk_packet_walk.h"
+
+#include "support/text.h"
+
+namespace corvane {
+
+bool LooksLikeQwkHeader(const QwkHeader& header, std::int64_t offset, std::int64_t file_size) {
+  const std::uint8_t status = header.bytes[qwk::kStatus];
+  if (status < 0x20 || status > 0x7E) return false;
+  for (std::size_t k = 0; k < qwk::kDateWidth; ++k) {
+    const std::uint8_t c = header.bytes[qwk::kDate + k];
+    const bool separator = k == 2 || k == 5;
+    if (separator ? (c != '-' && c != '/') : (c < '0' || c > '9')) return false;
+  }
+  const std::int64_t blocks = ParseQwkHeader(header).blocks;
+  return blocks >= 1 && offset + blocks * static_cast<std::int64_t>(kQwkBlockSize) <= file_size;
+}
+
+WalkCounts WalkQwkMessages(ReadAheadFile& file, std::int64_t file_size,
+                           const std::set<std::uint16_t>& conferences,
+                           const std::function<void(const WalkedMessage&)>& visit,
+                           const std::function<void(const std::string&)>& report) {
+  constexpr auto kBlock = static_cast<std::int64_t>(kQwkBlockSize);
+  WalkCounts counts;
+  WalkedMessage message;
+  bool finding_header = false;  // after damage, until a block reads as a header
+  auto block_number = [](std::int64_t offset) { return GroupedNumber(offset / kBlock + 1); };
+  for (std::int64_t offset = kBlock; offset + kBlock <= file_size;) {
+    file.Seek(offset);
+    if (file.Read(message.header.bytes.data(), kQwkBlockSize) < kQwkBlockSize) break;
+    message.offset = offset;
+    message.fields = ParseQwkHeader(message.header);
+    const std::int64_t blocks = message.fields.blocks;
+    if (finding_header && !LooksLikeQwkHeader(message.header, offset, file_size)) {
+      offset += kBlock;
+      continue;
+    }
+    const bool past_end = blocks >= 1 && offset + blocks * kBlock > file_size;
+    if (blocks < 1 || past_end || blocks - 1 > kMaxMessageTextBlocks) {
+      ++counts.damaged;
+      report("Message header at block " + block_number(offset) + " is damaged (block count " +
+             (blocks < 0 ? std::string("unreadable") : NumberToText(blocks)) +
+             (past_end ? ", past the end of MESSAGES.DAT" : "") +
+             (blocks - 1 > kMaxMessageTextBlocks && !past_end ? ", too long a text" : "") +
+             "); passed over");
+      finding_header = true;
+      offset += kBlock;
+      continue;
+    }
+    finding_header = false;
+    const std::int64_t next = offset + blocks * kBlock;
+    if (message.fields.status == kQwkVoteStatus) {
+      ++counts.votes;
+      report("Vote or poll at block " + block_number(offset) +
+             " passed over: a Blue Wave packet has no form for it");
+    } else if (!conferences.count(message.fields.conference)) {
+      ++counts.damaged;
+      report("Message at block " + block_number(offset) + " is in conference " +
+             NumberToText(message.fields.conference) + ", which CONTROL.DAT does not list; passed over");
+    } else {
+      ++counts.messages;
+      visit(message);
+    }
+    offset = next;
+  }
+  return counts;
+}
+
+}  // namespace corvane
