@@ -71,7 +71,7 @@ std::optional<DetectedPacket> DetectPacketKind(const std::vector<std::string>& n
     std::string members;
     for (std::string_view extension : mode.packet.members)
       if (!extension.empty()) (members += members.empty() ? "." : "/.") += extension;
-    (known += known.empty() ? "" : ", ") += members;
+    if (!members.empty()) (known += known.empty() ? "" : ", ") += members;
   }
 
   if (names.empty())

@@ -38,12 +38,6 @@ inline constexpr std::size_t kEchoTag = 6, kEchoTagWidth = 21;
 inline constexpr std::size_t kAreaTitle = 27, kAreaTitleWidth = 50;
 inline constexpr std::size_t kAreaFlags = 77, kNetworkType = 79;
 
-// area_flags bits.
-inline constexpr std::uint16_t kScanning = 0x0001, kAliasName = 0x0002, kAnyName = 0x0004;
-inline constexpr std::uint16_t kEcho = 0x0008, kNetmail = 0x0010, kPost = 0x0020;
-inline constexpr std::uint16_t kNoPrivate = 0x0040, kNoPublic = 0x0080;
-inline constexpr std::uint16_t kPersonal = 0x1000, kToAll = 0x2000;
-
 }  // namespace corvane::inf
 
 namespace corvane {

@@ -4,6 +4,7 @@
 
 #include "bw2qwk/convert_blue_wave_to_qwk.h"
 #include "bw2rep/run_blue_wave_to_rep.h"
+#include "qwk2bw/convert_qwk_to_blue_wave.h"
 #include "rep2bw/run_rep_to_blue_wave.h"
 
 namespace corvane {
@@ -34,6 +35,18 @@ std::span<const Mode> Modes() {
        .entry = RunRepToBlueWave,
        .packet = {PacketKind::kQwkReplies, "a QWK reply packet", {"MSG"}, ".NEW", "reply",
                   "replies"}},
+      {.name = "QWK-BW",
+       .takes = "MESSAGES.DAT, CONTROL.DAT (HEADERS.DAT, TOREADER.EXT)",
+       .writes = "BBS_ID.INF/.MIX/.FTI/.DAT",
+       .example = "QWK -> Bluewave",
+       .listed = 4,
+       .entry = RunQwkToBlueWave,
+       // Its archive is known by MESSAGES.DAT, whose base name is no packet id: the id comes
+       // from CONTROL.DAT or the archive's name.
+       .packet = {PacketKind::kQwkMail, "a QWK mail packet", {"", ""}, "", "message",
+                  "messages"},
+       .writes_inf = true,
+       .in_usage_text = false},
   };
   return kModes;
 }

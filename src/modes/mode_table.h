@@ -18,6 +18,7 @@ enum class PacketKind {
   kBlueWaveMail,     // BBSID.INF/.MIX/.FTI/.DAT -> QWK mail BBSID.QWK
   kBlueWaveReplies,  // BBSID.UPI and/or .UPL with texts -> QWK replies BBSID.REP
   kQwkReplies,       // BBSID.MSG -> Blue Wave replies BBSID.NEW
+  kQwkMail,          // MESSAGES.DAT/CONTROL.DAT -> Blue Wave mail BBSID.<day><n>
 };
 
 // Every failure ends the run; a normal return is a success.
@@ -42,6 +43,11 @@ struct Mode {
   int listed;                // its place in the usage text and --help, which keep their old order
   ModeEntry entry;
   PacketForm packet;
+  // The mode writes BBS_ID.INF itself, so a run needs no copy of an earlier one.
+  bool writes_inf = false;
+  // Named in the usage text, whose bytes stay those of the first three modes; --help and
+  // the man page name every mode.
+  bool in_usage_text = true;
 };
 
 // The real modes, in the order of the selection table ("/BW-QWK/BW-REP/REP-BW"), which is

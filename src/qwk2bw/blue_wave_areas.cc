@@ -19,11 +19,11 @@ BlueWaveAreaKind AreaKindOf(const ToReaderExt* toreader, std::uint16_t conferenc
       if (area.conference != conference) continue;
       BlueWaveAreaKind kind = BlueWaveAreaKindOf(area.flags);
       // The letters say nothing of scanning: every area of a packet is one the user scans.
-      kind.area_flags |= inf::kScanning;
+      kind.area_flags |= area_flags::kScanning;
       return kind;
     }
   }
-  return {static_cast<std::uint16_t>(inf::kScanning | inf::kPost), 0};
+  return {static_cast<std::uint16_t>(area_flags::kScanning | area_flags::kPost), 0};
 }
 
 std::vector<std::uint8_t> BuildBlueWaveInf(const ControlDat& control, const ToReaderExt* toreader,

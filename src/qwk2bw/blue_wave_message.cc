@@ -103,6 +103,21 @@ BlueWaveMessage MakeBlueWaveMessage(const QwkMessageFields& header, std::string_
   // merely starts with "To: Bob" keeps that line.
   std::vector<std::string_view> at_kludges;
   std::size_t first = 0;
+  // The long-subject line of older doors (BW-QWK writes it too): 0xFF, "@SUBJECT:", the
+  // whole subject.
+  constexpr std::string_view kLongSubject = "\xFF@SUBJECT:";
+  if (!lines.empty() && lines[0].size() > kLongSubject.size() &&
+      EqualIgnoringCase(lines[0].substr(0, kLongSubject.size()), kLongSubject)) {
+    std::string_view value = lines[0].substr(kLongSubject.size());
+    // Padded with blanks to 60 characters, then a flag letter.
+    if (value.size() > 60 && value.back() == 'N') value.remove_suffix(1);
+    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+    while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+    if (ContinuesField(value, header.subject)) {
+      subject = value;
+      first = 1;
+    }
+  }
   while (first < lines.size() && IsAtKludge(lines[first])) at_kludges.push_back(lines[first++]);
   if (first < lines.size()) {
     const std::size_t rest_offset = line_starts[first];

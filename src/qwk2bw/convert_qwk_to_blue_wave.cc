@@ -80,7 +80,7 @@ class QwkToBlueWave {
       : rt_(rt), locations_(locations), outputs_(rt), messages_(rt, kReadBlockBytes),
         headers_(rt), inf_(rt), mix_(rt), fti_(rt), dat_(rt) {}
 
-  void Run() {
+  ModeResult Run() {
     ClaimDirectoryOrEnd(rt_, locations_.packet_dir, &lock_);
     RefuseClashingName();
     ReadControlFiles();
@@ -90,7 +90,7 @@ class QwkToBlueWave {
     ConvertMessages();
     WriteAreaIndex();
     PutInPlace();
-    Summarise();
+    return Summary();
   }
 
  private:
@@ -260,9 +260,10 @@ class QwkToBlueWave {
     CopyFile(rt_, OutputPath(".INF"), locations_.inf_copy_path);
   }
 
-  void Summarise() {
-    rt_.converted.items = converted_;
-    rt_.converted.conferences.insert(converted_conferences_.begin(), converted_conferences_.end());
+  ModeResult Summary() {
+    ModeResult result;
+    result.items = converted_;
+    result.conferences = converted_conferences_;
     std::string summary = "QWK-BW: " + GroupedNumber(converted_) + " messages in " +
                           GroupedNumber(static_cast<std::int64_t>(converted_conferences_.size())) +
                           " conferences -> " + DiskName(rt_, locations_.packet_dir) + " (" +
@@ -273,7 +274,8 @@ class QwkToBlueWave {
     if (messages_with_losses_ > 0)
       summary += "; " + GroupedNumber(messages_with_losses_) +
                  " messages with characters code page 437 lacks";
-    rt_.summary = summary;
+    result.summary = std::move(summary);
+    return result;
   }
 
   Runtime& rt_;
@@ -300,8 +302,8 @@ class QwkToBlueWave {
 
 }  // namespace
 
-void ConvertQwkToBlueWave(Runtime& rt, const Locations& locations) {
-  QwkToBlueWave(rt, locations).Run();
+ModeResult RunQwkToBlueWave(Runtime& rt, const Locations& locations) {
+  return QwkToBlueWave(rt, locations).Run();
 }
 
 }  // namespace corvane

@@ -3,10 +3,12 @@
 // .FTI and .DAT beside it, all or nothing. The QWK files stay as they are.
 #pragma once
 
+#include "support/mode_result.h"
 #include "support/runtime.h"
 
 namespace corvane {
 
-void ConvertQwkToBlueWave(Runtime& rt, const Locations& locations);
+// Returns normally only on success; every failure ends the program.
+ModeResult RunQwkToBlueWave(Runtime& rt, const Locations& locations);
 
 }  // namespace corvane

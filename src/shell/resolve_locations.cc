@@ -11,7 +11,8 @@
 
 namespace corvane {
 
-void ResolveLocations(Runtime& rt, std::string_view packet_name, Locations& locations) {
+void ResolveLocations(Runtime& rt, std::string_view packet_name, Locations& locations,
+                      bool inf_required) {
   // The configuration's own directory: beside the program that is the program's directory;
   // for a per-user configuration, a directory the user can write the .INF copy into.
   locations.home_dir = DirOf(locations.cfg_path);
@@ -35,7 +36,7 @@ void ResolveLocations(Runtime& rt, std::string_view packet_name, Locations& loca
   }
   // Every run mode reads the copy (REP-BW takes the user's names from it); without one
   // there is nothing to do. The screen says nothing, but a batch log must show why.
-  if (!dos_exists(rt, locations.inf_copy_path)) {
+  if (inf_required && !dos_exists(rt, locations.inf_copy_path)) {
     EndProgram(kExitFailure, "corvane: no " + locations.bbs_id + ".INF in " +
                                  DiskName(rt, locations.packet_dir) + " or " +
                                  DiskName(rt, locations.home_dir));

@@ -12,6 +12,8 @@ namespace corvane {
 // refreshes HomeDir/BBS_ID.INF from the packet directory when the packet has one. Ends with
 // code 1 when no copy exists afterwards: nothing on the console, and after the screen is
 // back one line on standard error naming both places looked in.
-void ResolveLocations(Runtime& rt, std::string_view packet_name, Locations& locations);
+// Without inf_required (a mode that writes BBS_ID.INF) no copy needs to exist yet.
+void ResolveLocations(Runtime& rt, std::string_view packet_name, Locations& locations,
+                      bool inf_required = true);
 
 }  // namespace corvane

@@ -19,8 +19,8 @@ namespace {
 ProgramEnd RunToEnd(Runtime& rt, ProgramConsole& console, std::span<const std::string> args,
                     std::span<const Mode> modes, ModeResult* result) {
   try {
-    const Locations locations = StartUp(rt, console, args);
-    const Mode* mode = SelectMode(modes, args[2]);
+    const Mode* mode = args.size() >= 3 ? SelectMode(modes, args[2]) : nullptr;
+    const Locations locations = StartUp(rt, console, args, !(mode && mode->writes_inf));
     if (!mode) ShowUsage(rt.console);
     *result = mode->entry(rt, locations);
     return ProgramEnd{kExitSuccess, {}};

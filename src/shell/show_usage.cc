@@ -6,7 +6,8 @@
 namespace corvane {
 
 std::vector<std::string> UsageLines() {
-  const std::vector<const Mode*> modes = ListedModes(Modes());
+  std::vector<const Mode*> modes = ListedModes(Modes());
+  std::erase_if(modes, [](const Mode* mode) { return !mode->in_usage_text; });
   std::string synopsis = "Usage:   CORVANE BBS_ID ";
   for (const Mode* mode : modes) (synopsis += mode == modes.front() ? "" : "|") += mode->name;
   std::vector<std::string> lines = {synopsis, "", "Examples:", ""};

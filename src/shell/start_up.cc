@@ -6,13 +6,14 @@
 
 namespace corvane {
 
-Locations StartUp(Runtime& rt, ProgramConsole& console, std::span<const std::string> args) {
+Locations StartUp(Runtime& rt, ProgramConsole& console, std::span<const std::string> args,
+                  bool inf_required) {
   console.DrawMainScreen();
   if (args.size() < 3) ShowUsage(rt.console);
 
   Locations locations;
   ReadConfiguration(rt, rt.host.ProgramPath(), locations);
-  ResolveLocations(rt, args[1], locations);
+  ResolveLocations(rt, args[1], locations, inf_required);
   return locations;
 }
 

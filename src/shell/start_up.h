@@ -11,6 +11,8 @@ namespace corvane {
 
 // Returns only when the run may go on; every failure ends the program. args[0] is the
 // program name.
-Locations StartUp(Runtime& rt, ProgramConsole& console, std::span<const std::string> args);
+// inf_required: the mode reads BBS_ID.INF, so a run without one ends here.
+Locations StartUp(Runtime& rt, ProgramConsole& console, std::span<const std::string> args,
+                  bool inf_required = true);
 
 }  // namespace corvane

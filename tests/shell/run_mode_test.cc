@@ -58,7 +58,8 @@ TEST_P(ModeSelectionTest, EntersTheConversionWhoseStretchHoldsTheFirstOccurrence
 INSTANTIATE_TEST_SUITE_P(
     ModeTable, ModeSelectionTest,
     ::testing::Values(ModeCase{"BW-QWK", "BW-QWK"}, ModeCase{"BW-REP", "BW-REP"},
-                      ModeCase{"REP-BW", "REP-BW"}, ModeCase{"bw-qwk", "BW-QWK"},
+                      ModeCase{"REP-BW", "REP-BW"}, ModeCase{"QWK-BW", "QWK-BW"},
+                      ModeCase{"qwk-bw", "QWK-BW"}, ModeCase{"bw-qwk", "BW-QWK"},
                       ModeCase{"Rep-Bw", "REP-BW"}, ModeCase{"bw-rep", "BW-REP"},
                       // Pieces select the stretch of their first occurrence.
                       ModeCase{"QWK", "BW-QWK"}, ModeCase{"W", "BW-QWK"},
@@ -76,13 +77,10 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
-// A row added after the others gets the stretch after theirs: pieces that occur earlier
+// The row added after the others gets the stretch after theirs: pieces that occur earlier
 // still select the earlier modes.
 TEST(SelectModeTest, AnAddedRowTakesOnlyWhatOccursFirstInItsStretch) {
-  EXPECT_EQ(SelectionTable(Modes()), "/BW-QWK/BW-REP/REP-BW");
-  std::vector<Mode> modes{Modes().begin(), Modes().end()};
-  modes.push_back(modes.back());
-  modes.back().name = "QWK-BW";
+  const std::span<const Mode> modes = Modes();
   ASSERT_EQ(SelectionTable(modes), "/BW-QWK/BW-REP/REP-BW/QWK-BW");
   for (const auto& [argument, selected] : std::vector<std::pair<const char*, const char*>>{
            {"qwk-bw", "QWK-BW"}, {"K-B", "QWK-BW"}, {"/QWK", "QWK-BW"}, {"QWK", "BW-QWK"},
@@ -118,8 +116,22 @@ TEST_F(RunModeTest, HelpListsEveryModeWithWhatItTakesAndWrites) {
       "  BW-QWK  BBS_ID.INF/.MIX/.FTI/.DAT -> MESSAGES.DAT, CONTROL.DAT, *.NDX\n"
       "  REP-BW  QWK reply packet BBS_ID.MSG -> BBS_ID.UPI, BBS_ID.UPL and the reply texts\n"
       "  BW-REP  BBS_ID.UPI (or .UPL) and the reply texts -> QWK reply packet BBS_ID.MSG\n"
+      "  QWK-BW  MESSAGES.DAT, CONTROL.DAT (HEADERS.DAT, TOREADER.EXT) -> BBS_ID.INF/.MIX/.FTI/.DAT\n"
       "\n";
   EXPECT_EQ(host.standard_output().substr(0, usage.size() + listed.size()), usage + listed);
+}
+
+// QWK-BW writes the .INF, so it alone runs where no BBS_ID.INF exists yet; the others end
+// naming both places looked in.
+TEST_F(RunModeTest, OnlyTheModeThatWritesTheInfRunsWithoutOne) {
+  WriteConfiguration(packets.dir() + "\r\n" + replies.dir() + "\r\n");
+  EXPECT_EQ(Run({"bbs", "QWK-BW"}), 0);
+  EXPECT_EQ(called, std::vector<std::string>{"QWK-BW"});
+  EXPECT_EQ(seen.inf_copy_path, home.file("BBS.INF"));
+  called.clear();
+  EXPECT_EQ(Run({"bbs", "BW-REP"}), 1);
+  EXPECT_TRUE(called.empty());
+  EXPECT_NE(host.standard_error().find("no BBS.INF in"), std::string::npos);
 }
 
 TEST(ModeArgumentTest, IsCutToSevenCharactersThenUpperCased) {
