@@ -1,0 +1,284 @@
+// QWK-BW runs in-process on QWK packets that BW-QWK made from generated Blue Wave packets,
+// damaged or extended by hand where a case needs it.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "bw2qwk/conversion_fixture.h"
+#include "bw2qwk/convert_blue_wave_to_qwk.h"
+#include "formats/blue_wave_mail.h"
+#include "formats/inf_file.h"
+#include "formats/qwk_extended.h"
+#include "qwk2bw/convert_qwk_to_blue_wave.h"
+#include "support/little_endian.h"
+
+namespace corvane::testing {
+namespace {
+
+class QwkToBlueWaveTest : public ConversionTest {
+ public:
+  QwkToBlueWaveTest() { locations.inf_copy_path = home.file("TESTBBS.INF"); }
+  void Delete(const TestDir& in, std::string_view name) { run.rt.host.DeleteFile(in.file(name)); }
+
+ protected:
+  // The QWK packet of a generated Blue Wave packet, in the test's directory.
+  void MakeQwkPacket(std::uint32_t seed = 11, int areas = 4, int messages = 40) {
+    BlueWavePacket packet = SampleBlueWavePacket(seed, areas, messages);
+    packet.bbs_id = "TESTBBS";
+    ASSERT_EQ(Convert(packet), 0);
+    Delete(dir, "TESTBBS.INF");
+    run.console.clear();
+  }
+  int ConvertQwk() {
+    try {
+      result = RunQwkToBlueWave(run.rt, locations);
+      return 0;
+    } catch (const ProgramEnd& end) {
+      trailer = end.trailer;
+      return end.exit_code;
+    }
+  }
+  bool BlueWaveWritten() const {
+    for (const char* extension : {".INF", ".MIX", ".FTI", ".DAT"})
+      if (!dir.Exists(std::string("TESTBBS") + extension)) return false;
+    return true;
+  }
+  bool NothingWritten() const {
+    for (const char* extension : {".INF", ".MIX", ".FTI", ".DAT"})
+      if (dir.Exists(std::string("TESTBBS") + extension)) return false;
+    return true;
+  }
+  std::string Fti() const { return dir.Read("TESTBBS.FTI"); }
+  std::string Field(std::size_t record, std::size_t offset, std::size_t width) const {
+    const std::string fti = Fti();
+    const auto* r = reinterpret_cast<const std::uint8_t*>(fti.data()) + record * fti::kRecordSize;
+    return std::string(FieldText(r + offset, width));
+  }
+  std::uint16_t Word(std::size_t record, std::size_t offset) const {
+    const std::string fti = Fti();
+    return GetWord(reinterpret_cast<const std::uint8_t*>(fti.data()) + record * fti::kRecordSize + offset);
+  }
+  std::string Text(std::size_t record) const {
+    const std::string fti = Fti();
+    const auto* r = reinterpret_cast<const std::uint8_t*>(fti.data()) + record * fti::kRecordSize;
+    return dir.Read("TESTBBS.DAT").substr(GetLong(r + fti::kTextOffset), GetLong(r + fti::kTextLength));
+  }
+  // MESSAGES.DAT with one header byte range replaced.
+  static void PatchMessages(const TestDir& in, std::size_t offset, std::string_view bytes) {
+    std::string messages = in.Read("MESSAGES.DAT");
+    messages.replace(offset, bytes.size(), bytes);
+    in.Write("MESSAGES.DAT", messages);
+  }
+
+  const TestDir& home = run.NewDir();  // where the run keeps its copy of the .INF
+  ModeResult result;
+};
+
+// QWK-BW then BW-QWK gives MESSAGES.DAT back byte for byte: every header field, every
+// text, the long subjects BW-QWK writes as their own line.
+TEST_F(QwkToBlueWaveTest, BlueWaveToQwkOfTheResultGivesTheSameMessages) {
+  MakeQwkPacket(5, 6, 120);
+  const std::string messages = dir.Read("MESSAGES.DAT");
+  ASSERT_EQ(ConvertQwk(), 0) << Output();
+  EXPECT_EQ(result.items, 120);
+  ASSERT_EQ(ConvertOnly(), 0) << Output();
+  EXPECT_EQ(dir.Read("MESSAGES.DAT"), messages);
+}
+
+TEST_F(QwkToBlueWaveTest, TheInfNamesTheBoardTheUserAndOneAreaPerConference) {
+  MakeQwkPacket();
+  dir.Write("TOREADER.EXT", "ALIAS Speedy\r\nAREA 11 pRE\r\nAREA 21 aPN\r\n");
+  ASSERT_EQ(ConvertQwk(), 0) << Output();
+  const std::string inf = dir.Read("TESTBBS.INF");
+  EXPECT_EQ(home.Read("TESTBBS.INF"), inf);
+  ASSERT_EQ(inf.size(), inf::kHeaderSize + 4 * inf::kAreaRecordSize);
+  const auto* h = reinterpret_cast<const std::uint8_t*>(inf.data());
+  EXPECT_EQ(h[0], 3);
+  EXPECT_EQ(FieldText(h + inf::kLoginName, inf::kUserNameWidth), "John Smith");
+  EXPECT_EQ(FieldText(h + inf::kAliasName, inf::kUserNameWidth), "Speedy");
+  EXPECT_EQ(FieldText(h + inf::kSysopName, inf::kSysopNameWidth), "Jane Roe");
+  EXPECT_EQ(FieldText(h + inf::kBbsName, inf::kBbsNameWidth), "The Test Board");
+  EXPECT_EQ(GetWord(h + inf::kControlFlags), 3);
+  EXPECT_EQ(GetWord(h + inf::kHeaderLength), 1230);
+  EXPECT_EQ(GetWord(h + inf::kAreaInfoLength), 80);
+  EXPECT_EQ(GetWord(h + inf::kMixRecordLength), 14);
+  EXPECT_EQ(GetWord(h + inf::kFtiRecordLength), 186);
+  EXPECT_EQ(h[inf::kUsesUplFile], 1);
+  EXPECT_EQ(h[inf::kFromToLength], 35);
+  EXPECT_EQ(h[inf::kSubjectLength], 71);
+  EXPECT_EQ(FieldText(h + inf::kPacketId, inf::kPacketIdWidth), "TESTBBS");
+  struct Area {
+    const char* number;
+    std::uint16_t flags;
+    std::uint8_t network_type;
+  } expected[] = {{"0", area_flags::kScanning | area_flags::kPost, 0},
+                  // Read-only: no kPost.
+                  {"11", area_flags::kScanning | area_flags::kPersonal | area_flags::kEcho, 0},
+                  {"21", area_flags::kScanning | area_flags::kPost | area_flags::kNoPublic |
+                             area_flags::kEcho | area_flags::kNetmail, 0},
+                  {"31", area_flags::kScanning | area_flags::kPost, 0}};
+  for (std::size_t k = 0; k < std::size(expected); ++k) {
+    SCOPED_TRACE(k);
+    const auto* a = h + inf::kHeaderSize + k * inf::kAreaRecordSize;
+    EXPECT_EQ(FieldText(a + inf::kAreaNumber, inf::kAreaNumberWidth), expected[k].number);
+    EXPECT_EQ(FieldText(a + inf::kEchoTag, inf::kEchoTagWidth), expected[k].number);
+    EXPECT_EQ(GetWord(a + inf::kAreaFlags), expected[k].flags);
+    EXPECT_EQ(a[inf::kNetworkType], expected[k].network_type);
+  }
+}
+
+// The .MIX has a record for each area with messages, in .INF order, pointing at records
+// of that conference only, even when MESSAGES.DAT mixes the conferences.
+TEST_F(QwkToBlueWaveTest, EachAreaGetsItsOwnRecordsWhateverTheOrderOfMessagesDat) {
+  MakeQwkPacket(3, 3, 6);
+  // Swap the first message of conference 0 and the last of conference 11, both one block
+  // of text long after BW-QWK, by moving whole messages.
+  std::vector<QwkMessageRead> read = Messages();
+  ASSERT_EQ(read.size(), 6u);
+  std::string messages = dir.Read("MESSAGES.DAT").substr(0, kQwkBlockSize);
+  for (std::size_t k : {5, 1, 2, 3, 4, 0})
+    messages += std::string(reinterpret_cast<const char*>(read[k].header.bytes.data()), kQwkBlockSize) +
+                read[k].text;
+  dir.Write("MESSAGES.DAT", messages);
+  ASSERT_EQ(ConvertQwk(), 0) << Output();
+  const std::string mix = dir.Read("TESTBBS.MIX");
+  ASSERT_EQ(mix.size(), 2 * mix::kRecordSize);
+  std::uint32_t expected_offset = 0;
+  std::size_t record = 0;
+  for (std::size_t area = 0; area < 2; ++area) {
+    const auto* m = reinterpret_cast<const std::uint8_t*>(mix.data()) + area * mix::kRecordSize;
+    EXPECT_EQ(GetLong(m + mix::kHeaderOffset), expected_offset);
+    const std::uint16_t count = GetWord(m + mix::kMessageCount);
+    EXPECT_EQ(count, 3);
+    for (std::uint16_t k = 0; k < count; ++k, ++record) {
+      const std::uint16_t conference = static_cast<std::uint16_t>(
+          std::stoi(std::string(FieldText(m + mix::kAreaNumber, mix::kAreaNumberWidth))));
+      // Which message of MESSAGES.DAT this record came from: its subject says.
+      bool found = false;
+      for (const QwkMessageRead& message : read)
+        if (message.header.Word(qwk::kConference) == conference &&
+            Field(record, fti::kSubject, 25) == ParseQwkHeader(message.header).subject.substr(0, 25))
+          found = true;
+      EXPECT_TRUE(found) << record;
+    }
+    expected_offset += count * fti::kRecordSize;
+  }
+}
+
+TEST_F(QwkToBlueWaveTest, HeadersDatAndQwkeLinesGiveTheWholeFields) {
+  MakeQwkPacket(3, 2, 2);
+  std::vector<QwkMessageRead> read = Messages();
+  ASSERT_EQ(read.size(), 2u);
+  // Message 1 through HEADERS.DAT, message 2 through QWKE lines at the top of its text.
+  std::string headers;
+  AppendHeadersSectionStart(headers, 128);
+  AppendHeadersField(headers, "Utf8", "false");
+  AppendHeadersField(headers, "WhenWritten", "20260315142207+0100 103c");
+  AppendHeadersField(headers, "Sender", "Bartholomew Fitzgerald-Hopkins");
+  AppendHeadersField(headers, "SenderNetAddr", "2:250/10.3");
+  AppendHeadersField(headers, "To", "Johnathan Q. Verylongname-Smithers");
+  AppendHeadersField(headers, "Subject", "Netmail subject that runs well beyond twenty-five chars");
+  AppendHeadersField(headers, "X-FTN-MSGID", "2:250/10.3 5e6f7a8b");
+  AppendHeadersField(headers, "X-FTN-Kludge", "TZUTC: 0100");
+  AppendHeadersField(headers, "X-FTN-SEEN-BY", "250/10 20");
+  AppendHeadersSectionEnd(headers);
+  // A section for an offset where no header starts is passed over.
+  AppendHeadersSectionStart(headers, 128 + 64);
+  AppendHeadersField(headers, "Sender", "Nobody");
+  AppendHeadersSectionEnd(headers);
+  dir.Write("HEADERS.DAT", headers);
+
+  const std::size_t second = (read[1].block - 1) * kQwkBlockSize;
+  QwkHeader header = read[1].header;
+  header.SetText(qwk::kTo, qwk::kNameWidth, "Johnathan Q. Verylongname");
+  std::string text = "To: Johnathan Q. Verylongname-Smithers\xE3\xE3" + read[1].text;
+  text.resize((text.size() + kQwkBlockSize - 1) / kQwkBlockSize * kQwkBlockSize, ' ');
+  header.SetText(qwk::kBlocks, qwk::kBlocksWidth, std::to_string(text.size() / kQwkBlockSize + 1));
+  std::string messages = dir.Read("MESSAGES.DAT").substr(0, second);
+  messages += std::string(reinterpret_cast<const char*>(header.bytes.data()), kQwkBlockSize) + text;
+  dir.Write("MESSAGES.DAT", messages);
+
+  ASSERT_EQ(ConvertQwk(), 0) << Output();
+  EXPECT_EQ(Field(0, fti::kFromName, fti::kFromNameWidth), "Bartholomew Fitzgerald-Hopkins");
+  EXPECT_EQ(Field(0, fti::kToName, fti::kToNameWidth), "Johnathan Q. Verylongname-Smithers");
+  EXPECT_EQ(Field(0, fti::kSubject, fti::kSubjectWidth),
+            "Netmail subject that runs well beyond twenty-five chars");
+  EXPECT_EQ(Field(0, fti::kDate, fti::kDateWidth).substr(17), "07");
+  EXPECT_EQ(Word(0, fti::kOrigin), 2);
+  EXPECT_EQ(Word(0, fti::kOrigin + 2), 250);
+  EXPECT_EQ(Word(0, fti::kOrigin + 4), 10);
+  const std::string first_text = Text(0);
+  EXPECT_EQ(first_text.substr(0, 42), " \x01MSGID: 2:250/10.3 5e6f7a8b\r\x01TZUTC: 0100\r");
+  EXPECT_TRUE(first_text.ends_with("\rSEEN-BY: 250/10 20\r")) << first_text;
+  EXPECT_EQ(Field(1, fti::kToName, fti::kToNameWidth), "Johnathan Q. Verylongname-Smithers");
+  EXPECT_EQ(Text(1).substr(0, 40), " " + std::string(read[1].lines[0]).substr(0, 39));
+}
+
+TEST_F(QwkToBlueWaveTest, DamagedPacketsAreReportedAndNothingIsWrittenOnFailure) {
+  struct Case {
+    const char* name;
+    std::function<void(QwkToBlueWaveTest&, const TestDir&)> damage;
+    int exit_code;
+    const char* line;       // in the listing or the failure message
+    std::int64_t converted;  // of the 12 messages, on success
+  } cases[] = {
+      {"CutMessagesDat",
+       [](auto&, const TestDir& d) {
+         std::string m = d.Read("MESSAGES.DAT");
+         d.Write("MESSAGES.DAT", m.substr(0, m.size() - 100));
+       },
+       0, "past the end of MESSAGES.DAT); passed over", 11},
+      {"BlockCountZero", [](auto&, const TestDir& d) { PatchMessages(d, 128 + qwk::kBlocks, "0     "); }, 0,
+       "block count 0); passed over", 11},
+      {"BlockCountHuge", [](auto&, const TestDir& d) { PatchMessages(d, 128 + qwk::kBlocks, "999999"); }, 0,
+       "past the end of MESSAGES.DAT); passed over", 11},
+      {"BlockCountNoNumber", [](auto&, const TestDir& d) { PatchMessages(d, 128 + qwk::kBlocks, "12ab  "); }, 0,
+       "block count unreadable); passed over", 11},
+      {"ConferenceNotListed", [](auto&, const TestDir& d) { PatchMessages(d, 128 + qwk::kConference, "\x07\x07"); },
+       0, "conference 1799, which CONTROL.DAT does not list", 11},
+      {"Vote", [](auto&, const TestDir& d) { PatchMessages(d, 128, "V"); }, 0, "Vote or poll at block 2", 11},
+      {"ControlDatShort",
+       [](auto&, const TestDir& d) {
+         std::string c = d.Read("CONTROL.DAT");
+         d.Write("CONTROL.DAT", c.substr(0, c.find("\r\n11\r\n")));
+       },
+       1, "CONTROL.DAT claims 4 conferences but lists 1", 0},
+      {"HundredThousandConferences",
+       [](auto&, const TestDir& d) {
+         std::string c = d.Read("CONTROL.DAT");
+         const std::size_t line11 = c.find("\r\n3\r\n0\r\n");
+         d.Write("CONTROL.DAT", c.replace(line11, 5, "\r\n99999\r\n"));
+       },
+       1, "CONTROL.DAT line 11 (the conference count less one) is \"99999\"", 0},
+      {"NoControlDat", [](auto& t, const TestDir& d) { t.Delete(d, "CONTROL.DAT"); }, 1, "CONTROL.DAT open error!", 0},
+      {"NoMessagesDat", [](auto& t, const TestDir& d) { t.Delete(d, "MESSAGES.DAT"); }, 1, "MESSAGES.DAT open error!", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TestDir& case_dir = run.NewDir();
+    locations.packet_dir = case_dir.dir();
+    BlueWavePacket packet = SampleBlueWavePacket(7, 4, 12);
+    packet.bbs_id = "TESTBBS";
+    locations.bbs_id = "TESTBBS";
+    WriteBlueWavePacket(packet, case_dir);
+    ASSERT_EQ(ConvertOnly(), 0);
+    Delete(case_dir, "TESTBBS.INF");
+    run.console.clear();
+    c.damage(*this, case_dir);
+    const int exit_code = ConvertQwk();
+    EXPECT_EQ(exit_code, c.exit_code) << Output();
+    EXPECT_NE(Output().find(c.line), std::string::npos) << Output();
+    if (exit_code == 0) {
+      EXPECT_EQ(result.items, c.converted);
+      EXPECT_EQ(case_dir.Read("TESTBBS.FTI").size(), c.converted * fti::kRecordSize);
+    } else {
+      for (const char* extension : {".INF", ".MIX", ".FTI", ".DAT"})
+        EXPECT_FALSE(case_dir.Exists(std::string("TESTBBS") + extension)) << extension;
+    }
+    EXPECT_TRUE(case_dir.Exists("MESSAGES.DAT") || std::string(c.name) == "NoMessagesDat");
+  }
+}
+
+}  // namespace
+}  // namespace corvane::testing
