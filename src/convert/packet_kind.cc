@@ -74,10 +74,11 @@ std::optional<DetectedPacket> DetectPacketKind(const std::vector<std::string>& n
     if (!members.empty()) (known += known.empty() ? "" : ", ") += members;
   }
 
+  // A QWK mail packet names no board in its file names; the caller takes the id from the
+  // archive's name.
+  if (bases.count("DAT") && bases["DAT"].count("MESSAGES")) return DetectedPacket{PacketKind::kQwkMail, ""};
   if (names.empty())
     *why = "the archive holds no files";
-  else if (bases.count("DAT") && bases["DAT"].count("MESSAGES"))
-    *why = "a QWK mail packet (MESSAGES.DAT), which is read by a QWK reader as it is: " + Listed(names);
   else
     *why = "no Blue Wave or QWK packet files (" + known + ") among " + Listed(names);
   return std::nullopt;

@@ -18,6 +18,7 @@
 #include "host/file_moves.h"
 #include "host/scratch_directory.h"
 #include "host/signals.h"
+#include "support/calendar.h"
 #include "support/dos_files.h"
 #include "support/program_end.h"
 #include "support/text.h"
@@ -101,6 +102,21 @@ void WriteBlankInf(Host& host, const std::string& path) {
   if (!ok) FailConvert("cannot write " + path);
 }
 
+// BBSID.<day><n>: the two letters of today's weekday (SU to SA) and the lowest digit whose
+// name is free in the output directory, as Blue Wave doors name the day's packets.
+std::string BlueWavePacketName(Host& host, const std::string& output_dir, const std::string& bbs_id) {
+  static constexpr const char* kDays[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
+  const CalendarFields today = host.Now();
+  // 1970-01-01 was a Thursday.
+  const std::int64_t days = DateToUnix({today.year, today.month, today.day, 12, 0, 0}, 0) / 86400;
+  const std::string base = bbs_id + "." + kDays[(days % 7 + 11) % 7];
+  for (char digit = '0'; digit <= '9'; ++digit) {
+    const std::string name = base + digit;
+    if (!host.FindEntry(output_dir + "/" + name)) return name;
+  }
+  FailConvert("every name from " + base + "0 to " + base + "9 is taken in " + output_dir);
+}
+
 struct ConversionEnd {
   int exit_code = kExitSuccess;
   std::string trailer;
@@ -155,8 +171,15 @@ int Convert(Host& host, const ConvertOptions& options, ConvertReport& report) {
   const std::string format = reader->FormatName();
   reader.reset();
   std::string why;
-  const std::optional<DetectedPacket> packet = DetectPacketKind(members.names, &why);
+  std::optional<DetectedPacket> packet = DetectPacketKind(members.names, &why);
   if (!packet) FailConvert(archive + " (" + format + "): " + why);
+  if (packet->kind == PacketKind::kQwkMail) {
+    // MYBBS.QWK is the mail packet of MYBBS.
+    packet->bbs_id = NameOf(archive);
+    UpperCase(packet->bbs_id);
+    if (packet->bbs_id.empty() || packet->bbs_id == "MESSAGES" || packet->bbs_id == "CONTROL")
+      FailConvert(archive + ": a QWK mail packet is named by its board's id (MYBBS.QWK); rename it");
+  }
   report.Line("Found " + DescribePacketKind(packet->kind) + " of " + packet->bbs_id + " in " + archive +
               " (" + format + ", " + FilesText(members.names.size()) + ", " + NumberToText(static_cast<std::int64_t>(members.bytes)) + " bytes)");
 
@@ -166,7 +189,7 @@ int Convert(Host& host, const ConvertOptions& options, ConvertReport& report) {
   locations.home_dir = home_dir + "/";
   locations.bbs_id = packet->bbs_id;
   locations.inf_copy_path = locations.home_dir + packet->bbs_id + ".INF";
-  if (packet->kind != PacketKind::kBlueWaveMail) {
+  if (packet->kind != PacketKind::kBlueWaveMail && packet->kind != PacketKind::kQwkMail) {
     std::optional<std::string> inf = ProvideInf(host, options, packet->bbs_id, locations.inf_copy_path);
     if (inf) {
       report.Line("Using " + *inf);
@@ -206,14 +229,27 @@ int Convert(Host& host, const ConvertOptions& options, ConvertReport& report) {
     // A QWK reader takes a packet holding an .INF for Blue Wave.
     std::erase_if(outputs, [&](const std::string& name) { return Upper(name) == packet->bbs_id + ".INF"; });
   }
+  if (packet->kind == PacketKind::kQwkMail) {
+    // The Blue Wave packet alone: the QWK files it was made from stay behind.
+    std::erase_if(outputs, [&](const std::string& name) {
+      const std::string upper = Upper(name);
+      for (const char* extension : {".INF", ".MIX", ".FTI", ".DAT"})
+        if (upper == packet->bbs_id + extension) return false;
+      return true;
+    });
+  }
   const char* expected = packet->kind == PacketKind::kBlueWaveMail ? "MESSAGES.DAT"
-                         : packet->kind == PacketKind::kQwkReplies ? ".UPI" : ".MSG";
+                         : packet->kind == PacketKind::kQwkReplies ? ".UPI"
+                         : packet->kind == PacketKind::kQwkMail    ? ".FTI"
+                                                                   : ".MSG";
   const std::string expected_name = packet->kind == PacketKind::kBlueWaveMail ? expected : packet->bbs_id + expected;
   if (!FindName(outputs, expected_name))
     FailConvert(archive + ": nothing to convert (no replies); nothing written");
 
   EndOnSignal();
-  const std::string output_name = packet->bbs_id + OutputExtension(packet->kind);
+  const std::string output_name =
+      packet->kind == PacketKind::kQwkMail ? BlueWavePacketName(host, output_dir, packet->bbs_id)
+                                           : packet->bbs_id + OutputExtension(packet->kind);
   const std::string final_path = output_dir == "." ? output_name : output_dir + "/" + output_name;
   const OutputFigures figures{end.result.items,
                               static_cast<std::int64_t>(end.result.conferences.size())};
@@ -223,9 +259,10 @@ int Convert(Host& host, const ConvertOptions& options, ConvertReport& report) {
     report.Line("Kept the earlier " + final_path + " as " + written.earlier_kept_as);
   report.Line("Wrote " + final_path + " (zip, " + FilesText(outputs.size()) + ")");
 
-  if (packet->kind == PacketKind::kBlueWaveMail) {
+  if (packet->kind == PacketKind::kBlueWaveMail || packet->kind == PacketKind::kQwkMail) {
     std::string kept;
-    if (auto inf_name = FindName(members.names, packet->bbs_id + ".INF")) {
+    const std::vector<std::string>& made = packet->kind == PacketKind::kQwkMail ? outputs : members.names;
+    if (auto inf_name = FindName(made, packet->bbs_id + ".INF")) {
       if (auto failure = KeepInf(host, packet_dir + "/" + *inf_name, packet->bbs_id, &kept))
         report.Warn("could not keep " + packet->bbs_id + ".INF for its reply archives: " + *failure);
       else
