@@ -17,13 +17,13 @@ namespace corvane {
 
 // What a HEADERS.DAT section says of a message, as far as a Blue Wave packet can carry it.
 struct MessageExtras {
-  std::optional<std::string> sender, to, subject;
-  std::optional<std::string> when_written;     // YYYYMMDDhhmmss±hhmm ...
-  std::optional<std::string> sender_net_addr;  // z:n/f[.p]
+  std::optional<std::string> sender = {}, to = {}, subject = {};
+  std::optional<std::string> when_written = {};     // YYYYMMDDhhmmss±hhmm ...
+  std::optional<std::string> sender_net_addr = {};  // z:n/f[.p]
   bool utf8 = false;
   // Kludge lines in their order, without the 0x01 (from X-FTN-MSGID ... and X-FTN-Kludge).
-  std::vector<std::string> kludges;
-  std::optional<std::string> seen_by;
+  std::vector<std::string> kludges = {};
+  std::optional<std::string> seen_by = {};
 };
 
 MessageExtras ExtrasOfSection(const HeadersSection& section);

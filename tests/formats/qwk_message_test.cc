@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace corvane {
 namespace {
@@ -34,6 +37,46 @@ TEST(QwkMessageTest, HeaderFields) {
   for (const auto& c : cases) {
     header.SetText(qwk::kBlocks, qwk::kBlocksWidth, c.field);
     EXPECT_EQ(header.Blocks(), c.blocks) << c.field;
+  }
+}
+
+TEST(QwkMessageTest, ParseQwkHeaderTakesFieldsAsAReaderDoes) {
+  QwkHeader header = QwkHeader::Blank();
+  header.bytes[qwk::kStatus] = '*';
+  header.SetText(qwk::kNumber, qwk::kNumberWidth, "  70000");
+  header.SetText(qwk::kDate, qwk::kDateWidth, "03-15-26");
+  header.SetText(qwk::kTime, qwk::kTimeWidth, "14:22");
+  header.SetText(qwk::kTo, qwk::kNameWidth, std::string("Bob\0\0", 5));  // NUL padding goes too
+  header.SetText(qwk::kFrom, qwk::kNameWidth, "Jane Roe  ");
+  header.SetText(qwk::kSubject, qwk::kNameWidth, " Leading blank stays");
+  header.SetText(qwk::kReference, qwk::kReferenceWidth, "17");
+  header.SetText(qwk::kBlocks, qwk::kBlocksWidth, "3");
+  header.SetWord(qwk::kConference, 513);
+  const QwkMessageFields f = ParseQwkHeader(header);
+  EXPECT_EQ(f.status, '*');
+  EXPECT_EQ(f.number, 70000u);
+  EXPECT_EQ(f.date, "03-15-26");
+  EXPECT_EQ(f.time, "14:22");
+  EXPECT_EQ(f.to, "Bob");
+  EXPECT_EQ(f.from, "Jane Roe");
+  EXPECT_EQ(f.subject, " Leading blank stays");
+  EXPECT_EQ(f.reference, 17u);
+  EXPECT_EQ(f.blocks, 3);
+  EXPECT_EQ(f.conference, 513);
+  EXPECT_TRUE(QwkStatusIsPrivate(f.status));
+  EXPECT_TRUE(QwkStatusIsRead(f.status));
+
+  // Unlike Blocks(), a blocks field with anything but digits and blanks is unreadable, so
+  // a damaged header is not taken for one of 12 blocks.
+  for (const auto& [field, blocks] : std::vector<std::pair<std::string, std::int64_t>>{
+           {"12    ", 12}, {"      ", -1}, {" 1 2x ", -1}, {"0     ", 0}, {"999999", 999999}}) {
+    header.SetText(qwk::kBlocks, qwk::kBlocksWidth, field);
+    EXPECT_EQ(ParseQwkHeader(header).blocks, blocks) << field;
+  }
+  for (const auto& [status, is_private, is_read] : std::vector<std::tuple<char, bool, bool>>{
+           {' ', false, false}, {'-', false, true}, {'+', true, false}, {'*', true, true}, {'V', false, false}}) {
+    EXPECT_EQ(QwkStatusIsPrivate(status), is_private) << status;
+    EXPECT_EQ(QwkStatusIsRead(status), is_read) << status;
   }
 }
 

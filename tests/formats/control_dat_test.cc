@@ -1,0 +1,67 @@
+#include "formats/control_dat.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace corvane {
+namespace {
+
+// The ten lines before the conference count, as boards write them.
+std::string Front() {
+  return "The Test Board\r\nSpringfield\r\n555-1234\r\nJane Roe, Sysop\r\n0000,TESTBBS\r\n"
+         "01-05-2027,02:30:00\r\nJOHN SMITH\r\n\r\n0\r\n12\r\n";
+}
+
+TEST(ParseControlDatTest, ReadsTheBoardTheUserTheConferencesAndTheReaderFiles) {
+  std::string why;
+  const auto control = ParseControlDat(
+      Front() + "2\r\n0\r\nMain Board\r\n7\r\n  Netmail  \r\n7\r\nTwice\r\nHELLO\r\nNEWS\r\nBYE\r\n0\r\n",
+      &why);
+  ASSERT_TRUE(control) << why;
+  EXPECT_EQ(control->bbs_name, "The Test Board");
+  EXPECT_EQ(control->sysop_name, "Jane Roe");
+  EXPECT_EQ(control->bbs_id, "TESTBBS");
+  EXPECT_EQ(control->user_name, "JOHN SMITH");
+  // A number listed twice keeps its first name.
+  ASSERT_EQ(control->conferences.size(), 2u);
+  EXPECT_EQ(control->conferences[0].number, 0);
+  EXPECT_EQ(control->conferences[0].name, "Main Board");
+  EXPECT_EQ(control->conferences[1].number, 7);
+  EXPECT_EQ(control->conferences[1].name, "Netmail");
+  EXPECT_EQ(control->reader_files, (std::vector<std::string>{"HELLO", "NEWS", "BYE"}));
+}
+
+TEST(ParseControlDatTest, LoneLineFeedsAndNoConferencesAreTaken) {
+  std::string why;
+  std::string front = Front();
+  std::erase(front, '\r');
+  const auto control = ParseControlDat(front + "-1\n", &why);
+  ASSERT_TRUE(control) << why;
+  EXPECT_TRUE(control->conferences.empty());
+  EXPECT_EQ(control->user_name, "JOHN SMITH");
+}
+
+TEST(ParseControlDatTest, RefusesWhatCannotBeAPacketsControlFile) {
+  struct Case {
+    std::string text;
+    const char* why;
+  } cases[] = {
+      {"one\r\ntwo\r\n", "CONTROL.DAT has 2 lines, fewer than the 11"},
+      {Front() + "many\r\n", "line 11 (the conference count less one) is \"many\""},
+      {Front() + "-2\r\n", "is \"-2\""},
+      {Front() + "99999\r\n0\r\nMain\r\n", "is \"99999\", not a count from -1 to 65,535"},
+      {Front() + "65536\r\n", "is \"65536\""},
+      {Front() + "2\r\n0\r\nMain\r\n1\r\n", "claims 3 conferences but lists 1"},
+      {Front() + "0\r\n70000\r\nBig\r\n", "conference 1 has the number \"70000\""},
+      {Front() + "0\r\nA1\r\nLettered\r\n", "conference 1 has the number \"A1\""},
+  };
+  for (const Case& c : cases) {
+    std::string why;
+    EXPECT_FALSE(ParseControlDat(c.text, &why)) << c.why;
+    EXPECT_NE(why.find(c.why), std::string::npos) << why;
+  }
+}
+
+}  // namespace
+}  // namespace corvane
