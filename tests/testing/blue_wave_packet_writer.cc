@@ -16,11 +16,6 @@ namespace corvane::testing {
 
 namespace {
 
-void PutText(std::uint8_t* field, std::size_t width, const std::string& text) {
-  std::memset(field, 0, width);
-  std::memcpy(field, text.data(), std::min(width, text.size()));
-}
-
 // Where each message's text lies in the .DAT and what the .FTI says of it.
 struct TextPlace {
   std::uint32_t offset;
@@ -46,27 +41,25 @@ std::vector<std::vector<TextPlace>> PlaceTexts(const BlueWavePacket& packet) {
 }  // namespace
 
 std::vector<std::uint8_t> BlueWavePacket::InfBytes() const {
-  std::vector<std::uint8_t> bytes(inf::kHeaderSize, 0);
-  std::uint8_t* h = bytes.data();
-  h[0] = version;
-  for (std::size_t i = 0; i < reader_files.size(); ++i)
-    PutText(h + inf::kReaderFiles + i * inf::kReaderFileWidth, inf::kReaderFileWidth,
-            reader_files[i]);
-  PutText(h + inf::kLoginName, inf::kUserNameWidth, login_name);
-  PutText(h + inf::kAliasName, inf::kUserNameWidth, alias_name);
-  PutText(h + inf::kSysopName, inf::kSysopNameWidth, sysop_name);
-  PutText(h + inf::kBbsName, inf::kBbsNameWidth, bbs_name);
+  InfHeaderFields header;
+  header.version = version;
+  header.reader_files.assign(reader_files.begin(), reader_files.end());
+  header.login_name = login_name;
+  header.alias_name = alias_name;
+  header.sysop_name = sysop_name;
+  header.bbs_name = bbs_name;
+  std::vector<std::uint8_t> bytes = BuildInfHeader(header);
   for (const auto& [offset, patch] : inf_patches)
     std::copy(patch.begin(), patch.end(), bytes.begin() + offset);
   for (const auto& area : areas) {
     if (!area.in_inf) continue;
-    std::uint8_t record[inf::kAreaRecordSize] = {};
-    PutText(record + inf::kAreaNumber, inf::kAreaNumberWidth, area.inf_number.value_or(area.number));
-    PutText(record + inf::kEchoTag, inf::kEchoTagWidth, area.echo_tag);
-    PutText(record + inf::kAreaTitle, inf::kAreaTitleWidth, area.title);
-    PutWord(record + inf::kAreaTitle + inf::kAreaTitleWidth, area.area_flags);
-    record[inf::kAreaRecordSize - 1] = area.network_type;
-    bytes.insert(bytes.end(), record, record + sizeof record);
+    const std::string number = area.inf_number.value_or(area.number);
+    const auto record = BuildInfAreaRecord({.area_number = number,
+                                            .echo_tag = area.echo_tag,
+                                            .title = area.title,
+                                            .area_flags = area.area_flags,
+                                            .network_type = area.network_type});
+    bytes.insert(bytes.end(), record.begin(), record.end());
   }
   return bytes;
 }
@@ -75,16 +68,12 @@ std::vector<std::uint8_t> BlueWavePacket::MixBytes() const {
   std::vector<std::uint8_t> bytes;
   std::uint32_t header_record = 0;
   for (const auto& area : areas) {
-    MixRecord record{};
-    PutText(record.data() + mix::kAreaNumber, mix::kAreaNumberWidth, area.number);
-    PutWord(record.data() + mix::kMessageCount,
-            area.message_count.value_or(static_cast<std::uint16_t>(area.messages.size())));
     std::uint16_t personal = 0;
     for (const auto& message : area.messages)
       if (message.to == login_name || (!alias_name.empty() && message.to == alias_name)) ++personal;
-    PutWord(record.data() + mix::kPersonalCount, personal);
-    PutLong(record.data() + mix::kHeaderOffset,
-            area.header_offset.value_or(header_record * fti::kRecordSize));
+    const MixRecord record = BuildMixRecord(
+        area.number, area.message_count.value_or(static_cast<std::uint16_t>(area.messages.size())),
+        personal, area.header_offset.value_or(header_record * fti::kRecordSize));
     header_record += static_cast<std::uint32_t>(area.messages.size());
     if (area.in_mix) bytes.insert(bytes.end(), record.begin(), record.end());
   }
@@ -98,19 +87,17 @@ std::vector<std::uint8_t> BlueWavePacket::FtiBytes() const {
     std::uint16_t next_number = 1;
     for (std::size_t m = 0; m < areas[a].messages.size(); ++m) {
       const BlueWaveMessage& message = areas[a].messages[m];
-      FtiRecord record{};
-      std::uint8_t* r = record.data();
-      PutText(r + fti::kFromName, fti::kFromNameWidth, message.from);
-      PutText(r + fti::kToName, fti::kToNameWidth, message.to);
-      PutText(r + fti::kSubject, fti::kSubjectWidth, message.subject);
-      PutText(r + fti::kDate, fti::kDateWidth, message.date);
-      std::uint16_t number = message.number != 0 ? message.number : next_number;
+      const std::uint16_t number = message.number != 0 ? message.number : next_number;
       next_number = static_cast<std::uint16_t>(number + 1);
-      PutWord(r + fti::kMessageNumber, number);
-      PutWord(r + fti::kReplyTo, message.reply_to);
-      PutLong(r + fti::kTextOffset, places[a][m].offset);
-      PutLong(r + fti::kTextLength, static_cast<std::uint32_t>(places[a][m].length));
-      PutWord(r + fti::kFlags, message.flags);
+      const FtiRecord record = BuildFtiRecord({.from = message.from,
+                                               .to = message.to,
+                                               .subject = message.subject,
+                                               .date = message.date,
+                                               .number = number,
+                                               .reply_to = message.reply_to,
+                                               .text_offset = places[a][m].offset,
+                                               .text_length = places[a][m].length,
+                                               .flags = message.flags});
       bytes.insert(bytes.end(), record.begin(), record.end());
     }
   }
@@ -121,7 +108,7 @@ std::vector<std::uint8_t> BlueWavePacket::DatBytes() const {
   std::vector<std::uint8_t> bytes;
   for (const auto& area : areas) {
     for (const auto& message : area.messages) {
-      if (message.leading_blank) bytes.push_back(' ');
+      if (message.leading_blank) bytes.push_back(kDatLeadingBlank);
       bytes.insert(bytes.end(), message.text.begin(), message.text.end());
     }
   }

@@ -74,7 +74,6 @@ class MessageMaker {
 
   // Fills record (all but the text position) and returns the text, without its leading blank.
   MessageText Make(AreaState& area, std::uint8_t* record) {
-    std::fill_n(record, fti::kRecordSize, 0);
     MessageText message;
     const std::string from = random_.Percent(4) ? board_.login_name : text_.PersonName();
     std::string to;
@@ -106,19 +105,15 @@ class MessageMaker {
     std::uint16_t flags = 0;
     if (random_.Percent(message.personal ? 20 : 3)) flags |= fti::kPrivateFlag;
 
-    PutField(record, fti::kFromName, fti::kFromNameWidth, from);
-    PutField(record, fti::kToName, fti::kToNameWidth, to);
-    PutField(record, fti::kSubject, fti::kSubjectWidth, subject);
-    PutField(record, fti::kDate, fti::kDateWidth, DateText(area.clock, fido_form));
-    PutWord(record + fti::kMessageNumber, static_cast<std::uint16_t>(number));
-    PutWord(record + fti::kReplyTo, reply_to);
-    PutWord(record + fti::kFlags, flags);
     const std::uint16_t zone = static_cast<std::uint16_t>(random_.Between(1, 4));
     const std::uint16_t net = static_cast<std::uint16_t>(random_.Between(100, 400));
     const std::uint16_t node = static_cast<std::uint16_t>(random_.Between(1, 999));
-    PutWord(record + fti::kOrigin, zone);
-    PutWord(record + fti::kOrigin + 2, net);
-    PutWord(record + fti::kOrigin + 4, node);
+    const std::string date = DateText(area.clock, fido_form);
+    const FtiRecord built = BuildFtiRecord({.from = from, .to = to, .subject = subject, .date = date,
+                                            .number = static_cast<std::uint16_t>(number),
+                                            .reply_to = reply_to, .flags = flags, .zone = zone,
+                                            .net = net, .node = node});
+    std::copy(built.begin(), built.end(), record);
 
     message.bytes = Text(to, reply_to != 0, zone, net, node);
     return message;
@@ -161,11 +156,11 @@ class MessageMaker {
 void WriteMixFile(const std::string& path, const std::vector<AreaState>& areas) {
   std::vector<std::uint8_t> bytes(areas.size() * mix::kRecordSize, 0);
   for (std::size_t i = 0; i < areas.size(); ++i) {
-    std::uint8_t* record = bytes.data() + i * mix::kRecordSize;
-    PutField(record, mix::kAreaNumber, mix::kAreaNumberWidth, areas[i].area.number);
-    PutWord(record + mix::kMessageCount, static_cast<std::uint16_t>(areas[i].messages));
-    PutWord(record + mix::kPersonalCount, static_cast<std::uint16_t>(areas[i].personal));
-    PutLong(record + mix::kHeaderOffset, areas[i].first_record * static_cast<std::uint32_t>(fti::kRecordSize));
+    const MixRecord record = BuildMixRecord(
+        areas[i].area.number, static_cast<std::uint16_t>(areas[i].messages),
+        static_cast<std::uint16_t>(areas[i].personal),
+        areas[i].first_record * static_cast<std::uint32_t>(fti::kRecordSize));
+    std::copy(record.begin(), record.end(), bytes.begin() + static_cast<std::ptrdiff_t>(i * mix::kRecordSize));
   }
   WriteWholeFile(path, bytes);
 }

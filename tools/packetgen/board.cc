@@ -4,6 +4,7 @@
 #include <span>
 #include <string_view>
 
+#include "formats/blue_wave_mail.h"
 #include "formats/inf_file.h"
 #include "formats/qwk_message.h"
 #include "packetgen/random.h"
@@ -34,15 +35,12 @@ constexpr AreaName kAreaNames[] = {
 
 // Flags of a scanned echo area that the user may post in.
 constexpr std::uint16_t kAreaFlags = 0x0001 | 0x0008 | 0x0020;
-constexpr std::size_t kAreaFlagsOffset = 77;
 constexpr std::uint8_t kInfVersion = 2;
 
 }  // namespace
 
 void PutField(std::uint8_t* record, std::size_t offset, std::size_t width, std::string_view text) {
-  const std::size_t n = std::min(width, text.size());
-  std::copy_n(text.begin(), n, record + offset);
-  std::fill_n(record + offset + n, width - n, 0);
+  PutFieldText(record + offset, width, text);
 }
 
 // Areas follow their index alone, so a reply set and a mail packet of one board agree.
@@ -81,26 +79,19 @@ Board MakeBoard(std::uint64_t seed, const std::string& bbs_id, int areas) {
 }
 
 std::vector<std::uint8_t> InfFileBytes(const Board& board) {
-  std::vector<std::uint8_t> bytes(inf::kHeaderSize + inf::kAreaRecordSize * board.areas.size(), 0);
-  std::uint8_t* header = bytes.data();
-  header[0] = kInfVersion;
-  const std::string_view reader_files[] = {"WELCOME", "NEWS", "GOODBYE"};
-  for (std::size_t i = 0; i < 3; ++i) {
-    PutField(header, inf::kReaderFiles + i * inf::kReaderFileWidth, inf::kReaderFileWidth,
-             reader_files[i]);
-  }
-  PutField(header, inf::kLoginName, inf::kUserNameWidth, board.login_name);
-  PutField(header, inf::kAliasName, inf::kUserNameWidth, board.alias_name);
+  InfHeaderFields header;
+  header.version = kInfVersion;
+  header.reader_files = {"WELCOME", "NEWS", "GOODBYE"};
+  header.login_name = board.login_name;
+  header.alias_name = board.alias_name;
   // The sysop field proper is 41 bytes; the two after it are control flags.
-  PutField(header, inf::kSysopName, inf::kSysopNameWidth - 2, board.sysop_name);
-  PutField(header, inf::kBbsName, inf::kBbsNameWidth, board.bbs_name);
-  for (std::size_t i = 0; i < board.areas.size(); ++i) {
-    std::uint8_t* record = header + inf::kHeaderSize + i * inf::kAreaRecordSize;
-    const Area& area = board.areas[i];
-    PutField(record, inf::kAreaNumber, inf::kAreaNumberWidth, area.number);
-    PutField(record, inf::kEchoTag, inf::kEchoTagWidth, area.echo_tag);
-    PutField(record, inf::kAreaTitle, inf::kAreaTitleWidth, area.title);
-    PutWord(record + kAreaFlagsOffset, kAreaFlags);
+  header.sysop_name = board.sysop_name.substr(0, inf::kSysopNameWidth - 2);
+  header.bbs_name = board.bbs_name;
+  std::vector<std::uint8_t> bytes = BuildInfHeader(header);
+  for (const Area& area : board.areas) {
+    const auto record = BuildInfAreaRecord(
+        {.area_number = area.number, .echo_tag = area.echo_tag, .title = area.title, .area_flags = kAreaFlags});
+    bytes.insert(bytes.end(), record.begin(), record.end());
   }
   return bytes;
 }
