@@ -15,6 +15,10 @@ namespace {
 // A configuration line longer than this is not a path on any host; the rest of it is
 // skipped rather than held, and the line is refused.
 constexpr std::size_t kLineKeepLimit = kHostPathLimit + 1024;
+// No more of the file is read: two lines of the length kept, with their line ends. A file
+// that has not ended its second line by then has a line longer than that, which is refused
+// whatever follows, so a huge file is refused after a few KB instead of being read whole.
+constexpr std::size_t kReadLimit = 2 * (kLineKeepLimit + 2);
 
 // Reads a text file byte by byte from its stream (a failing read ends as a run-time failure).
 class ConfigurationText {
@@ -41,12 +45,13 @@ class ConfigurationText {
   }
 
  private:
-  // The next byte, or -1 at the end of the file or after a Ctrl-Z.
+  // The next byte, or -1 at the end of the file, after a Ctrl-Z or at kReadLimit.
   int Peek() {
     if (next_ < 0 && !ended_) {
       unsigned char c = 0;
-      if (file_.Read(&c, 1) == 1 && c != kCtrlZ) next_ = c;
+      if (read_ < kReadLimit && file_.Read(&c, 1) == 1 && c != kCtrlZ) next_ = c;
       else ended_ = true;
+      ++read_;
     }
     return next_;
   }
@@ -60,6 +65,7 @@ class ConfigurationText {
   StreamFile& file_;
   int next_ = -1;  // the byte Peek found, not yet taken
   bool ended_ = false;
+  std::size_t read_ = 0;
 };
 
 void FinishDirectory(Runtime& rt, std::string& directory, bool overlong) {
@@ -107,7 +113,9 @@ void ReadConfiguration(Runtime& rt, std::string_view program_path, Locations& lo
   StreamFile file(rt);
   for (const std::string& place : places) {
     locations.cfg_path = place;
-    if (file.OpenForReading(place) == kDosOk) break;
+    // One window holds all that is ever read.
+    if (file.Open(place, OpenMode(Access::kRead), StreamWindow{.bytes = kReadLimit}) == kDosOk)
+      break;
   }
   if (!file.is_open()) {
     std::string looked_at;

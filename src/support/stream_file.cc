@@ -47,8 +47,8 @@ void StreamFile::Reset(std::string_view name, const StreamWindow& window) {
   write_back_from_ = 0;
 }
 
-int StreamFile::Open(std::string_view name, OpenMode mode) {
-  Reset(name);
+int StreamFile::Open(std::string_view name, OpenMode mode, const StreamWindow& window) {
+  Reset(name, window);
   return File::Open(rt_.host, name_, mode, &file_);
 }
 

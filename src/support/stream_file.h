@@ -47,7 +47,8 @@ class StreamFile {
 
   // Opens an existing regular file, for reading unless mode says otherwise. Returns kDosOk
   // or the host's code (a refusal of an unsafe file among them); no report is written.
-  int Open(std::string_view name, OpenMode mode = OpenMode());
+  int Open(std::string_view name, OpenMode mode = OpenMode(),
+           const StreamWindow& window = StreamWindow());
   // Opens an existing file for reading only: for inputs a run never writes, so a read-only
   // file or a packet on read-only media can still be converted.
   int OpenForReading(std::string_view name) { return Open(name, OpenMode(Access::kRead)); }

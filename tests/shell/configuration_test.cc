@@ -94,6 +94,22 @@ TEST_F(ConfigurationTest, LineLongerThanTheHostTakesIsRefused) {
   EXPECT_TRUE(called.empty());
 }
 
+// A file far larger than two lines (a log, a disk image named by mistake) is refused after a
+// few KB, never read whole.
+TEST_F(ConfigurationTest, AHugeFileIsRefusedAfterAFewKilobytes) {
+  home.Write("BBS.INF", "older copy");
+  for (const std::string& start : {std::string(), packets.dir() + "\r\n"}) {
+    ScreenRecorder screen(events);
+    WriteConfiguration(start + "/" + std::string(4 << 20, 'c'));
+    std::vector<std::string> args{"corvane", "bbs", "BW-QWK"};
+    EXPECT_EQ(RunCorvane(host, args, modes, screen), 1);
+    EXPECT_TRUE(screen.output().starts_with("Path too long (more than 4095 characters): "))
+        << screen.output().substr(0, 100);
+  }
+  EXPECT_LE(host.BytesRead("corvane.CFG"), 2u * 16384u);
+  EXPECT_TRUE(called.empty());
+}
+
 TEST_F(ConfigurationTest, MissingFileIsReportedWithItsPathAndThePrompt) {
   packets.Write("BBS.INF", "info");
   EXPECT_EQ(Run({"bbs", "BW-QWK"}), 1);

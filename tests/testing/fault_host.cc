@@ -186,7 +186,17 @@ int FaultHost::ReadFile(FileHandle handle, void* buffer, std::size_t count,
     *transferred = 0;
     return code;
   }
-  return target().ReadFile(handle, buffer, count, transferred);
+  const int result = target().ReadFile(handle, buffer, count, transferred);
+  if (auto found = handles_.find(handle); found != handles_.end())
+    bytes_read_[found->second.name] += *transferred;
+  return result;
+}
+
+std::uint64_t FaultHost::BytesRead(const std::string& fragment) const {
+  std::uint64_t total = 0;
+  for (const auto& [name, bytes] : bytes_read_)
+    if (name.find(fragment) != std::string::npos) total += bytes;
+  return total;
 }
 
 int FaultHost::WriteFile(FileHandle handle, const void* buffer, std::size_t count,

@@ -70,6 +70,8 @@ class FaultHost : public HostWrapper {
   const std::vector<std::string>& opened() const { return opened_; }    // OpenFile names
   const std::vector<std::string>& created() const { return created_; }  // CreateFile names
   int CountOpens(const std::string& fragment) const;
+  // Bytes ReadFile gave from the files whose names hold fragment, over the whole run.
+  std::uint64_t BytesRead(const std::string& fragment) const;
   int keys_read() const { return keys_read_; }
   const std::string& standard_output() const { return standard_output_; }
   const std::string& standard_error() const { return standard_error_; }
@@ -118,6 +120,7 @@ class FaultHost : public HostWrapper {
     std::string name;
     std::uint64_t written = 0;
   };
+  std::map<std::string, std::uint64_t> bytes_read_;  // by file name
   // The code of the first matching fault that still applies (using one of its times).
   static int Take(std::vector<Fault>& faults, std::string_view name);
   int TakeForHandle(std::vector<Fault>& faults, FileHandle handle);
