@@ -1,9 +1,9 @@
 #include "host/archive_reader.h"
 
+#include "host/archive_library.h"
+
 #include "host/file_moves.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>

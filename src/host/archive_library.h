@@ -1,0 +1,67 @@
+// libarchive, loaded when the archive form first needs it rather than at every start: it
+// brings a dozen libraries (XML, ICU, crypto, every compressor) whose loading costs a classic
+// run more than its own work on a small packet. The reader includes this instead of the
+// library's headers and calls these wrappers by the library's own names; a test checks that
+// the program does not name the library, so a call that bypassed them would show.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+
+struct archive;
+struct archive_entry;
+
+namespace corvane {
+
+// The library's values that the reader uses (checked against its headers where it loads).
+#ifndef ARCHIVE_OK
+inline constexpr int ARCHIVE_EOF = 1;
+inline constexpr int ARCHIVE_OK = 0;
+inline constexpr int ARCHIVE_WARN = -20;
+inline constexpr int ARCHIVE_FAILED = -25;
+inline constexpr int ARCHIVE_FATAL = -30;
+inline constexpr mode_t AE_IFMT = 0170000;
+inline constexpr mode_t AE_IFREG = 0100000;
+inline constexpr mode_t AE_IFLNK = 0120000;
+inline constexpr mode_t AE_IFSOCK = 0140000;
+inline constexpr mode_t AE_IFCHR = 0020000;
+inline constexpr mode_t AE_IFBLK = 0060000;
+inline constexpr mode_t AE_IFDIR = 0040000;
+inline constexpr mode_t AE_IFIFO = 0010000;
+#endif
+using la_ssize_t = ssize_t;
+using la_int64_t = std::int64_t;
+
+// Loads the library once; false when it cannot be had (archive_read_new then gives nullptr
+// and the reason is ArchiveLibraryError()).
+bool ArchiveLibraryLoaded();
+const char* ArchiveLibraryError();
+
+archive* archive_read_new();
+int archive_read_free(archive* a);
+int archive_read_support_filter_all(archive* a);
+int archive_read_support_format_all(archive* a);
+int archive_read_open_filename(archive* a, const char* path, size_t block_size);
+int archive_read_open_fd(archive* a, int fd, size_t block_size);
+int archive_read_next_header(archive* a, archive_entry** entry);
+la_ssize_t archive_read_data(archive* a, void* buffer, size_t size);
+int archive_read_data_skip(archive* a);
+int archive_read_data_block(archive* a, const void** buffer, size_t* size, la_int64_t* offset);
+la_int64_t archive_filter_bytes(archive* a, int filter);
+int archive_filter_count(archive* a);
+int archive_filter_code(archive* a, int filter);
+int archive_format(archive* a);
+const char* archive_format_name(archive* a);
+const char* archive_error_string(archive* a);
+int archive_errno(archive* a);
+
+const char* archive_entry_pathname(archive_entry* entry);
+la_int64_t archive_entry_size(archive_entry* entry);
+int archive_entry_size_is_set(archive_entry* entry);
+const char* archive_entry_hardlink(archive_entry* entry);
+const char* archive_entry_symlink(archive_entry* entry);
+mode_t archive_entry_filetype(archive_entry* entry);
+
+}  // namespace corvane
