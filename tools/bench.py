@@ -8,8 +8,8 @@ the same input bytes, and writes the figures to <build>/bench/results.{txt,json}
 
 The build directory (default build-bench) is configured as an optimised build and built
 first unless --no-build is given. Every timed run gets fresh inputs: the generated packet is
-hard-linked (or copied; reply files are always copied) into a run directory untimed, since
-corvane deletes what it consumed. Wall time comes from around fork and wait, peak memory
+copied into a run directory untimed, since corvane deletes what it consumed (and refuses an
+input that has other names, so a hard link will not do). Wall time comes from around fork and wait, peak memory
 from the child's rusage.
 """
 
@@ -73,13 +73,6 @@ def fresh_dir(path):
     path.mkdir(parents=True)
 
 
-def link_or_copy(source, target):
-    try:
-        os.link(source, target)
-    except OSError:
-        shutil.copyfile(source, target)
-
-
 class RunDir:
     """A program directory: a link to corvane, corvane.CFG naming packet/ and reply/."""
 
@@ -98,11 +91,10 @@ class RunDir:
             fresh_dir(d)
         for f in self.root.glob(BBS_ID + ".INF"):
             f.unlink()
-        for f in packet_files:
-            link_or_copy(f, self.packet / f.name)
-        # Reply inputs are copied: the reply modes refuse a file that has other names.
-        for f in reply_files:
-            shutil.copyfile(f, self.reply / f.name)
+        # Copied, not linked: every mode refuses an input that has other names.
+        for directory, files in ((self.packet, packet_files), (self.reply, reply_files)):
+            for f in files:
+                shutil.copyfile(f, directory / f.name)
         sync()
 
     def argv(self, mode):
@@ -210,10 +202,12 @@ def io_floor(floor_tool, root, prepare, plan, direct):
     temporaries and flushed from a pool of threads, renamed into place, the inputs it deleted
     deleted, the directories flushed. plan holds paths relative to the run directory."""
     prepare()
-    argv = [str(floor_tool)] + (["--direct"] if direct else [])
-    argv += [a for path in plan["reads"] for a in ("--read", str(root / path))]
-    argv += [a for path, size in plan["written"] for a in ("--write", f"{root / path}={size}")]
-    argv += [a for path in plan["deleted"] for a in ("--delete", str(root / path))]
+    lines = [f"read {root / path}" for path in plan["reads"]]
+    lines += [f"write {root / path} {size}" for path, size in plan["written"]]
+    lines += [f"delete {root / path}" for path in plan["deleted"]]
+    plan_file = root.parent / (root.name + ".plan")
+    plan_file.write_text("\n".join(lines) + "\n")
+    argv = [str(floor_tool)] + (["--direct"] if direct else []) + ["--plan", str(plan_file)]
     seconds, _, code = timed(argv, cwd=root, stdout=subprocess.DEVNULL, rss=False)
     if code != 0:
         raise SystemExit(f"the floor ended with {code}")
@@ -221,9 +215,9 @@ def io_floor(floor_tool, root, prepare, plan, direct):
 
 
 def learn_plan(run_dir, mode, prepare, reads):
-    """Runs corvane once, untimed, and returns what it read (reads: the packet files it
-    takes), wrote and deleted, relative to its run directory, for the floor to do the same
-    file work."""
+    """Runs corvane once, untimed, and returns what it read (reads: the files it takes,
+    relative to its run directory), wrote and deleted, for the floor to do the same file
+    work."""
     prepare()
     before = listing(run_dir.root, run_dir.packet, run_dir.reply)
     with open(os.devnull, "wb") as null:
@@ -233,7 +227,7 @@ def learn_plan(run_dir, mode, prepare, reads):
     after = listing(run_dir.root, run_dir.packet, run_dir.reply)
     written, deleted = output_plan(before, after)
     rel = lambda p: p.relative_to(run_dir.root)  # noqa: E731
-    return {"reads": [Path("packet") / p.name for p in reads],
+    return {"reads": list(reads),
             "written": [(rel(p), n) for p, n in written], "deleted": [rel(p) for p in deleted]}
 
 
@@ -345,7 +339,7 @@ def bench_bw_qwk(results, tools, work, label, size, message_size, runs, terminal
 
     # The same file work with nothing converted (the floor, two ways of writing), and the
     # conversion and the floor with no disk to wait for.
-    plan = learn_plan(run_dir, "BW-QWK", prepare, files)
+    plan = learn_plan(run_dir, "BW-QWK", prepare, [Path("packet") / f.name for f in files])
     floor_dir = RunDir(work / "floor", tools["corvane"])
     floor_prepare = lambda: floor_dir.prepare(packet_files=files)  # noqa: E731
     extras = {
@@ -433,16 +427,26 @@ def bench_replies(results, tools, work, replies, runs, beside_writer=False):
                 if not msg.exists() or msg.stat().st_size < 128 * (2 * replies + 1):
                     raise SystemExit("BW-REP wrote no complete .MSG")
 
-        log(f"  {mode} plain and the copies, interleaved x{runs}")
-        plain, plain_rss, copies, synced, cats, loaded = interleaved_rounds(
-            run_dir, mode, prepare, check, main_input, runs, beside_writer, work)
+        # The reply floor: the same files read, written, flushed, renamed and deleted.
+        reads = [Path("packet") / inf.name] + [
+            Path("reply") / f.name for f in (reply_files if mode == "BW-REP" else [main_input])]
+        plan = learn_plan(run_dir, mode, prepare, reads)
+        floor_dir = RunDir(work / "floor", tools["corvane"])
+        floor_prepare = lambda: floor_dir.prepare(  # noqa: E731
+            packet_files=[inf], reply_files=reply_files)
+        extras = {"floor": lambda: io_floor(tools["floor"], floor_dir.root, floor_prepare,
+                                            plan, False)}
+        log(f"  {mode} plain, the reply floor and the copies, shuffled x{runs}")
+        plain, plain_rss, copies, synced, cats, loaded, extras_s = interleaved_rounds(
+            run_dir, mode, prepare, check, main_input, runs, beside_writer, work, extras)
         shutil.rmtree(run_dir.root)
+        shutil.rmtree(floor_dir.root)
         shutil.rmtree(source)
         row = {
             "mode": mode, "label": f"{replies} replies", "replies": replies,
             "input_bytes": input_bytes, "runs": runs, "plain_s": plain, "plain_rss": plain_rss,
             "copy_s": copies, "copy_sync_s": synced, "cat_s": cats, "copy_of": main_input.name,
-            "beside_writer_s": loaded,
+            "beside_writer_s": loaded, "reply_floor_s": extras_s["floor"],
         }
         summarise(row)
         results.append(row)
@@ -528,6 +532,9 @@ def summarise(row):
         row["ms_per_mb"] = 1000 * row["plain_median_s"] / mb
     if "replies" in row:
         row["us_per_reply"] = 1e6 * row["plain_median_s"] / row["replies"]
+    if row.get("reply_floor_s"):
+        row["reply_floor_median_s"] = median(row["reply_floor_s"])
+        row["ratio_to_reply_floor"] = row["plain_median_s"] / row["reply_floor_median_s"]
     if row.get("floor_buffered_s"):
         # The floor is the faster of its two ways of writing, by median.
         row["floor_buffered_median_s"] = median(row["floor_buffered_s"])
@@ -608,13 +615,18 @@ def table(results, cores):
             rss = max(r["peak_rss_mb"] for r in rows) - min(r["peak_rss_mb"] for r in rows)
             lines.append(f"{kind}: time per MB varies {100 * spread:.1f}% across sizes, "
                          f"peak RSS varies {rss:.2f} MB")
-    lines += ["", "replies                 median  per reply  copy    RSS MB  beside a writer"]
+    lines += ["", "replies (floor: the same files read, written, flushed from a thread pool, "
+              "renamed and deleted)",
+              "replies                 median  per reply  floor   x floor copy    RSS MB  "
+              "beside a writer"]
     for r in results:
         if "replies" in r:
             beside = (f"{r['beside_writer_median_s']:7.3f}" if r.get("beside_writer_median_s")
                       else "      -")
+            floor = (f"{r['reply_floor_median_s']:7.3f} {r['ratio_to_reply_floor']:6.2f} "
+                     if r.get("reply_floor_median_s") else "      -      - ")
             lines.append(f"{r['mode']:<7} {r['replies']:6d} replies {r['plain_median_s']:7.3f} "
-                         f"{r['us_per_reply']:8.1f}us {r['copy_median_s']:7.4f} "
+                         f"{r['us_per_reply']:8.1f}us {floor} {r['copy_median_s']:7.4f} "
                          f"{r['peak_rss_mb']:7.1f}  {beside}   (copy of {r['copy_of']})")
     for r in results:
         if r["mode"] == "archive":

@@ -1,10 +1,12 @@
-// The file work a BW-QWK run cannot leave out, done as fast as this program knows how, with
+// The file work a conversion cannot leave out, done as fast as this program knows how, with
 // nothing converted: the benchmark's floor. It reads the inputs once, writes files of the
-// sizes the conversion wrote (a temporary beside each, in 1 MB blocks), flushes each one from
-// a pool of threads as soon as it is written, flushes the directories, renames the
-// temporaries into place, deletes the consumed inputs and flushes the directories again.
+// sizes the conversion wrote (a temporary beside each, in 1 MB blocks) and flushes each,
+// flushes the directories, renames the temporaries into place, deletes the consumed inputs
+// and flushes the directories again; each step's files on a pool of threads.
 //
 //   corvane_io_floor [--direct] [--read FILE]... [--write FILE=BYTES]... [--delete FILE]...
+//   corvane_io_floor [--direct] --plan PLAN    (lines "read FILE", "write FILE BYTES",
+//                                               "delete FILE": thousands of reply files)
 //
 // --direct writes the largest file with O_DIRECT (the other variant starts the device
 // writes of every 8 MB of the page cache at once, as the conversion does). Prints the
@@ -15,12 +17,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <mutex>
+#include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -54,64 +56,26 @@ void FlushDirectory(const std::string& dir) {
   close(fd);
 }
 
-// Flushes and closes the descriptors handed to it, several at once.
-class FlushPool {
- public:
-  explicit FlushPool(unsigned threads) {
-    for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
-  }
-  ~FlushPool() { Finish(); }
-
-  void Add(int fd, std::string path) {
-    std::lock_guard lock(mutex_);
-    queue_.push_back({fd, std::move(path)});
-    wake_.notify_one();
-  }
-
-  void Finish() {
-    {
-      std::lock_guard lock(mutex_);
-      done_ = true;
-      wake_.notify_all();
-    }
-    for (auto& worker : workers_) {
-      if (worker.joinable()) worker.join();
-    }
-  }
-
- private:
-  struct Item {
-    int fd;
-    std::string path;
+// Runs work(0) ... work(count - 1) on up to 32 threads: independent files' calls wait on the
+// device apart, and the floor must not be slower for doing them one at a time.
+void ParallelFor(std::size_t count, const std::function<void(std::size_t)>& work) {
+  std::atomic<std::size_t> next{0};
+  auto run = [&] {
+    for (std::size_t i = next++; i < count; i = next++) work(i);
   };
+  std::vector<std::thread> threads;
+  std::size_t helpers = std::min<std::size_t>(31, count > 0 ? count - 1 : 0);
+  for (std::size_t t = 0; t < helpers; ++t) threads.emplace_back(run);
+  run();
+  for (auto& thread : threads) thread.join();
+}
 
-  void Work() {
-    for (;;) {
-      Item item;
-      {
-        std::unique_lock lock(mutex_);
-        wake_.wait(lock, [this] { return done_ || !queue_.empty(); });
-        if (queue_.empty()) return;
-        item = std::move(queue_.front());
-        queue_.pop_front();
-      }
-      if (fdatasync(item.fd) != 0) Fail("flush " + item.path);
-      close(item.fd);
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<Item> queue_;
-  bool done_ = false;
-  std::vector<std::thread> workers_;
-};
-
-void ReadWhole(const std::string& path, char* buffer) {
+void ReadWhole(const std::string& path) {
+  static thread_local std::vector<char> buffer(kBlock);
   int fd = open(path.c_str(), O_RDONLY);
   if (fd < 0) Fail("open " + path);
   for (;;) {
-    ssize_t got = read(fd, buffer, kBlock);
+    ssize_t got = read(fd, buffer.data(), kBlock);
     if (got < 0) Fail("read " + path);
     if (got == 0) break;
   }
@@ -170,7 +134,28 @@ int main(int argc, char** argv) {
       return 2;
     }
     std::string value = argv[++i];
-    if (flag == "--read") {
+    if (flag == "--plan") {
+      std::ifstream plan(value);
+      if (!plan) Fail("open " + value);
+      std::string verb, path;
+      while (plan >> verb >> path) {
+        if (verb == "read") {
+          reads.push_back(path);
+        } else if (verb == "delete") {
+          deletions.push_back(path);
+        } else if (verb == "write") {
+          Output out;
+          out.path = path;
+          out.temporary = DirectoryOf(path) + "/.floor-" + std::to_string(outputs.size());
+          plan >> out.bytes;
+          outputs.push_back(out);
+        } else {
+          std::fprintf(stderr, "corvane_io_floor: %s: unknown line %s\n", value.c_str(),
+                       verb.c_str());
+          return 2;
+        }
+      }
+    } else if (flag == "--read") {
       reads.push_back(value);
     } else if (flag == "--delete") {
       deletions.push_back(value);
@@ -204,21 +189,21 @@ int main(int argc, char** argv) {
   std::memset(block, ' ', kBlock);
 
   auto start = std::chrono::steady_clock::now();
-  for (const auto& path : reads) ReadWhole(path, block);
-  {
-    FlushPool pool(std::max(2u, std::min(32u, static_cast<unsigned>(outputs.size()))));
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-      pool.Add(WriteOutput(outputs[i], direct && i == largest, block), outputs[i].temporary);
-    }
-    pool.Finish();
-  }
+  ParallelFor(reads.size(), [&](std::size_t i) { ReadWhole(reads[i]); });
+  ParallelFor(outputs.size(), [&](std::size_t i) {
+    int fd = WriteOutput(outputs[i], direct && i == largest, block);
+    if (fdatasync(fd) != 0) Fail("flush " + outputs[i].temporary);
+    close(fd);
+  });
   for (const auto& dir : directories) FlushDirectory(dir);
-  for (const auto& out : outputs) {
-    if (rename(out.temporary.c_str(), out.path.c_str()) != 0) Fail("rename " + out.path);
-  }
-  for (const auto& path : deletions) {
-    if (unlink(path.c_str()) != 0) Fail("delete " + path);
-  }
+  ParallelFor(outputs.size(), [&](std::size_t i) {
+    if (rename(outputs[i].temporary.c_str(), outputs[i].path.c_str()) != 0) {
+      Fail("rename " + outputs[i].path);
+    }
+  });
+  ParallelFor(deletions.size(), [&](std::size_t i) {
+    if (unlink(deletions[i].c_str()) != 0) Fail("delete " + deletions[i]);
+  });
   for (const auto& dir : directories) FlushDirectory(dir);
   std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
   std::printf("%.6f\n", seconds.count());
