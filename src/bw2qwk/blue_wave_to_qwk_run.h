@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bw2qwk/control_file.h"
+#include "bw2qwk/extended_message.h"
 #include "bw2qwk/indexes.h"
 #include "bw2qwk/message_text.h"
 #include "formats/blue_wave_mail.h"
@@ -29,9 +31,12 @@ namespace corvane {
 inline constexpr std::uint32_t kTextBufferSize = 64496;
 // The .DAT is read, and MESSAGES.DAT written, in blocks of this size.
 inline constexpr std::size_t kIoBlockSize = std::size_t{1} << 20;
+// What QWKE lines can take beyond the long-subject line that ReflowBound allows for: three
+// fields of code page 437 written as UTF-8.
+inline constexpr std::size_t kQwkeLinesRoom = 512;
 // Room for a whole block of finished messages plus the largest message there can be.
 inline constexpr std::size_t kOutputBufferSize =
-    kIoBlockSize + kQwkBlockSize + ReflowBound(kTextBufferSize);
+    kIoBlockSize + kQwkBlockSize + ReflowBound(kTextBufferSize) + kQwkeLinesRoom;
 // How much of MESSAGES.DAT is written before its write to the disk is started, so the
 // flush at the end has little left to wait for.
 inline constexpr std::int64_t kWriteBackStep = std::int64_t{8} << 20;
@@ -92,6 +97,18 @@ struct BlueWaveToQwkRun {
   // The header of the message built last, in the output buffer, for the listing line.
   const std::uint8_t* header = nullptr;
   std::optional<IndexBuilder> indexes;
+
+  // The extended output and the loss report, as locations.output asks. HEADERS.DAT is
+  // written as MESSAGES.DAT is: one buffer fills while the other is written.
+  ExtendedMessage extended;
+  File headers_file;
+  std::string headers_path;
+  std::string headers;          // not yet written
+  std::string headers_written;  // under way
+  std::unique_ptr<BlockWrites> headers_writes;
+  std::vector<Loss> message_losses;
+  std::string loss_lines;
+  std::int64_t loss_count = 0;
 };
 
 // PacketDir + BBS_ID + extension.
@@ -103,6 +120,9 @@ std::string DirectoryPrefixOf(std::string_view path);
 void OpenConversionFiles(BlueWaveToQwkRun& state);
 void ConvertAllAreas(BlueWaveToQwkRun& state);
 void ReadMessageText(BlueWaveToQwkRun& state, std::uint32_t text_offset, std::int32_t text_length);
+// The extended output's fields, lines and HEADERS.DAT section of the message read, and what
+// it loses; nothing in the classic output without a loss report.
+void PrepareMessage(BlueWaveToQwkRun& state);
 // Builds the message in place after the finished ones, hands it to the index builder and
 // writes the output buffer when it is full.
 void BuildMessageText(BlueWaveToQwkRun& state);
@@ -114,6 +134,14 @@ void WriteFinishedMessages(BlueWaveToQwkRun& state);
 // Writes what is left of MESSAGES.DAT and closes the files. Releases both buffers.
 void CloseConversionFiles(BlueWaveToQwkRun& state);
 void DeletePacketInputs(BlueWaveToQwkRun& state);
+// TOREADER.EXT from the .INF's alias and areas, in the output set.
+void WriteToReaderExt(BlueWaveToQwkRun& state, const ControlFileFacts& facts);
+// The loss report, when the options name one, in the output set.
+void WriteLossReport(BlueWaveToQwkRun& state);
+// A file of the output set written whole; a failure ends the run with its line.
+void WriteWholeOutput(BlueWaveToQwkRun& state, const std::string& path, std::string_view bytes);
+// What the closing summary adds about losses: nothing in the classic output.
+std::string LossSummary(const BlueWaveToQwkRun& state);
 
 // A checked failure: its line, then the key prompt and exit code 1.
 [[noreturn]] void ReportFailure(Runtime& rt, std::string_view line);

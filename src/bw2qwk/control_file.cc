@@ -108,6 +108,8 @@ ControlFileFacts WriteControlFile(Runtime& rt, std::string_view inf_path,
   RTrim(sysop_name);
   ControlFileFacts facts;
   const UserNames names = UserNamesOf(header.data());
+  facts.alias = Text(header.data(), inf::kAliasName, inf::kUserNameWidth);
+  RTrim(facts.alias);
 
   control.Line(bbs_name);
   control.Line("");
@@ -128,6 +130,7 @@ ControlFileFacts WriteControlFile(Runtime& rt, std::string_view inf_path,
     // The conference number the area's messages carry, so readers that read it as a
     // number find them: "A12" is conference 12, "007" is 7.
     facts.conferences.push_back(ConferenceOfAreaNumber(area.data() + inf::kAreaNumber));
+    facts.area_kinds.push_back({GetWord(area.data() + inf::kAreaFlags), area[inf::kNetworkType]});
     control.Line(NumberToText(facts.conferences.back()));
     control.Line(Text(area.data(), inf::kAreaTitle, inf::kAreaTitleWidth));
   }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/qwk_extended.h"
+
 #include "support/output_set.h"
 #include "support/runtime.h"
 
@@ -25,6 +27,9 @@ UserNames ReadUserNames(Runtime& rt, std::string_view inf_path);
 // What the index step takes from the .INF: the listed conferences.
 struct ControlFileFacts {
   std::vector<std::uint16_t> conferences;
+  // The .INF's alias and each area's kind, in the same order, for TOREADER.EXT.
+  std::string alias;
+  std::vector<BlueWaveAreaKind> area_kinds;
 };
 
 // Writes CONTROL.DAT beside inf_path, as a temporary of outputs when one is given. A

@@ -31,6 +31,8 @@ ModeResult RunBlueWaveToQwk(Runtime& rt, const Locations& locations) {
   CloseConversionFiles(state);
   ControlFileFacts facts = WriteControlFile(rt, PacketFilePath(state, ".INF"),
                                             state.message_counter, &state.outputs);
+  if (locations.output.extended) WriteToReaderExt(state, facts);
+  WriteLossReport(state);
   state.indexes->Finish(state.messages_path, facts.conferences);
   // The inputs go only once the whole QWK packet is written, on disk and in place: a
   // failure or an interruption before that leaves every one of them, and every earlier
@@ -48,7 +50,7 @@ ModeResult RunBlueWaveToQwk(Runtime& rt, const Locations& locations) {
       "BW-QWK: " + GroupedNumber(state.message_counter) + " messages in " +
       GroupedNumber(static_cast<std::int64_t>(state.conferences.size())) + " conferences -> " +
       DiskName(rt, locations.packet_dir) + " (MESSAGES.DAT " +
-      GroupedNumber(dos_filesize(rt, state.messages_path)) + " bytes)";
+      GroupedNumber(dos_filesize(rt, state.messages_path)) + " bytes)" + LossSummary(state);
   return {state.message_counter, std::move(state.conferences), std::move(summary)};
 }
 
@@ -77,6 +79,12 @@ void OpenConversionFiles(BlueWaveToQwkRun& state) {
   if (state.outputs.Create(state.messages, state.messages_path) != kDosOk)
     ReportFailure(state.rt, "MESSAGES.DAT create error!");
   state.messages_writes = state.rt.host.StartBlockWrites(state.messages.handle());
+  if (state.locations.output.extended) {
+    state.headers_path = state.locations.packet_dir + "HEADERS.DAT";
+    if (state.outputs.Create(state.headers_file, state.headers_path) != kDosOk)
+      ReportFailure(state.rt, "HEADERS.DAT create error!");
+    state.headers_writes = state.rt.host.StartBlockWrites(state.headers_file.handle());
+  }
   // The packet block goes out with the first messages, in the same block write.
   QwkBlock block = MessagesPacketBlock();
   std::memcpy(state.output_buffer.data(), block.data(), block.size());
@@ -151,6 +159,7 @@ void ConvertArea(BlueWaveToQwkRun& state, const MixRecord& area) {
     const std::uint8_t* r = state.record.data();
     ReadMessageText(state, GetLong(r + fti::kTextOffset),
                     static_cast<std::int32_t>(GetLong(r + fti::kTextLength)));
+    if (!state.locations.output.Classic()) PrepareMessage(state);
     BuildMessageText(state);
     FinishMessage(state);
     WriteListingLine(state);
@@ -241,9 +250,51 @@ void ReadMessageText(BlueWaveToQwkRun& state, std::uint32_t text_offset, std::in
   state.bytes_read = static_cast<std::uint32_t>(wanted);
 }
 
+namespace {
+
+// The text after its leading blank, as the reflow takes it.
+std::string_view MessageText(const BlueWaveToQwkRun& state) {
+  if (state.read_position < 1 || state.read_position > state.bytes_read) return {};
+  return {reinterpret_cast<const char*>(state.text) + state.read_position - 1,
+          state.bytes_read - state.read_position + 1};
+}
+
+}  // namespace
+
+void PrepareMessage(BlueWaveToQwkRun& state) {
+  const bool report = !state.locations.output.loss_report.empty() || state.locations.output.extended;
+  std::vector<Loss>* losses = report ? &state.message_losses : nullptr;
+  state.message_losses.clear();
+  const std::string_view text = MessageText(state);
+  if (state.locations.output.extended) {
+    const auto header_offset = static_cast<std::uint32_t>((state.next_block - 1) * kQwkBlockSize);
+    PrepareExtendedMessage(state.record, text, static_cast<std::uint16_t>(state.conference_number),
+                           header_offset, state.locations.output.utf8, &state.extended,
+                           &state.headers, losses);
+  } else {
+    ClassicLosses(state.record, text, losses);
+  }
+  if (state.message_losses.empty()) return;
+  state.loss_count += static_cast<std::int64_t>(state.message_losses.size());
+  if (!state.locations.output.loss_report.empty())
+    AppendLossLines(state.loss_lines, static_cast<std::uint16_t>(state.conference_number),
+                    GetWord(state.record.data() + fti::kMessageNumber), state.message_losses);
+}
+
 void BuildMessageText(BlueWaveToQwkRun& state) {
   const std::uint8_t* r = state.record.data();
   std::uint8_t* text_out = state.output_buffer.data() + state.output_used + kQwkBlockSize;
+  if (state.locations.output.extended) {
+    const ExtendedMessage& m = state.extended;
+    const auto* converted = reinterpret_cast<const std::uint8_t*>(m.text.data());
+    state.output_length =
+        m.converted
+            ? BuildExtendedMessageText(m.dialect, converted, m.text.size(), 1, m.qwke_lines,
+                                       text_out)
+            : BuildExtendedMessageText(m.dialect, state.text, state.bytes_read,
+                                       state.read_position, m.qwke_lines, text_out);
+    return;
+  }
   state.output_length =
       BuildMessageText(state.text, state.bytes_read, state.read_position,
                        FieldText(r + fti::kSubject, fti::kSubjectWidth), text_out);
@@ -251,9 +302,15 @@ void BuildMessageText(BlueWaveToQwkRun& state) {
 
 void FinishMessage(BlueWaveToQwkRun& state) {
   std::uint8_t* out = state.output_buffer.data() + state.output_used;
-  state.output_length = FinishMessageText(out + kQwkBlockSize, state.output_length);
+  const bool extended = state.locations.output.extended;
+  state.output_length =
+      extended ? FinishMessageText(state.extended.dialect, out + kQwkBlockSize, state.output_length)
+               : FinishMessageText(out + kQwkBlockSize, state.output_length);
   BuildQwkHeader(state.record, state.output_length, state.conference_number,
                  state.message_counter, out);
+  // A private message is '*' read or not, as classic readers expect; a public one shows
+  // its read state.
+  if (extended && state.extended.read && out[qwk::kStatus] == ' ') out[qwk::kStatus] = '-';
   state.header = out;
   state.indexes->Add(state.next_block, GetWord(out + qwk::kConference), out + qwk::kTo);
   std::size_t message_bytes = kQwkBlockSize + state.output_length;
@@ -273,10 +330,30 @@ void WaitForWrittenBlock(BlueWaveToQwkRun& state) {
   state.written_bytes = 0;
 }
 
+// HEADERS.DAT goes out in blocks of the same size, through block writes of its own.
+void WaitForHeadersBlock(BlueWaveToQwkRun& state) {
+  if (!state.headers_writes) return;
+  std::size_t transferred = 0;
+  const int error = state.headers_writes->Wait(&transferred);
+  if (error != kDosOk) RuntimeFailure(error);
+  if (transferred < state.headers_written.size())
+    ReportFailure(state.rt, DiskName(state.rt, state.headers_path) + " write error! (disk full?)");
+  state.headers_written.clear();
+}
+
+void WriteHeaders(BlueWaveToQwkRun& state, bool all) {
+  if (!state.headers_writes || state.headers.empty()) return;
+  if (!all && state.headers.size() < kIoBlockSize) return;
+  WaitForHeadersBlock(state);
+  state.headers.swap(state.headers_written);
+  state.headers_writes->Start(state.headers_written.data(), state.headers_written.size(), false);
+}
+
 }  // namespace
 
 void WriteFinishedMessages(BlueWaveToQwkRun& state) {
   EndRunOnSignal(state.rt);
+  WriteHeaders(state, false);
   WaitForWrittenBlock(state);
   if (state.output_used == 0) return;
   state.written_since_write_back += static_cast<std::int64_t>(state.output_used);
@@ -295,6 +372,14 @@ void CloseConversionFiles(BlueWaveToQwkRun& state) {
   if (state.messages_writes->Finish() != kDosOk) MessagesWriteFailure(state);
   state.messages_writes.reset();
   if (int error = state.messages.Close(); error != kDosOk) RuntimeFailure(error);
+  if (state.headers_writes) {
+    WriteHeaders(state, true);
+    WaitForHeadersBlock(state);
+    if (state.headers_writes->Finish() != kDosOk)
+      ReportFailure(state.rt, DiskName(state.rt, state.headers_path) + " write error! (disk full?)");
+    state.headers_writes.reset();
+    if (int error = state.headers_file.Close(); error != kDosOk) RuntimeFailure(error);
+  }
   state.dat_reads.reset();
   if (int error = state.dat.Close(); error != kDosOk) RuntimeFailure(error);
   dos_freemem(state.input_buffer);
@@ -317,6 +402,35 @@ std::string DirectoryPrefixOf(std::string_view path) {
   if (directory.empty() && !(path.size() > 0 && IsPathSeparator(path[0]))) directory.assign(1, '.');
   directory += kPathSeparator;
   return directory;
+}
+
+void WriteToReaderExt(BlueWaveToQwkRun& state, const ControlFileFacts& facts) {
+  ToReaderExt file{facts.alias, {}};
+  for (std::size_t i = 0; i < facts.conferences.size() && i < facts.area_kinds.size(); ++i)
+    file.areas.push_back({facts.conferences[i], ToReaderFlagsOf(facts.area_kinds[i])});
+  WriteWholeOutput(state, state.locations.packet_dir + "TOREADER.EXT", BuildToReaderExt(file));
+}
+
+void WriteLossReport(BlueWaveToQwkRun& state) {
+  if (state.locations.output.loss_report.empty()) return;
+  WriteWholeOutput(state, state.locations.output.loss_report, state.loss_lines);
+}
+
+void WriteWholeOutput(BlueWaveToQwkRun& state, const std::string& path, std::string_view bytes) {
+  StreamFile file(state.rt);
+  if (state.outputs.Create(file, path) != kDosOk)
+    ReportFailure(state.rt, DiskName(state.rt, path) + " create error!");
+  if (!file.Write(bytes) || !file.Close())
+    ReportFailure(state.rt, DiskName(state.rt, path) + " write error!");
+}
+
+std::string LossSummary(const BlueWaveToQwkRun& state) {
+  const OutputOptions& options = state.locations.output;
+  if (options.Classic()) return {};
+  const std::string count = GroupedNumber(state.loss_count) + (state.loss_count == 1 ? " loss" : " losses");
+  if (!options.loss_report.empty()) return "; " + count + " listed in " + options.loss_report;
+  if (state.loss_count == 0) return {};
+  return "; " + count + " (--loss-report FILE lists them)";
 }
 
 void ReportFailure(Runtime& rt, std::string_view line) {

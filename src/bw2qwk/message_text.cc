@@ -24,21 +24,29 @@ enum class Scan { kPortable, kSse2 };
 // Blank, hyphen and full stop: a full line is broken after the last of them.
 constexpr std::array<std::uint8_t, 3> kBreakBytes = {0x20, 0x2D, 0x2E};
 
-constexpr std::array<std::uint8_t, 256> MakeClassTable() {
+// In UTF-8 text 0x8D and 0xE3 are parts of characters, not line ends.
+constexpr std::array<std::uint8_t, 256> MakeClassTable(TextDialect dialect) {
   std::array<std::uint8_t, 256> table{};
   for (std::uint8_t byte : kBreakBytes) table[byte] = kBreak;
   table[0x01] = table[0x0A] = kSkip;
-  table[0x0D] = table[0x8D] = kLineEnd;
+  table[0x0D] = kLineEnd;
+  if (dialect != TextDialect::kUtf8) table[0x8D] = kLineEnd;
   return table;
 }
-constexpr std::array<std::uint8_t, 256> kClass = MakeClassTable();
+template <TextDialect kDialect>
+constexpr std::array<std::uint8_t, 256> kClass = MakeClassTable(kDialect);
 
-constexpr std::array<bool, 256> MakeTrimTable() {
+constexpr std::array<bool, 256> MakeTrimTable(TextDialect dialect) {
   std::array<bool, 256> table{};
-  table[0x0A] = table[0x0D] = table[0x20] = table[0x8D] = table[kQwkLineEnd] = true;
+  table[0x0A] = table[0x0D] = table[0x20] = true;
+  if (dialect != TextDialect::kUtf8) table[0x8D] = table[kQwkLineEnd] = true;
   return table;
 }
-constexpr std::array<bool, 256> kTrim = MakeTrimTable();
+template <TextDialect kDialect>
+constexpr std::array<bool, 256> kTrim = MakeTrimTable(kDialect);
+
+template <TextDialect kDialect>
+constexpr std::uint8_t kLineEndOf = kDialect == TextDialect::kUtf8 ? 0x0A : kQwkLineEnd;
 
 // Marks (in the high bit of its byte) every byte of w that may need a decision of its
 // own: those below 0x0E (0x01, LF and CR among them) and 0x8D. The lowest mark is exact;
@@ -63,7 +71,7 @@ inline std::size_t FirstMarkedByte(std::uint64_t marks) {
 // Copies the ordinary and break characters at p (at most limit) to `to` and returns their
 // number: 16 bytes at a time with SSE2, else eight at a time, then one by one up to the next
 // byte that needs a decision. Stores stay within limit; bytes past a mark are rewritten.
-template <Scan kScan>
+template <Scan kScan, TextDialect kDialect>
 inline std::size_t CopyOrdinaryRun(const std::uint8_t* p, std::uint8_t* to, std::size_t limit) {
   std::size_t run = 0;
 #if defined(__SSE2__)
@@ -79,7 +87,7 @@ inline std::size_t CopyOrdinaryRun(const std::uint8_t* p, std::uint8_t* to, std:
       if (int mask = _mm_movemask_epi8(special)) {
         run += static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
         // The lowest mark may be a byte below 0x0E that is still ordinary (a tab).
-        for (; run < limit && kClass[p[run]] <= kBreak; ++run) to[run] = p[run];
+        for (; run < limit && kClass<kDialect>[p[run]] <= kBreak; ++run) to[run] = p[run];
         return run;
       }
     }
@@ -93,7 +101,7 @@ inline std::size_t CopyOrdinaryRun(const std::uint8_t* p, std::uint8_t* to, std:
       break;
     }
   }
-  for (; run < limit && kClass[p[run]] <= kBreak; ++run) to[run] = p[run];
+  for (; run < limit && kClass<kDialect>[p[run]] <= kBreak; ++run) to[run] = p[run];
   return run;
 }
 
@@ -101,10 +109,19 @@ constexpr std::string_view kSubjectTag = "\xFF@SUBJECT:";
 
 // The line being assembled is the tail of the output from line_start on, so characters
 // are copied once and a break only moves the few characters after it.
-template <Scan kScan>
+template <Scan kScan, TextDialect kDialect>
 class Reflow {
+  static constexpr const std::array<std::uint8_t, 256>& kClass = corvane::kClass<kDialect>;
+  static constexpr std::uint8_t kLineEndByte = kLineEndOf<kDialect>;
+
  public:
   explicit Reflow(std::uint8_t* out) : out_(out) {}
+
+  // Lines made before the text (QWKE lines), as they are.
+  void Prefix(std::string_view bytes) {
+    Append(bytes);
+    line_start_ = length_;
+  }
 
   void LongSubjectLine(std::string_view subject) {
     Append(kSubjectTag);
@@ -123,7 +140,7 @@ class Reflow {
       std::size_t limit = std::min<std::size_t>(room, end - p);
       // Ordinary and break characters go over eight at a time, then one by one up to the
       // next byte that needs a decision or the end of the line's room.
-      std::size_t run = CopyOrdinaryRun<kScan>(p, out_ + length_, limit);
+      std::size_t run = CopyOrdinaryRun<kScan, kDialect>(p, out_ + length_, limit);
       if (run > 0) {
         length_ += run;
         p += run;
@@ -132,7 +149,10 @@ class Reflow {
         if (p == end || kClass[*p] <= kBreak) continue;
       }
       std::uint8_t c = *p++;
-      if (kClass[c] == kSkip) {
+      if (kDialect != TextDialect::kClassic && c == 0x01 && length_ == line_start_ &&
+          !full_line_ended_) {
+        p = ControlLine(p - 1, end);
+      } else if (kClass[c] == kSkip) {
         if (p < end) continue;  // dropped unless it is the last byte
         out_[length_++] = c;
         AfterCharacters();
@@ -157,8 +177,35 @@ class Reflow {
   }
 
   void EndLine() {
-    out_[length_++] = kQwkLineEnd;
+    out_[length_++] = kLineEndByte;
     line_start_ = length_;
+  }
+
+  // A control line (0x01 first) goes whole, never broken, so a reader still knows it as
+  // one and hides it; it ends where a line does. Returns where the text goes on.
+  const std::uint8_t* ControlLine(const std::uint8_t* p, const std::uint8_t* end) {
+    const std::uint8_t* stop = p;
+    while (stop < end && kClass[*stop] != kLineEnd && *stop != 0x0A) ++stop;
+    std::memcpy(out_ + length_, p, static_cast<std::size_t>(stop - p));
+    length_ += static_cast<std::size_t>(stop - p);
+    if (stop == end) return stop;
+    EndLine();
+    if (*stop == 0x0D && end - stop > 2 && stop[1] == 0x0A) ++stop;
+    return stop + 1;
+  }
+
+  // Where a line of 80 bytes without a break may end in UTF-8: before a character whose
+  // bytes run past it.
+  std::size_t Utf8LineEnd() const {
+    for (std::size_t k = 1; k <= 3; ++k) {
+      const std::uint8_t b = out_[line_start_ + kLineWidth - k];
+      if (b < 0x80) break;
+      if (b >= 0xC0) {
+        const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+        return length > k ? kLineWidth - k : kLineWidth;
+      }
+    }
+    return kLineWidth;
   }
 
   void AfterCharacters() {
@@ -196,6 +243,9 @@ class Reflow {
         break;
       }
     }
+    if constexpr (kDialect == TextDialect::kUtf8) {
+      if (last_break == 0) last_break = Utf8LineEnd();
+    }
     if (last_break == 0 || last_break == kLineWidth) {
       EndLine();
       full_line_ended_ = true;
@@ -203,7 +253,7 @@ class Reflow {
     }
     std::uint8_t* split = out_ + line_start_ + last_break;
     std::memmove(split + 1, split, kLineWidth - last_break);
-    *split = kQwkLineEnd;
+    *split = kLineEndByte;
     ++length_;
     line_start_ += last_break + 1;
   }
@@ -214,14 +264,27 @@ class Reflow {
   bool full_line_ended_ = false;
 };
 
-template <Scan kScan>
+template <Scan kScan, TextDialect kDialect>
 std::size_t Build(const std::uint8_t* text, std::size_t bytes_read, std::size_t read_position,
                   std::string_view subject, std::uint8_t* out) {
-  Reflow<kScan> reflow(out);
-  if (subject.size() > kHeaderSubjectWidth) reflow.LongSubjectLine(subject);
+  Reflow<kScan, kDialect> reflow(out);
+  if constexpr (kDialect == TextDialect::kClassic) {
+    if (subject.size() > kHeaderSubjectWidth) reflow.LongSubjectLine(subject);
+  } else {
+    reflow.Prefix(subject);
+  }
   if (read_position >= 1 && read_position <= bytes_read)
     reflow.Text(text + (read_position - 1), text + bytes_read);
   return reflow.Finish();
+}
+
+template <TextDialect kDialect>
+std::size_t Finish(std::uint8_t* out, std::size_t output_length) {
+  while (output_length > 0 && kTrim<kDialect>[out[output_length - 1]]) --output_length;
+  out[output_length++] = kLineEndOf<kDialect>;
+  std::size_t padded = (output_length + kQwkBlockSize - 1) / kQwkBlockSize * kQwkBlockSize;
+  std::memset(out + output_length, ' ', padded - output_length);
+  return padded;
 }
 
 }  // namespace
@@ -229,21 +292,47 @@ std::size_t Build(const std::uint8_t* text, std::size_t bytes_read, std::size_t 
 std::size_t BuildMessageText(const std::uint8_t* text, std::size_t bytes_read,
                              std::size_t read_position, std::string_view subject,
                              std::uint8_t* out) {
-  return Build<Scan::kSse2>(text, bytes_read, read_position, subject, out);
+  return Build<Scan::kSse2, TextDialect::kClassic>(text, bytes_read, read_position, subject, out);
 }
 
 std::size_t BuildMessageTextPortable(const std::uint8_t* text, std::size_t bytes_read,
                                      std::size_t read_position, std::string_view subject,
                                      std::uint8_t* out) {
-  return Build<Scan::kPortable>(text, bytes_read, read_position, subject, out);
+  return Build<Scan::kPortable, TextDialect::kClassic>(text, bytes_read, read_position, subject,
+                                                       out);
+}
+
+namespace {
+
+template <Scan kScan>
+std::size_t BuildExtended(TextDialect dialect, const std::uint8_t* text, std::size_t bytes_read,
+                          std::size_t read_position, std::string_view prefix, std::uint8_t* out) {
+  if (dialect == TextDialect::kUtf8)
+    return Build<kScan, TextDialect::kUtf8>(text, bytes_read, read_position, prefix, out);
+  return Build<kScan, TextDialect::kCp437>(text, bytes_read, read_position, prefix, out);
+}
+
+}  // namespace
+
+std::size_t BuildExtendedMessageText(TextDialect dialect, const std::uint8_t* text,
+                                     std::size_t bytes_read, std::size_t read_position,
+                                     std::string_view prefix, std::uint8_t* out) {
+  return BuildExtended<Scan::kSse2>(dialect, text, bytes_read, read_position, prefix, out);
+}
+
+std::size_t BuildExtendedMessageTextPortable(TextDialect dialect, const std::uint8_t* text,
+                                             std::size_t bytes_read, std::size_t read_position,
+                                             std::string_view prefix, std::uint8_t* out) {
+  return BuildExtended<Scan::kPortable>(dialect, text, bytes_read, read_position, prefix, out);
 }
 
 std::size_t FinishMessageText(std::uint8_t* out, std::size_t output_length) {
-  while (output_length > 0 && kTrim[out[output_length - 1]]) --output_length;
-  out[output_length++] = kQwkLineEnd;
-  std::size_t padded = (output_length + kQwkBlockSize - 1) / kQwkBlockSize * kQwkBlockSize;
-  std::memset(out + output_length, ' ', padded - output_length);
-  return padded;
+  return Finish<TextDialect::kClassic>(out, output_length);
+}
+
+std::size_t FinishMessageText(TextDialect dialect, std::uint8_t* out, std::size_t output_length) {
+  if (dialect == TextDialect::kUtf8) return Finish<TextDialect::kUtf8>(out, output_length);
+  return Finish<TextDialect::kClassic>(out, output_length);
 }
 
 }  // namespace corvane

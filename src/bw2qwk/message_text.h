@@ -14,6 +14,12 @@ inline constexpr std::size_t kLineWidth = 80;
 inline constexpr std::size_t kHeaderSubjectWidth = 25;
 inline constexpr std::size_t kLongSubjectPadding = 60;
 
+// How a text is reflowed. Classic: as above. Cp437, the extended output: a 0x01 that
+// starts a line keeps its whole line (a control line that readers hide), and QWKE lines come
+// first in place of the long-subject line. Utf8: the same for a UTF-8 text kept as UTF-8,
+// whose lines end in LF and are never broken inside a character.
+enum class TextDialect { kClassic, kCp437, kUtf8 };
+
 // The most bytes that BuildMessageText plus FinishMessageText can write for a text of
 // text_bytes bytes: every byte at most once, a terminator at most once per byte taken, the
 // long-subject line, the last terminator and the padding of the last block.
@@ -32,8 +38,20 @@ std::size_t BuildMessageTextPortable(const std::uint8_t* text, std::size_t bytes
                                      std::size_t read_position, std::string_view subject,
                                      std::uint8_t* out);
 
+// The extended reflow (dialect kCp437 or kUtf8): prefix, the ready QWKE lines, goes first.
+// The bound is ReflowBound(bytes_read + prefix.size()).
+std::size_t BuildExtendedMessageText(TextDialect dialect, const std::uint8_t* text,
+                                     std::size_t bytes_read, std::size_t read_position,
+                                     std::string_view prefix, std::uint8_t* out);
+std::size_t BuildExtendedMessageTextPortable(TextDialect dialect, const std::uint8_t* text,
+                                             std::size_t bytes_read, std::size_t read_position,
+                                             std::string_view prefix, std::uint8_t* out);
+
 // Trims trailing line ends, blanks and terminators, adds the last terminator and pads with
 // blanks to whole 128-byte blocks. Returns the new output_length.
 std::size_t FinishMessageText(std::uint8_t* out, std::size_t output_length);
+// The same in a dialect: a UTF-8 text ends in LF, and its 0x8D and 0xE3 bytes are no
+// terminators.
+std::size_t FinishMessageText(TextDialect dialect, std::uint8_t* out, std::size_t output_length);
 
 }  // namespace corvane

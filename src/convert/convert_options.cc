@@ -25,6 +25,14 @@ std::optional<ConvertOptions> ParseConvertOptions(std::span<const std::string> a
       auto dir = value("-o");
       if (!dir) return std::nullopt;
       options.output_dir = *dir;
+    } else if (!only_names && argument == "--classic") {
+      options.classic = true;
+    } else if (!only_names && argument == "--utf8") {
+      options.utf8 = true;
+    } else if (!only_names && argument == "--loss-report") {
+      auto file = value("--loss-report");
+      if (!file) return std::nullopt;
+      options.loss_report = *file;
     } else if (!only_names && argument == "--inf") {
       auto file = value("--inf");
       if (!file) return std::nullopt;
@@ -38,6 +46,10 @@ std::optional<ConvertOptions> ParseConvertOptions(std::span<const std::string> a
       *error = "one archive at a time (" + options.archive + ", " + argument + ")";
       return std::nullopt;
     }
+  }
+  if (options.classic && options.utf8) {
+    *error = "--classic and --utf8 do not go together";
+    return std::nullopt;
   }
   if (options.archive.empty() && !options.help) {
     *error = "no archive named";

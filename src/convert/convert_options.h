@@ -1,4 +1,5 @@
-// The command line of the archive form: corvane convert ARCHIVE [-o DIR] [--inf FILE] [--quiet].
+// The command line of the archive form: corvane convert ARCHIVE [-o DIR] [--inf FILE] [--quiet]
+// [--classic | --utf8] [--loss-report FILE].
 #pragma once
 
 #include <optional>
@@ -14,10 +15,15 @@ struct ConvertOptions {
   std::string inf_file;    // empty: the kept copy, if any
   bool quiet = false;
   bool help = false;
+  // The archive form writes the extended output unless --classic asks for today's bytes.
+  bool classic = false;
+  bool utf8 = false;
+  std::string loss_report;
 };
 
 inline constexpr std::string_view kConvertUsage =
     "Usage: corvane convert ARCHIVE [-o DIR] [--inf FILE] [--quiet]\n"
+    "                       [--classic | --utf8] [--loss-report FILE]\n"
     "\n"
     "Converts a packet archive to the other format, archive to archive:\n"
     "  Blue Wave mail (BBSID.SU1 ...)  -> QWK mail BBSID.QWK\n"
@@ -27,7 +33,11 @@ inline constexpr std::string_view kConvertUsage =
     "  -o DIR      write the new archive into DIR (default: beside ARCHIVE)\n"
     "  --inf FILE  the mail packet's BBSID.INF for a reply archive (default: the copy\n"
     "              kept when its mail packet was converted)\n"
-    "  --quiet     no report lines; warnings and errors still go to standard error\n";
+    "  --quiet     no report lines; warnings and errors still go to standard error\n"
+    "  --classic   QWK mail as the classic form writes it: names and subjects cut to 25,\n"
+    "              control lines shown, no HEADERS.DAT or TOREADER.EXT\n"
+    "  --utf8      keep a UTF-8 text in UTF-8 (lines end in LF) instead of code page 437\n"
+    "  --loss-report FILE  list what the QWK mail could not carry, a line per loss\n";
 
 // The arguments after "convert". nullopt with *error set on a wrong command line.
 std::optional<ConvertOptions> ParseConvertOptions(std::span<const std::string> arguments,

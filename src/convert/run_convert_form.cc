@@ -189,6 +189,9 @@ int Convert(Host& host, const ConvertOptions& options, ConvertReport& report) {
   locations.home_dir = home_dir + "/";
   locations.bbs_id = packet->bbs_id;
   locations.inf_copy_path = locations.home_dir + packet->bbs_id + ".INF";
+  locations.output.extended = !options.classic;
+  locations.output.utf8 = options.utf8;
+  locations.output.loss_report = options.loss_report;
   if (packet->kind != PacketKind::kBlueWaveMail && packet->kind != PacketKind::kQwkMail) {
     std::optional<std::string> inf = ProvideInf(host, options, packet->bbs_id, locations.inf_copy_path);
     if (inf) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "shell/classic_options.h"
 #include "shell/path_length.h"
 #include "support/program_end.h"
 #include "support/stream_file.h"
@@ -43,6 +44,9 @@ class ConfigurationText {
     }
     return line;
   }
+
+  // Whether a line is left to read.
+  bool More() { return Peek() >= 0; }
 
  private:
   // The next byte, or -1 at the end of the file, after a Ctrl-Z or at kReadLimit.
@@ -129,6 +133,14 @@ void ReadConfiguration(Runtime& rt, std::string_view program_path, Locations& lo
   bool reply_overlong = false;
   locations.packet_dir = text.ReadLine(packet_overlong);
   locations.reply_dir = text.ReadLine(reply_overlong);
+  // The lines after the directories hold settings; a line that is none is passed over, as
+  // every such line was before there were settings.
+  for (bool more = true; more;) {
+    bool overlong = false;
+    const std::string line = text.ReadLine(overlong);
+    more = text.More();
+    if (!overlong) ApplyConfigurationSetting(line, locations.output);
+  }
   file.Close();
 
   FinishDirectory(rt, locations.packet_dir, packet_overlong);

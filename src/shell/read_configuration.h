@@ -1,5 +1,5 @@
 // The configuration file beside the program: line 1 the packet directory, line 2 the reply
-// directory.
+// directory, then output settings, one a line (shell/classic_options.h).
 #pragma once
 
 #include <string>
@@ -18,7 +18,8 @@ inline constexpr char kCtrlZ = 0x1A;
 // unset), so one installed program serves every user. Unset or empty variables add none.
 std::vector<std::string> ConfigurationPlaces(Runtime& rt, std::string_view program_path);
 
-// Sets cfg_path (the first of the places that opens), packet_dir and reply_dir. Lines end
+// Sets cfg_path (the first of the places that opens), packet_dir, reply_dir and the output
+// settings. Lines end
 // at CR, CR LF or LF, a Ctrl-Z ends the file and a missing line is empty; lines are kept
 // whole. When no place opens, the message names every one and the run ends through
 // ExitWithPrompt; a failing read is a run-time failure.

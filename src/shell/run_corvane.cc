@@ -3,6 +3,7 @@
 #include <new>
 
 #include "host/signals.h"
+#include "shell/classic_options.h"
 #include "shell/select_run_mode.h"
 #include "shell/show_help.h"
 #include "shell/show_usage.h"
@@ -16,11 +17,14 @@ namespace {
 
 // StartUp, mode selection and the conversion; every end comes back as a ProgramEnd, and the
 // result of a conversion that returned in *result.
-ProgramEnd RunToEnd(Runtime& rt, ProgramConsole& console, std::span<const std::string> args,
+ProgramEnd RunToEnd(Runtime& rt, ProgramConsole& console, const ClassicCommandLine& line,
                     std::span<const Mode> modes, ModeResult* result) {
   try {
+    const std::span<const std::string> args = line.words;
     const Mode* mode = args.size() >= 3 ? SelectMode(modes, args[2]) : nullptr;
-    const Locations locations = StartUp(rt, console, args, !(mode && mode->writes_inf));
+    Locations locations = StartUp(rt, console, args, !(mode && mode->writes_inf));
+    if (line.wrong) ShowUsage(rt.console);
+    locations.output = MergeOutputOptions(locations.output, line.options);
     if (!mode) ShowUsage(rt.console);
     *result = mode->entry(rt, locations);
     return ProgramEnd{kExitSuccess, {}};
@@ -49,7 +53,7 @@ int RunCorvane(Host& host, std::span<const std::string> args, std::span<const Mo
   InitDosFiles(rt);
 
   ModeResult result;
-  const ProgramEnd end = RunToEnd(rt, console, args, modes, &result);
+  const ProgramEnd end = RunToEnd(rt, console, SplitClassicOptions(args), modes, &result);
   // ExitHandler, exactly once for every end after StartUp began.
   console.RestoreMainScreen(end.exit_code != kExitSuccess);
   // What follows comes after the screen is back, so it stays visible (and is last in plain

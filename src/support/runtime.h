@@ -12,6 +12,7 @@
 #include "host/host.h"
 #include "host/signals.h"
 #include "support/console.h"
+#include "support/output_options.h"
 
 namespace corvane {
 
@@ -42,6 +43,8 @@ struct Locations {
   std::string home_dir;
   std::string bbs_id;
   std::string inf_copy_path;
+  // Not a location, but set at start-up with them, in part from the same file.
+  OutputOptions output;
 };
 
 }  // namespace corvane

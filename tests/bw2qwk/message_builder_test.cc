@@ -203,7 +203,7 @@ TEST(ReflowTest, MatchesCharacterByCharacterReflowOnRandomTexts) {
 // The 16-byte scan against the eight-byte one, on texts where special bytes fall at every
 // position of a 16-byte load and lines end at every offset.
 TEST(ReflowTest, WideScanGivesTheBytesOfThePortableOne) {
-  const std::string special = std::string("  -.\r\n\x01\x8D\xE3\xFF\t\x0E\x0C\x00", 14);
+  const std::string special = std::string("  -.\r\n\x01\x8D\xE3\xFF\t\x0E\x0C\x00\xC3\xA9", 16);
   std::mt19937 random(20261221);
   std::vector<std::uint8_t> wide, portable;
   for (int round = 0; round < 200000; ++round) {
@@ -223,6 +223,16 @@ TEST(ReflowTest, WideScanGivesTheBytesOfThePortableOne) {
     ASSERT_EQ(std::string(wide.begin(), wide.begin() + wide_length),
               std::string(portable.begin(), portable.begin() + portable_length))
         << "round " << round;
+    if (round % 4 != 0) continue;
+    // The extended dialects, with their QWKE lines in place of the subject.
+    for (TextDialect dialect : {TextDialect::kCp437, TextDialect::kUtf8}) {
+      wide_length = BuildExtendedMessageText(dialect, bytes, text.size(), 2, subject, wide.data());
+      portable_length =
+          BuildExtendedMessageTextPortable(dialect, bytes, text.size(), 2, subject, portable.data());
+      ASSERT_EQ(std::string(wide.begin(), wide.begin() + wide_length),
+                std::string(portable.begin(), portable.begin() + portable_length))
+          << "round " << round << ", dialect " << static_cast<int>(dialect);
+    }
   }
 }
 

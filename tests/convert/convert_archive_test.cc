@@ -205,7 +205,7 @@ TEST_F(ConvertArchiveTest, EveryKindFromEveryMakerInEveryLetterCaseGivesTheClass
         SCOPED_TRACE(std::string(kind.label) + " packed by " + maker + ", case " + std::to_string(letter_case));
         if (!kind.inf.empty()) KeepInf(kind.bbs_id, kind.inf);
         Pack(maker, "PACKET.ARC", kind.files, letter_case);
-        ProgramRun run = Convert("PACKET.ARC", {"-o", root.file("tmp/..")});
+        ProgramRun run = Convert("PACKET.ARC", {"--classic", "-o", root.file("tmp/..")});
         ASSERT_EQ(run.exit_code, 0) << run.standard_error;
         EXPECT_EQ(run.standard_error, "");
         EXPECT_NE(run.standard_output.find("Summary: "), std::string::npos) << run.standard_output;

@@ -36,23 +36,26 @@ std::string QwkDateOf(const std::string& d) {
   return mm + "-" + date.substr(0, 2) + "-" + date.substr(7, 2) + " " + date.substr(11, 5);
 }
 
-ExpectedLetter ExpectedFromBlueWave(const testing::BlueWaveMessage& message) {
+ExpectedLetter ExpectedFromBlueWave(const testing::BlueWaveMessage& message, bool extended) {
   ExpectedLetter letter;
-  letter.from = RightTrimmed(message.from.substr(0, 25));
-  letter.to = RightTrimmed(message.to.substr(0, 25));
+  const std::size_t name_width = extended ? std::string::npos : 25;
+  letter.from = RightTrimmed(message.from.substr(0, name_width));
+  letter.to = RightTrimmed(message.to.substr(0, name_width));
   letter.subject = message.subject.size() > 25
                        ? RightTrimmed(message.subject.substr(0, kMultiMailSubjectLimit))
                        : RightTrimmed(message.subject);
   letter.date = QwkDateOf(message.date);
   letter.is_private = (message.flags & 1) != 0;
-  std::string text;
-  for (char c : message.text)
-    if (c != '\x01') text += c;
+  const std::string& text = message.text;
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find("\r\n", start);
     if (end == std::string::npos) end = text.size();
-    letter.lines.push_back(RightTrimmed(text.substr(start, end - start)));
+    std::string line;
+    for (char c : text.substr(start, end - start))
+      if (c != '\x01') line += c;
+    const bool control_line = end > start && text[start] == '\x01';
+    if (!(extended && control_line)) letter.lines.push_back(RightTrimmed(line));
     start = end + 2;
   }
   while (!letter.lines.empty() && letter.lines.back().empty()) letter.lines.pop_back();

@@ -19,7 +19,10 @@ struct ExpectedLetter {
 // MultiMail reads a long subject of 71 or 72 characters as its first 70.
 inline constexpr std::size_t kMultiMailSubjectLimit = 70;
 
-ExpectedLetter ExpectedFromBlueWave(const testing::BlueWaveMessage& message);
+// Classic: names cut to 25 and the control lines shown (their 0x01 dropped). Extended:
+// the whole names and subject, from the QWKE lines, and the control lines hidden.
+ExpectedLetter ExpectedFromBlueWave(const testing::BlueWaveMessage& message,
+                                    bool extended = false);
 
 // The date as a QWK header carries it and MultiMail prints it: "MM-DD-YY HH:MM".
 std::string QwkDateOf(const std::string& blue_wave_date);

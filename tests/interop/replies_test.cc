@@ -301,7 +301,7 @@ TEST_F(MultiMailTest, ArchiveFormFromBlueWavePacketToQwkAndFromMultiMailRepToNew
     const std::vector<SavedLetter> letters = ParseSavedLetters(saved);
     ASSERT_EQ(letters.size(), area.messages.size()) << saved;
     for (std::size_t k = 0; k < letters.size(); ++k)
-      EXPECT_EQ(CompareLetter(ExpectedFromBlueWave(area.messages[k]), letters[k]), "")
+      EXPECT_EQ(CompareLetter(ExpectedFromBlueWave(area.messages[k], true), letters[k]), "")
           << "area " << area.number << ", letter " << k + 1;
     session().CloseArea();
   }

@@ -180,3 +180,47 @@ TEST_F(ConfigurationTest, ReadFailureIsARunTimeFailureWithTheErrorAsExitCode) {
 
 }  // namespace
 }  // namespace corvane::testing
+
+namespace corvane::testing {
+namespace {
+
+// The lines after the directories and the options anywhere on the classic command line.
+TEST_F(ConfigurationTest, OutputSettingsFromTheFileAndTheCommandLine) {
+  struct Case {
+    const char* name;
+    std::string after_directories;
+    std::vector<std::string> arguments;
+    bool extended, utf8;
+    std::string loss_report;
+  };
+  const Case cases[] = {
+      {"two-line file", "", {"bbs", "BW-QWK"}, false, false, ""},
+      {"setting", "extended\r\n", {"bbs", "BW-QWK"}, true, false, ""},
+      {"setting with dashes and case", "  --EXTENDED \r\n", {"bbs", "BW-QWK"}, true, false, ""},
+      {"utf8 implies extended", "utf8\n", {"bbs", "BW-QWK"}, true, true, ""},
+      {"loss report", "loss-report /tmp/l.txt\r\n", {"bbs", "BW-QWK"}, false, false, "/tmp/l.txt"},
+      {"other lines change nothing", "; a comment\r\nextended yes\r\n", {"bbs", "BW-QWK"}, false,
+       false, ""},
+      {"option first", "", {"--extended", "bbs", "BW-QWK"}, true, false, ""},
+      {"option between", "", {"bbs", "--utf8", "BW-QWK"}, true, true, ""},
+      {"option last with a file", "loss-report a", {"bbs", "BW-QWK", "--loss-report", "b"}, false,
+       false, "b"},
+      {"file and line add up", "utf8\r\n", {"bbs", "BW-QWK", "--extended"}, true, true, ""},
+  };
+  home.Write("BBS.INF", "older copy");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteConfiguration(packets.path().string() + "\r\n" + replies.path().string() + "\r\n" +
+                       c.after_directories);
+    ASSERT_EQ(Run(c.arguments), 0) << console.output();
+    EXPECT_EQ(seen.packet_dir, packets.path().string() + "/");
+    EXPECT_EQ(seen.output.extended, c.extended);
+    EXPECT_EQ(seen.output.utf8, c.utf8);
+    EXPECT_EQ(seen.output.loss_report, c.loss_report);
+  }
+  // A --loss-report without its file is a wrong command line.
+  EXPECT_EQ(Run({"bbs", "BW-QWK", "--loss-report"}), 1);
+}
+
+}  // namespace
+}  // namespace corvane::testing

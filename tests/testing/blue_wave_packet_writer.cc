@@ -97,7 +97,10 @@ std::vector<std::uint8_t> BlueWavePacket::FtiBytes() const {
                                                .reply_to = message.reply_to,
                                                .text_offset = places[a][m].offset,
                                                .text_length = places[a][m].length,
-                                               .flags = message.flags});
+                                               .flags = message.flags,
+                                               .zone = message.origin[0],
+                                               .net = message.origin[1],
+                                               .node = message.origin[2]});
       bytes.insert(bytes.end(), record.begin(), record.end());
     }
   }

@@ -24,6 +24,7 @@ struct BlueWaveMessage {
   std::uint16_t number = 0;  // 0: numbered 1, 2, ... within its area
   std::uint16_t reply_to = 0;
   std::uint16_t flags = 0;  // bit 0: private
+  std::array<std::uint16_t, 3> origin{};  // the sender's zone, net and node
   // The message body; the .DAT stores a blank before it, counted in the length.
   std::string text;
 
