@@ -1,6 +1,9 @@
 #include "convert/extract_members.h"
 
 #include <set>
+#include <vector>
+
+#include "host/file.h"
 
 #include "convert/convert_failure.h"
 #include "convert/member_rules.h"
@@ -18,9 +21,57 @@ std::string Bytes(std::uint64_t count) {
   return NumberToText(static_cast<std::int64_t>(count)) + " bytes";
 }
 
+enum class CopyResult { kDone, kTooLarge, kReadError, kWriteError };
+
+struct MemberCopy {
+  CopyResult result = CopyResult::kDone;
+  std::uint64_t bytes = 0;  // written to the file
+  std::string error;        // what failed, for kReadError and kWriteError
+};
+
+// The data of the member Next returned last, into a new file at path. Stops with kTooLarge
+// as soon as more than limit bytes come out, leaving the part written. between_blocks may
+// end the run by throwing; the file is closed then.
+MemberCopy CopyMember(Host& host, ArchiveReader& reader, const std::string& path,
+                      std::uint64_t limit, const std::function<void()>& between_blocks) {
+  MemberCopy copy;
+  auto write_error = [&] {
+    copy.result = CopyResult::kWriteError;
+    copy.error = host.LastFailure().reason;
+  };
+  File file;
+  if (File::CreateNew(host, path, &file) != kDosOk) {
+    write_error();
+    return copy;
+  }
+  std::vector<char> buffer(256 * 1024);
+  for (;;) {
+    const long got = reader.ReadData(buffer.data(), buffer.size(), &copy.error);
+    if (got == 0) break;
+    if (got < 0) {
+      copy.result = CopyResult::kReadError;
+      break;
+    }
+    if (static_cast<std::uint64_t>(got) > limit - copy.bytes) {
+      copy.result = CopyResult::kTooLarge;
+      break;
+    }
+    std::size_t written = 0;
+    if (file.Write(buffer.data(), static_cast<std::size_t>(got), &written) != kDosOk ||
+        written != static_cast<std::size_t>(got)) {
+      write_error();
+      break;
+    }
+    copy.bytes += static_cast<std::uint64_t>(got);
+    between_blocks();
+  }
+  if (file.Close() != kDosOk && copy.result == CopyResult::kDone) write_error();
+  return copy;
+}
+
 }  // namespace
 
-ExtractedMembers ExtractMembers(ArchiveReader& reader, const std::string& archive_name,
+ExtractedMembers ExtractMembers(Host& host, ArchiveReader& reader, const std::string& archive_name,
                                 std::uint64_t archive_size, const std::string& directory,
                                 const std::function<void(const std::string&)>& warn,
                                 const std::function<void()>& check_signals) {
@@ -50,7 +101,7 @@ ExtractedMembers ExtractMembers(ArchiveReader& reader, const std::string& archiv
 
     const std::uint64_t room = expansion_limit - extracted.bytes;
     const std::uint64_t limit = std::min(kMemberSizeLimit, room);
-    const MemberCopy copy = reader.CopyDataTo(directory + "/" + decision.name, limit, check_signals);
+    const MemberCopy copy = CopyMember(host, reader, directory + "/" + decision.name, limit, check_signals);
     extracted.bytes += copy.bytes;
     switch (copy.result) {
       case CopyResult::kDone:

@@ -17,9 +17,10 @@ struct ExtractedMembers {
   std::uint64_t bytes = 0;
 };
 
-// warn receives one line per member left out. Ends with FailConvert on a refusal or a
-// damaged archive; check_signals is called between members and may end the run.
-ExtractedMembers ExtractMembers(ArchiveReader& reader, const std::string& archive_name,
+// Each member goes into a new file of directory, written through host. warn receives one
+// line per member left out. Ends with FailConvert on a refusal or a damaged archive;
+// check_signals is called between members and blocks and may end the run.
+ExtractedMembers ExtractMembers(Host& host, ArchiveReader& reader, const std::string& archive_name,
                                 std::uint64_t archive_size, const std::string& directory,
                                 const std::function<void(const std::string&)>& warn,
                                 const std::function<void()>& check_signals);

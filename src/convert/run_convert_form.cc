@@ -60,7 +60,7 @@ std::string ReadFirstBytes(Host& host, const std::string& path, std::size_t coun
 
 std::unique_ptr<ArchiveReader> OpenArchive(Host& host, const std::string& path) {
   std::string error;
-  std::unique_ptr<ArchiveReader> reader = ArchiveReader::Open(path, &error);
+  std::unique_ptr<ArchiveReader> reader = ArchiveReader::Open(host, path, &error);
   if (reader) return reader;
   if (auto format = UnreadableFormatName(ReadFirstBytes(host, path, 32)))
     FailConvert(path + " is an " + *format +
@@ -166,7 +166,7 @@ int Convert(Host& host, const ConvertOptions& options, ConvertReport& report) {
 
   report.Progress("Unpacking " + archive + "...");
   const ExtractedMembers members = ExtractMembers(
-      *reader, archive, static_cast<std::uint64_t>(archive_size), packet_dir,
+      host, *reader, archive, static_cast<std::uint64_t>(archive_size), packet_dir,
       [&report](const std::string& text) { report.Warn(text); }, EndOnSignal);
   const std::string format = reader->FormatName();
   reader.reset();

@@ -14,6 +14,9 @@ namespace {
 static_assert(std::is_same_v<::la_ssize_t, corvane::la_ssize_t>);
 static_assert(std::is_same_v<::la_int64_t, corvane::la_int64_t>);
 static_assert(std::is_same_v<__LA_MODE_T, mode_t>);
+static_assert(std::is_same_v<::archive_read_callback, corvane::archive_read_callback>);
+static_assert(std::is_same_v<::archive_seek_callback, corvane::archive_seek_callback>);
+static_assert(std::is_same_v<::archive_skip_callback, corvane::archive_skip_callback>);
 // The header's copies of the library's values, for the reader that does not include it.
 static_assert(ARCHIVE_EOF == 1 && ARCHIVE_OK == 0 && ARCHIVE_WARN == -20 &&
               ARCHIVE_FAILED == -25 && ARCHIVE_FATAL == -30);
@@ -66,11 +69,24 @@ archive* archive_read_new() { return Lib().loaded ? Lib().archive_read_new() : n
 int archive_read_free(archive* a) { return a == nullptr ? ARCHIVE_OK : Lib().archive_read_free(a); }
 int archive_read_support_filter_all(archive* a) { return Lib().archive_read_support_filter_all(a); }
 int archive_read_support_format_all(archive* a) { return Lib().archive_read_support_format_all(a); }
-int archive_read_open_filename(archive* a, const char* path, size_t block_size) {
-  return Lib().archive_read_open_filename(a, path, block_size);
-}
 int archive_read_open_fd(archive* a, int fd, size_t block_size) {
   return Lib().archive_read_open_fd(a, fd, block_size);
+}
+int archive_read_set_callback_data(archive* a, void* data) {
+  return Lib().archive_read_set_callback_data(a, data);
+}
+int archive_read_set_read_callback(archive* a, archive_read_callback* read) {
+  return Lib().archive_read_set_read_callback(a, read);
+}
+int archive_read_set_seek_callback(archive* a, archive_seek_callback* seek) {
+  return Lib().archive_read_set_seek_callback(a, seek);
+}
+int archive_read_set_skip_callback(archive* a, archive_skip_callback* skip) {
+  return Lib().archive_read_set_skip_callback(a, skip);
+}
+int archive_read_open1(archive* a) { return Lib().archive_read_open1(a); }
+void archive_set_error(archive* a, int error_number, const char* text) {
+  Lib().archive_set_error(a, error_number, "%s", text);
 }
 int archive_read_next_header(archive* a, archive_entry** entry) {
   return Lib().archive_read_next_header(a, entry);

@@ -43,8 +43,18 @@ archive* archive_read_new();
 int archive_read_free(archive* a);
 int archive_read_support_filter_all(archive* a);
 int archive_read_support_format_all(archive* a);
-int archive_read_open_filename(archive* a, const char* path, size_t block_size);
 int archive_read_open_fd(archive* a, int fd, size_t block_size);
+// The reader's own source of bytes: read, seek and skip calls given the callback data.
+using archive_read_callback = la_ssize_t(archive* a, void* data, const void** buffer);
+using archive_seek_callback = la_int64_t(archive* a, void* data, la_int64_t offset, int whence);
+using archive_skip_callback = la_int64_t(archive* a, void* data, la_int64_t request);
+int archive_read_set_callback_data(archive* a, void* data);
+int archive_read_set_read_callback(archive* a, archive_read_callback* read);
+int archive_read_set_seek_callback(archive* a, archive_seek_callback* seek);
+int archive_read_set_skip_callback(archive* a, archive_skip_callback* skip);
+int archive_read_open1(archive* a);
+// The library's error of the archive, for a failure of the reader's own source.
+void archive_set_error(archive* a, int error_number, const char* text);
 int archive_read_next_header(archive* a, archive_entry** entry);
 la_ssize_t archive_read_data(archive* a, void* buffer, size_t size);
 int archive_read_data_skip(archive* a);

@@ -2,14 +2,8 @@
 
 #include "host/archive_library.h"
 
-#include "host/file_moves.h"
-
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <vector>
 
 namespace corvane {
 namespace {
@@ -44,11 +38,56 @@ ArchiveMember MemberOf(archive_entry* entry) {
   return member;
 }
 
+using Source = ArchiveReader::Source;
+
+constexpr std::size_t kBlockSize = 256 * 1024;
+
+la_ssize_t ReadBlock(archive* a, void* client, const void** buffer) {
+  auto* source = static_cast<Source*>(client);
+  std::size_t got = 0;
+  if (source->file.Read(source->block.data(), source->block.size(), &got) != kDosOk) {
+    archive_set_error(a, EIO, ("Error reading '" + source->path + "'").c_str());
+    return -1;
+  }
+  *buffer = source->block.data();
+  return static_cast<la_ssize_t>(got);
+}
+
+la_int64_t SeekTo(archive* a, void* client, la_int64_t offset, int whence) {
+  auto* source = static_cast<Source*>(client);
+  std::int64_t position = 0;
+  // SEEK_SET, SEEK_CUR and SEEK_END are the host's origins 0, 1 and 2.
+  if (source->file.Seek(offset, whence, &position) != kDosOk) {
+    archive_set_error(a, EIO, ("Error seeking in '" + source->path + "'").c_str());
+    return ARCHIVE_FATAL;
+  }
+  return position;
+}
+
+// Skips by seeking, never past the end of the file (the data there is read instead).
+la_int64_t SkipAhead(archive*, void* client, la_int64_t request) {
+  auto* source = static_cast<Source*>(client);
+  File& file = source->file;
+  std::int64_t now = 0, end = 0, after = 0;
+  if (file.Seek(0, 1, &now) != kDosOk || file.Seek(0, 2, &end) != kDosOk ||
+      file.Seek(std::min<std::int64_t>(now + request, std::max(now, end)), 0, &after) != kDosOk)
+    return 0;
+  return after - now;
+}
+
 }  // namespace
 
 ArchiveReader::~ArchiveReader() { archive_read_free(Handle(archive_)); }
 
-std::unique_ptr<ArchiveReader> ArchiveReader::Open(const std::string& path, std::string* error) {
+std::unique_ptr<ArchiveReader> ArchiveReader::Open(Host& host, const std::string& path,
+                                                   std::string* error) {
+  auto source = std::make_unique<Source>();
+  source->path = path;
+  if (File::Open(host, path, OpenMode(Access::kRead), &source->file) != kDosOk) {
+    *error = "Failed to open '" + path + "'";
+    return nullptr;
+  }
+  source->block.resize(kBlockSize);
   archive* a = archive_read_new();
   if (a == nullptr) {
     *error = "out of memory";
@@ -58,8 +97,13 @@ std::unique_ptr<ArchiveReader> ArchiveReader::Open(const std::string& path, std:
   archive_read_support_format_all(a);
   // The formats that take anything (raw data, a bare "empty" file) would make every file
   // an archive; they are not among those _all turns on, so a non-archive is refused here.
-  std::unique_ptr<ArchiveReader> reader(new ArchiveReader(a));
-  if (archive_read_open_filename(a, path.c_str(), 256 * 1024) != ARCHIVE_OK) {
+  Source* client = source.get();
+  std::unique_ptr<ArchiveReader> reader(new ArchiveReader(a, std::move(source)));
+  archive_read_set_callback_data(a, client);
+  archive_read_set_read_callback(a, ReadBlock);
+  archive_read_set_seek_callback(a, SeekTo);
+  archive_read_set_skip_callback(a, SkipAhead);
+  if (archive_read_open1(a) != ARCHIVE_OK) {
     *error = ErrorOf(a);
     return nullptr;
   }
@@ -100,43 +144,13 @@ std::optional<ArchiveMember> ArchiveReader::Next(std::string* error) {
   return MemberOf(entry);
 }
 
-MemberCopy ArchiveReader::CopyDataTo(const std::string& path, std::uint64_t limit,
-                                     const std::function<void()>& between_blocks) {
-  MemberCopy copy;
-  DescriptorGuard file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  const int fd = file.fd;
-  if (fd < 0) {
-    copy.result = CopyResult::kWriteError;
-    copy.error = std::strerror(errno);
-    return copy;
+long ArchiveReader::ReadData(void* buffer, std::size_t size, std::string* error) {
+  la_ssize_t got = archive_read_data(Handle(archive_), buffer, size);
+  if (got < 0) {
+    *error = ErrorOf(Handle(archive_));
+    return -1;
   }
-  std::vector<char> buffer(256 * 1024);
-  for (;;) {
-    la_ssize_t got = archive_read_data(Handle(archive_), buffer.data(), buffer.size());
-    if (got == 0) break;
-    if (got < 0) {
-      copy.result = CopyResult::kReadError;
-      copy.error = ErrorOf(Handle(archive_));
-      break;
-    }
-    std::uint64_t room = limit - copy.bytes;
-    if (static_cast<std::uint64_t>(got) > room) {
-      copy.result = CopyResult::kTooLarge;
-      break;
-    }
-    if (!WriteAllBytes(fd, buffer.data(), static_cast<std::size_t>(got))) {
-      copy.result = CopyResult::kWriteError;
-      copy.error = std::strerror(errno);
-      break;
-    }
-    copy.bytes += static_cast<std::uint64_t>(got);
-    between_blocks();
-  }
-  if (file.Close() != 0 && copy.result == CopyResult::kDone) {
-    copy.result = CopyResult::kWriteError;
-    copy.error = std::strerror(errno);
-  }
-  return copy;
+  return static_cast<long>(got);
 }
 
 }  // namespace corvane

@@ -35,6 +35,10 @@ class File final {
   static int Create(Host& host, std::string_view name, File* file) {
     return file->Adopt(host, [&](FileHandle* h) { return host.CreateFile(name, h); });
   }
+  // A file under a name nothing has yet (Host::CreateNewFile).
+  static int CreateNew(Host& host, std::string_view name, File* file) {
+    return file->Adopt(host, [&](FileHandle* h) { return host.CreateNewFile(name, h); });
+  }
   // A new file under a hidden name beside final_name (Host::CreateTemporary).
   static int CreateTemporary(Host& host, std::string_view final_name, File* file,
                              std::string* temporary) {

@@ -210,6 +210,18 @@ class Host {
   virtual int ReplaceFile(std::string_view temporary, std::string_view final_name) = 0;
   // Renames from to a name that must not exist yet (kDosAccessDenied when it does).
   virtual int RenameToNew(std::string_view from, std::string_view to) = 0;
+  // Creates a file that has no name yet, read/write and private to the user: kDosFileExists,
+  // and nothing made, when an entry of that name (any letter case, any kind, a link that
+  // leads nowhere too) is there.
+  virtual int CreateNewFile(std::string_view name, FileHandle* handle) = 0;
+
+  // ---- Directories.
+  // Makes a directory private to the user; kDosFileExists when an entry of the name is there.
+  virtual int MakeDirectory(std::string_view name) = 0;
+  // The names in directory, sorted bytewise ("." and ".." left out).
+  virtual int ListDirectory(std::string_view directory, std::vector<std::string>* names) = 0;
+  // Deletes directory and everything below it; a link in it goes, never what it points at.
+  virtual int RemoveTree(std::string_view directory) = 0;
   // Deletes the temporaries that runs ended by force left in directory.
   virtual int DeleteTemporaries(std::string_view directory) = 0;
   // Takes an exclusive lock on the directory itself, without waiting: kDosLockViolation
@@ -277,6 +289,10 @@ class HostWrapper : public Host {
   int CreateTemporary(std::string_view n, FileHandle* h, std::string* t) override { return target_.CreateTemporary(n, h, t); }
   int ReplaceFile(std::string_view t, std::string_view n) override { return target_.ReplaceFile(t, n); }
   int RenameToNew(std::string_view f, std::string_view t) override { return target_.RenameToNew(f, t); }
+  int CreateNewFile(std::string_view n, FileHandle* h) override { return target_.CreateNewFile(n, h); }
+  int MakeDirectory(std::string_view n) override { return target_.MakeDirectory(n); }
+  int ListDirectory(std::string_view d, std::vector<std::string>* n) override { return target_.ListDirectory(d, n); }
+  int RemoveTree(std::string_view d) override { return target_.RemoveTree(d); }
   int DeleteTemporaries(std::string_view d) override { return target_.DeleteTemporaries(d); }
   int TryLockDirectory(std::string_view d, FileHandle* h) override { return target_.TryLockDirectory(d, h); }
   int CloseFile(FileHandle h) override { return target_.CloseFile(h); }

@@ -275,6 +275,54 @@ class MemoryHostImpl final : public MemoryHost, private FailureNotes {
     return DosErrorFromErrno(Rename(from.path, to.path, false));
   }
 
+  int CreateNewFile(std::string_view name, FileHandle* handle) override {
+    *handle = kNoFile;
+    ResolvedName resolved = Resolve(name);
+    if (resolved.error != kDosOk) return UnusableName(resolved);
+    if (resolved.exists) return Failed(EEXIST, resolved.path);
+    Found directory = Lookup(resolved.directory, true);
+    if (directory.error != 0) return Failed(directory.error, resolved.path, true);
+    NodePtr node = NewNode(EntryKind::kRegular);
+    Link(*directory.node, resolved.entry, node);
+    *handle = Adopt(node, resolved.path, true, true);
+    return kDosOk;
+  }
+
+  int MakeDirectory(std::string_view name) override {
+    ResolvedName resolved = Resolve(name);
+    if (resolved.error != kDosOk) return UnusableName(resolved);
+    if (resolved.exists) return Failed(EEXIST, resolved.path);
+    Found directory = Lookup(resolved.directory, true);
+    if (directory.error != 0) return Failed(directory.error, resolved.path, true);
+    if (resolved.entry.empty() || resolved.entry == "." || resolved.entry == "..")
+      return Failed(EEXIST, resolved.path);
+    Link(*directory.node, resolved.entry, NewNode(EntryKind::kDirectory));
+    return kDosOk;
+  }
+
+  int ListDirectory(std::string_view directory, std::vector<std::string>* names) override {
+    names->clear();
+    ResolvedName resolved = Resolve(std::string(directory) + "/x");
+    if (resolved.error != kDosOk) return resolved.error;
+    Found found = Lookup(resolved.directory, true);
+    if (found.error == 0 && found.node->kind != EntryKind::kDirectory) found.error = ENOTDIR;
+    if (found.error != 0) return Failed(found.error, resolved.directory, found.error == ENOENT);
+    for (const auto& entry : found.node->entries) names->push_back(entry.first);
+    return kDosOk;
+  }
+
+  int RemoveTree(std::string_view directory) override {
+    ResolvedName resolved = Resolve(std::string(directory) + "/x");
+    if (resolved.error != kDosOk) return resolved.error;
+    // The directory itself, not what a link of that name points at.
+    Found found = Lookup(resolved.directory, false);
+    if (found.error != 0) return DosErrorFromErrno(found.error, found.error == ENOENT);
+    if (found.node->kind != EntryKind::kDirectory) return DosErrorFromErrno(ENOTDIR);
+    Empty(*found.node);
+    Remove(resolved.directory);
+    return kDosOk;
+  }
+
   int DeleteTemporaries(std::string_view directory) override {
     ResolvedName resolved = Resolve(std::string(directory) + "/x");
     if (resolved.error != kDosOk) return resolved.error;
@@ -608,6 +656,14 @@ class MemoryHostImpl final : public MemoryHost, private FailureNotes {
   }
 
   // A name of node is gone; with its last one its bytes no longer take room.
+  void Empty(Node& directory) {
+    for (auto& [name, node] : directory.entries) {
+      if (node->kind == EntryKind::kDirectory) Empty(*node);
+      Unlinked(*node);
+    }
+    directory.entries.clear();
+  }
+
   void Unlinked(Node& node) {
     if (--node.names == 0 && node.kind == EntryKind::kRegular) used_ -= node.bytes.size();
   }

@@ -158,6 +158,30 @@ int DeleteByPath(const std::string& path) {
   return unlink(path.c_str()) == 0 || errno == ENOENT ? 0 : errno;
 }
 
+// Empties the directory open as fd, descending by descriptor (openat with O_NOFOLLOW), so
+// nothing outside it can be reached through a name that changes meanwhile; closes fd.
+void EmptyDirectory(int fd) {
+  DIR* dir = fdopendir(fd);
+  if (dir == nullptr) {
+    close(fd);
+    return;
+  }
+  std::vector<std::string> names;
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  for (const std::string& name : names) {
+    if (unlinkat(dirfd(dir), name.c_str(), 0) == 0) continue;
+    if (errno != EISDIR && errno != EPERM) continue;
+    int child = openat(dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (child < 0) continue;
+    EmptyDirectory(child);
+    unlinkat(dirfd(dir), name.c_str(), AT_REMOVEDIR);
+  }
+  closedir(dir);
+}
+
 class PosixHost final : public Host, private FailureNotes {
  public:
   PosixHost(std::string_view argv0, std::string start_directory)
@@ -406,6 +430,58 @@ class PosixHost final : public Host, private FailureNotes {
     names_.Refresh(from);
     if (int failure = RenameUnlessTaken(from.path, to.path); failure != 0) return DosErrorFromErrno(failure);
     names_.NoteRenamed(from, to, false);
+    return kDosOk;
+  }
+
+  int CreateNewFile(std::string_view name, FileHandle* handle) override {
+    *handle = kNoFile;
+    ResolvedName resolved = names_.Resolve(name);
+    if (resolved.error != kDosOk) return UnusableName(resolved);
+    if (resolved.exists) return Failed(EEXIST, resolved.path);
+    names_.Refresh(resolved);
+    int descriptor;
+    do descriptor = open(resolved.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0) return Failed(errno, resolved.path, errno == ENOENT);
+    names_.NoteCreated(resolved);
+    *handle = descriptor;
+    handle_paths_[descriptor] = resolved.path;
+    return kDosOk;
+  }
+
+  int MakeDirectory(std::string_view name) override {
+    ResolvedName resolved = names_.Resolve(name);
+    if (resolved.error != kDosOk) return UnusableName(resolved);
+    if (resolved.exists) return Failed(EEXIST, resolved.path);
+    names_.Refresh(resolved);
+    if (mkdir(resolved.path.c_str(), 0700) != 0) return Failed(errno, resolved.path, errno == ENOENT);
+    names_.NoteCreated(resolved);
+    return kDosOk;
+  }
+
+  int ListDirectory(std::string_view directory, std::vector<std::string>* names) override {
+    names->clear();
+    ResolvedName resolved = names_.Resolve(std::string(directory) + "/x");
+    if (resolved.error != kDosOk) return resolved.error;
+    std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(resolved.directory.c_str()), closedir);
+    if (!listing) return Failed(errno, resolved.directory, errno == ENOENT);
+    while (dirent* entry = readdir(listing.get())) {
+      std::string_view entry_name = entry->d_name;
+      if (entry_name != "." && entry_name != "..") names->emplace_back(entry_name);
+    }
+    std::sort(names->begin(), names->end());
+    return kDosOk;
+  }
+
+  int RemoveTree(std::string_view directory) override {
+    ResolvedName inside = names_.Resolve(std::string(directory) + "/x");
+    if (inside.error != kDosOk) return inside.error;
+    int descriptor = open(inside.directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) return DosErrorFromErrno(errno, errno == ENOENT);
+    EmptyDirectory(descriptor);
+    names_.Forget(inside);
+    names_.Forget(SplitName(inside.directory));
+    if (rmdir(inside.directory.c_str()) != 0) return DosErrorFromErrno(errno);
     return kDosOk;
   }
 

@@ -371,6 +371,45 @@ const std::vector<Behaviour>& Behaviours() {
                        d.Read("New")});
        },
        "5 2 0 New Taken 1"},
+      {"a new file takes no name that is there in any form",
+       [](auto& d) {
+         d.Write("Taken", "kept");
+         d.PlantLink("dangling", "nowhere");
+         d.MakeDirectory("folder");
+       },
+       [](Host& h, auto& d) {
+         auto create = [&](const std::string& name) {
+           FileHandle handle = kNoFile;
+           const int code = h.CreateNewFile(d.file(name), &handle);
+           if (handle != kNoFile) {
+             std::size_t put = 0;
+             h.WriteFile(handle, "new", 3, &put);
+             h.CloseFile(handle);
+           }
+           return Code(code);
+         };
+         return Words({create("taken"), create("dangling"), create("FOLDER"), create("New"),
+                       create("missing/new"), Joined(d.List()), d.Read("Taken"), d.Read("New")});
+       },
+       "80 80 80 0 3 New Taken dangling folder kept new"},
+      {"directories are made, listed and removed whole",
+       [](auto& d) {
+         d.Write("outside", "stays");
+         d.MakeDirectory("tree/deep");
+         d.Write("tree/deep/file", "x");
+         d.Write("tree/B", "y");
+         d.PlantLink("tree/link", "../outside");
+       },
+       [](Host& h, auto& d) {
+         std::vector<std::string> names, missing;
+         const std::string listed = Code(h.ListDirectory(d.file("tree"), &names));
+         return Words({Code(h.MakeDirectory(d.file("made"))), Code(h.MakeDirectory(d.file("Made"))),
+                       Code(h.MakeDirectory(d.file("outside"))), listed, Joined(names),
+                       Code(h.ListDirectory(d.file("missing"), &missing)),
+                       Code(h.RemoveTree(d.file("tree"))), Joined(d.List()), d.Read("outside"),
+                       Code(h.RemoveTree(d.file("tree")))});
+       },
+       "0 80 80 0 B deep link 3 0 made outside stays 3"},
       {"a directory is locked once at a time", [](auto& d) { d.MakeDirectory("reply"); },
        [](Host& h, auto& d) {
          FileHandle first, second, third;

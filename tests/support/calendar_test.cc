@@ -49,6 +49,10 @@ class ClockAndZoneHost final : public Host {
   int CreateTemporary(std::string_view, FileHandle*, std::string*) override { Unused(); }
   int ReplaceFile(std::string_view, std::string_view) override { Unused(); }
   int RenameToNew(std::string_view, std::string_view) override { Unused(); }
+  int CreateNewFile(std::string_view, FileHandle*) override { Unused(); }
+  int MakeDirectory(std::string_view) override { Unused(); }
+  int ListDirectory(std::string_view, std::vector<std::string>*) override { Unused(); }
+  int RemoveTree(std::string_view) override { Unused(); }
   int DeleteTemporaries(std::string_view) override { Unused(); }
   int TryLockDirectory(std::string_view, FileHandle*) override { Unused(); }
   int CreateFile(std::string_view, FileHandle*) override { Unused(); }

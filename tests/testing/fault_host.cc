@@ -117,15 +117,23 @@ int FaultHost::OpenFile(std::string_view name, OpenMode mode, FileHandle* handle
   return result;
 }
 
-int FaultHost::CreateFile(std::string_view name, FileHandle* handle) {
+int FaultHost::Created(std::string_view name, FileHandle* handle, const std::function<int()>& create) {
   created_.emplace_back(name);
   if (int code = Take(create_faults_, name); code != kDosOk) {
     *handle = kNoFile;
     return code;
   }
-  int result = target().CreateFile(name, handle);
+  int result = create();
   if (result == kDosOk) Remember(*handle, name);
   return result;
+}
+
+int FaultHost::CreateFile(std::string_view name, FileHandle* handle) {
+  return Created(name, handle, [&] { return target().CreateFile(name, handle); });
+}
+
+int FaultHost::CreateNewFile(std::string_view name, FileHandle* handle) {
+  return Created(name, handle, [&] { return target().CreateNewFile(name, handle); });
 }
 
 int FaultHost::CreateTemporary(std::string_view final_name, FileHandle* handle,

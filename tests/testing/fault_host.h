@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -68,7 +69,8 @@ class FaultHost : public HostWrapper {
   // ---- What happened.
   const std::vector<int>& delays() const { return delays_; }
   const std::vector<std::string>& opened() const { return opened_; }    // OpenFile names
-  const std::vector<std::string>& created() const { return created_; }  // CreateFile names
+  // CreateFile and CreateNewFile names
+  const std::vector<std::string>& created() const { return created_; }
   int CountOpens(const std::string& fragment) const;
   // Bytes ReadFile gave from the files whose names hold fragment, over the whole run.
   std::uint64_t BytesRead(const std::string& fragment) const;
@@ -79,6 +81,7 @@ class FaultHost : public HostWrapper {
 
   int OpenFile(std::string_view name, OpenMode mode, FileHandle* handle) override;
   int CreateFile(std::string_view name, FileHandle* handle) override;
+  int CreateNewFile(std::string_view name, FileHandle* handle) override;
   // Create faults and the created() list go by the final name.
   int CreateTemporary(std::string_view final_name, FileHandle* handle,
                       std::string* temporary) override;
@@ -125,6 +128,8 @@ class FaultHost : public HostWrapper {
   static int Take(std::vector<Fault>& faults, std::string_view name);
   int TakeForHandle(std::vector<Fault>& faults, FileHandle handle);
   void Remember(FileHandle handle, std::string_view name);
+  // A create by create() unless a create fault takes it; the handle remembered.
+  int Created(std::string_view name, FileHandle* handle, const std::function<int()>& create);
 
   std::vector<Fault> open_faults_, create_faults_, delete_faults_, read_faults_,
       write_faults_, seek_faults_, close_faults_, sync_faults_, block_flush_faults_,
