@@ -31,8 +31,10 @@ inline constexpr int kRefusedSymbolicLink = 1001;
 inline constexpr int kRefusedNotRegular = 1002;
 inline constexpr int kRefusedOtherNames = 1003;
 inline constexpr int kRefusedOwnFile = 1004;  // a caller named one of the program's files
+// A directory of the user's own (for locks) that others could write to or that is a link.
+inline constexpr int kRefusedNotPrivate = 1005;
 // "is a symbolic link", "is not a regular file", "has other names", "is one of Corvane's
-// own files"; empty for other codes.
+// own files", "is not a private directory of this user"; empty for other codes.
 std::string_view RefusalReason(int code);
 
 enum class Access { kRead = 0, kWrite = 1, kReadWrite = 2 };
@@ -224,8 +226,13 @@ class Host {
   virtual int RemoveTree(std::string_view directory) = 0;
   // Deletes the temporaries that runs ended by force left in directory.
   virtual int DeleteTemporaries(std::string_view directory) = 0;
-  // Takes an exclusive lock on the directory itself, without waiting: kDosLockViolation
-  // while another process holds it. The lock lasts until the handle is closed.
+  // Takes an exclusive lock on the directory, without waiting: kDosLockViolation while
+  // another process holds it. The lock is a file "lock-DEV-INO" (the directory's device and
+  // inode) in a directory only this user may enter (UserLockDirectory, made mode 0700 when
+  // missing), so no other user can hold it; a lock directory that is a link, somebody
+  // else's or open to others is kDosAccessDenied, noted as kRefusedNotPrivate. LastFailure
+  // afterwards tells only of the lock directory and its file. The lock lasts until the
+  // handle is closed.
   virtual int TryLockDirectory(std::string_view directory, FileHandle* handle) = 0;
   virtual int CloseFile(FileHandle handle) = 0;
   virtual int DeleteFile(std::string_view name) = 0;

@@ -16,6 +16,7 @@
 #include "host/dos_names.h"
 #include "host/file_moves.h"
 #include "host/time_zone.h"
+#include "host/user_locks.h"
 
 namespace corvane {
 namespace {
@@ -343,14 +344,36 @@ class MemoryHostImpl final : public MemoryHost, private FailureNotes {
 
   int TryLockDirectory(std::string_view directory, FileHandle* handle) override {
     *handle = kNoFile;
+    ForgetFailure();  // what fails below is the lock's
     ResolvedName resolved = Resolve(std::string(directory) + "/x");
     if (resolved.error != kDosOk) return resolved.error;
     Found found = Lookup(resolved.directory, true);
     if (found.error != 0) return DosErrorFromErrno(found.error, found.error == ENOENT);
     if (found.node->kind != EntryKind::kDirectory) return DosErrorFromErrno(ENOTDIR);
+    // The real host's lock file in the user's own lock directory (host/user_locks.h). This
+    // tree has no owners or modes: a link or another kind of entry there is what is refused.
+    std::optional<std::string> locks = UserLockDirectory(
+        [this](const char* name) { return GetEnvironment(name); },
+        [this]() -> std::optional<std::string> { return options_.user_home; });
+    if (!locks) return Failed(ENOENT, "~/.cache/corvane/locks");
+    Found place = MakeLockDirectory(*locks);
+    if (place.error == EPERM) {
+      Refused(kRefusedNotPrivate, *locks);
+      return kDosAccessDenied;
+    }
+    if (place.error != 0) return Failed(place.error, *locks);
+    const std::string path = *locks + "/" + LockFileName(1, found.node->inode);
+    NodePtr& lock_file = place.node->entries[EntryOf(path)];
+    if (!lock_file) {
+      lock_file = NewNode(EntryKind::kRegular);
+      lock_file->names = 1;
+    } else if (lock_file->kind != EntryKind::kRegular) {
+      Refused(kRefusedNotPrivate, path);
+      return kDosAccessDenied;
+    }
     // flock(2) locks conflict between two opens in one process too.
-    if (!locked_.insert(found.node.get()).second) return kDosLockViolation;
-    *handle = Adopt(found.node, resolved.directory, true, false);
+    if (!locked_.insert(lock_file.get()).second) return kDosLockViolation;
+    *handle = Adopt(lock_file, path, true, true);
     locks_.insert(*handle);
     return kDosOk;
   }
@@ -506,6 +529,30 @@ class MemoryHostImpl final : public MemoryHost, private FailureNotes {
     node->kind = kind;
     node->inode = ++inodes_made_;
     return node;
+  }
+
+  // The lock directory, made with its missing parents as mkdir(2) makes them; an entry of
+  // another kind in its place (a link too) is EPERM, as the real host refuses it.
+  Found MakeLockDirectory(const std::string& path) {
+    std::string walked;
+    const std::vector<std::string> parts = Components(path);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      const std::string parent = walked.empty() ? "/" : walked;
+      walked += "/" + parts[i];
+      const bool last = i + 1 == parts.size();
+      Found found = Lookup(walked, !last);
+      if (found.error == ENOENT) {
+        Found above = Lookup(parent, true);
+        if (above.error != 0) return above;
+        if (above.node->kind != EntryKind::kDirectory) return Found{nullptr, ENOTDIR};
+        NodePtr made = NewNode(EntryKind::kDirectory);
+        Link(*above.node, parts[i], made);
+        continue;
+      }
+      if (found.error != 0) return last ? Found{nullptr, EPERM} : found;
+      if (found.node->kind != EntryKind::kDirectory) return Found{nullptr, last ? EPERM : ENOTDIR};
+    }
+    return Lookup(walked, false);
   }
 
   static std::string ParentOf(const std::string& path) {

@@ -25,6 +25,8 @@ struct MemoryHostOptions {
   // Unset: the system's local time.
   std::optional<CalendarFields> now;
   std::map<std::string, std::string> environment;
+  // The user's home directory as the password file gives it (where locks go without HOME).
+  std::string user_home = "/home/user";
   std::string program_path = "/corvane";
   std::uint32_t random_seed = 1;
 };

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
-#include <sys/file.h>
 #include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -38,6 +37,7 @@
 #include "host/program_path.h"
 #include "host/signals.h"
 #include "host/time_zone.h"
+#include "host/user_locks.h"
 
 namespace corvane {
 namespace {
@@ -516,20 +516,22 @@ class PosixHost final : public Host, private FailureNotes {
 
   int TryLockDirectory(std::string_view directory, FileHandle* handle) override {
     *handle = kNoFile;
+    ForgetFailure();  // what fails below is the lock's
     ResolvedName resolved = names_.Resolve(std::string(directory) + "/x");
     if (resolved.error != kDosOk) return resolved.error;
-    int descriptor = open(resolved.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0) return DosErrorFromErrno(errno, errno == ENOENT);
-    int locked;
-    do locked = flock(descriptor, LOCK_EX | LOCK_NB);
-    while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
-      int error = errno == EWOULDBLOCK ? kDosLockViolation : DosErrorFromErrno(errno);
-      close(descriptor);
-      return error;
+    DescriptorGuard locked(open(resolved.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (locked.fd < 0) return DosErrorFromErrno(errno, errno == ENOENT);
+    std::string where;
+    int error = 0;
+    const int descriptor = LockDirectoryForUser(locked.fd, &where, &error);
+    if (descriptor < 0) {
+      if (error == EWOULDBLOCK) return kDosLockViolation;
+      if (error != EPERM) return Failed(error, where);
+      Refused(kRefusedNotPrivate, where);
+      return kDosAccessDenied;
     }
     *handle = descriptor;
-    handle_paths_[descriptor] = resolved.directory;
+    handle_paths_[descriptor] = where;
     return kDosOk;
   }
 
@@ -862,6 +864,7 @@ std::string_view RefusalReason(int code) {
     case kRefusedNotRegular: return "is not a regular file";
     case kRefusedOtherNames: return "has other names";
     case kRefusedOwnFile: return "is one of Corvane's own files";
+    case kRefusedNotPrivate: return "is not a private directory of this user";
     default: return "";
   }
 }

@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "testing/blue_wave_packet_writer.h"
+#include "testing/held_lock.h"
 #include "testing/reply_packet_writer.h"
 #include "testing/run_as_nobody.h"
 #include "testing/run_program.h"
@@ -478,9 +479,9 @@ TEST_F(ConvertArchiveTest, UnwritablePlacesAsAnUnprivilegedUser) {
   if (!CanRunAsNobody()) GTEST_SKIP() << "needs root and setpriv to run as another user";
   const KindCase mail = KindCases()[0];
   Pack("zip", "MAIL.SU1", mail.files, 0);
-  for (const char* dir : {"out", "locked"}) fs::create_directory(root.path() / dir);
+  for (const char* dir : {"out", "locked", "runtime"}) fs::create_directory(root.path() / dir);
   const auto open = fs::perms::all;
-  for (const char* dir : {"", "bin", "work", "tmp", "xdg", "out"}) fs::permissions(root.path() / dir, open);
+  for (const char* dir : {"", "bin", "work", "tmp", "xdg", "out", "runtime"}) fs::permissions(root.path() / dir, open);
   fs::permissions(root.path() / "work/MAIL.SU1", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   fs::permissions(root.path() / "locked", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                               fs::perms::others_read | fs::perms::others_exec);
@@ -506,7 +507,7 @@ TEST_F(ConvertArchiveTest, UnwritablePlacesAsAnUnprivilegedUser) {
     start.path = root.file("bin/corvane");
     start.arguments = {start.path, "convert", "MAIL.SU1", "-o", c.output_dir};
     start.directory = root.file("work");
-    start.environment = {"TMPDIR=" + c.tmpdir, "XDG_DATA_HOME=" + c.xdg};
+    start.environment = {"TMPDIR=" + c.tmpdir, "XDG_DATA_HOME=" + c.xdg, "XDG_RUNTIME_DIR=" + root.file("runtime")};
     ProgramRun run = RunProgram(AsNobody(start));
     EXPECT_EQ(run.exit_code, c.exit_code) << run.standard_error;
     EXPECT_EQ(run.standard_error, c.message);
@@ -611,16 +612,15 @@ TEST_F(ConvertArchiveTest, AnOutputDirectoryInUseIsWaitedForThenRefused) {
   const KindCase mail = KindCases()[0];
   Pack("zip", "MAIL.SU1", mail.files, 0);
   const std::string work = root.file("work");
-  const int directory = open(work.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(directory, 0);
-  ASSERT_EQ(flock(directory, LOCK_EX), 0);
+  const testing::HeldLock lock(work);
+  ASSERT_EQ(lock.result(), kDosOk);
   for (int signal : {SIGTERM, 0}) {
     SCOPED_TRACE(signal);
     bool sent = false;
-    // Holding the directory open means trying its lock, which only we can have.
+    // Holding the lock file open means trying the lock, which only we can have.
     ProgramRun run = ConvertSignalledWhen(
-        {"MAIL.SU1", "-o", work}, [&](pid_t child) { return signal != 0 && HoldsOpen(child, work); }, signal,
-        &sent);
+        {"MAIL.SU1", "-o", work},
+        [&](pid_t child) { return signal != 0 && HoldsOpen(child, lock.lock_file()); }, signal, &sent);
     EXPECT_EQ(sent, signal != 0);
     if (signal != 0) {
       EXPECT_EQ(run.exit_code, 143);
@@ -632,7 +632,6 @@ TEST_F(ConvertArchiveTest, AnOutputDirectoryInUseIsWaitedForThenRefused) {
     EXPECT_EQ(WorkFiles(), std::vector<std::string>{"MAIL.SU1"});
     EXPECT_TRUE(ScratchGone());
   }
-  close(directory);
 }
 
 TEST_F(ConvertArchiveTest, ABoardNamedConvertStillRunsTheClassicForm) {

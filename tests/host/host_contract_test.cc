@@ -410,22 +410,23 @@ const std::vector<Behaviour>& Behaviours() {
                        Code(h.RemoveTree(d.file("tree")))});
        },
        "0 80 80 0 B deep link 3 0 made outside stays 3"},
-      {"a directory is locked once at a time", [](auto& d) { d.MakeDirectory("reply"); },
+      {"a directory is locked once at a time, whatever name reaches it",
+       [](auto& d) {
+         d.MakeDirectory("reply");
+         d.PlantLink("alias", "reply");
+       },
        [](Host& h, auto& d) {
          FileHandle first, second, third;
          std::string result = Words({Code(h.TryLockDirectory(d.file("reply"), &first)),
-                                     Code(h.TryLockDirectory(d.file("reply/"), &second))});
+                                     Code(h.TryLockDirectory(d.file("reply/"), &second)),
+                                     Code(h.TryLockDirectory(d.file("alias"), &second))});
          h.CloseFile(first);
-         result += " " + Code(h.TryLockDirectory(d.file("reply"), &third));
+         result += " " + Code(h.TryLockDirectory(d.file("alias"), &third));
          h.CloseFile(third);
-         char byte;
-         std::size_t got;
-         result += " " + Words({Code(h.TryLockDirectory(d.file("reply"), &first)),
-                                Code(h.ReadFile(first, &byte, 1, &got))});
-         h.CloseFile(first);
-         return result + " " + Code(h.TryLockDirectory(d.file("missing"), &second));
+         return result + " " + Code(h.TryLockDirectory(d.file("missing"), &second)) + " " +
+                Joined(d.List());
        },
-       "0 33 0 0 5 3"},
+       "0 33 33 0 3 alias reply"},
   };
   return behaviours;
 }

@@ -27,6 +27,7 @@
 
 #include "packetgen/blue_wave_packet.h"
 #include "packetgen/reply_sets.h"
+#include "testing/held_lock.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 #include "testing/whole_file.h"
@@ -579,11 +580,10 @@ TEST(FaultInjection, SignalsEndALongReplyRunAndChangeNothing) {
 TEST(FaultInjection, ASecondRunWaitsForTheDirectoryThenGivesUp) {
   const ModeData& data = RepData();
   Workspace work(data.inputs);
-  const int directory = open(work.Path("reply").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(directory, 0);
-  ASSERT_EQ(flock(directory, LOCK_EX), 0);  // another run holds it
+  std::optional<testing::HeldLock> lock(std::in_place, work.Path("reply").string());
+  ASSERT_EQ(lock->result(), kDosOk);  // another run holds it
   const testing::WatchedRun run = work.Run(data.mode);
-  close(directory);
+  lock.reset();
   EXPECT_EQ(run.exit_code, 1);
   const std::string message = "Another run is converting in " + work.Dir("reply") + "/ - try again later!";
   EXPECT_TRUE(WritesLine(run.standard_output, message)) << run.standard_output;

@@ -106,6 +106,8 @@ class HostileWorkspace {
     start.path = Path("bin/corvane").string();
     start.arguments = {start.path, kBbsId, mode};
     start.directory = root_.path().string();
+    // Its directory locks go into a directory it makes below the workspace.
+    start.environment = {"XDG_RUNTIME_DIR=" + Path("runtime").string()};
     start.watchdog_seconds = 10;
     return testing::RunProgram(geteuid() == 0 ? testing::AsNobody(start) : start);
   }

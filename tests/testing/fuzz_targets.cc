@@ -166,7 +166,11 @@ std::string CheckRun(Scratch& scratch, const Outcome& outcome, const Files& kept
   if (outcome.open_handles != 0)
     problem(std::to_string(outcome.open_handles) + " file handles left open");
   if (scratch.dir->ReadRegular(kCanary) != kCanaryBytes) problem("a file outside the run changed");
-  // The host holds nothing else: the run made nothing outside the scratch directory.
+  // The host holds nothing else: the run made nothing outside the scratch directory but
+  // its directory locks in the user's own lock directory.
+  scratch.host->Remove("/home/user/.cache/corvane/locks");
+  for (const char* emptied : {"/home/user/.cache/corvane", "/home/user/.cache", "/home/user", "/home"})
+    if (scratch.host->List(emptied).empty()) scratch.host->Remove(emptied);
   if (scratch.host->List("/") != std::vector<std::string>{"tmp"} ||
       scratch.host->List("/tmp").size() != 1)
     problem("an entry made outside the run's directories");

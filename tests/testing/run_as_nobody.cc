@@ -56,10 +56,14 @@ ProgramRun RunAsNobody(const TempDir& root, const std::vector<std::string>& open
                                    fs::perms::others_exec);
   for (const std::string& dir : open_directories)
     fs::permissions(root.path() / dir, fs::perms::all);
+  // nobody's directory locks go into a private directory it makes here.
+  fs::create_directories(root.path() / kNobodyRuntime);
+  fs::permissions(root.path() / kNobodyRuntime, fs::perms::all);
   ProgramStart start;
   start.path = argv.front();
   start.arguments = argv;
   start.directory = root.path().string();
+  start.environment = {"XDG_RUNTIME_DIR=" + (root.path() / kNobodyRuntime).string()};
   return RunProgram(AsNobody(start));
 }
 

@@ -14,6 +14,9 @@ namespace corvane::testing {
 // Whether RunAsNobody can work here: root, and setpriv installed.
 bool CanRunAsNobody();
 
+// Where below root a run as nobody keeps its directory locks (its XDG_RUNTIME_DIR).
+inline constexpr const char* kNobodyRuntime = "nobody-runtime";
+
 // Copies program to root/name, executable by everyone, and returns the copy's path. A link
 // would not do for another user: the build tree may lie in a home directory of mode 700 (a
 // clone in /root), which only its owner may enter.
@@ -36,7 +39,8 @@ std::string UnreachableByOthers(const std::filesystem::path& program);
 ProgramStart AsNobody(const ProgramStart& start);
 
 // Opens root (read and enter) and the named directories below it (everything) to nobody,
-// then runs argv (argv[0] is the program file) as nobody with root as working directory.
+// then runs argv (argv[0] is the program file) as nobody with root as working directory
+// and root/kNobodyRuntime as its XDG_RUNTIME_DIR.
 ProgramRun RunAsNobody(const TempDir& root, const std::vector<std::string>& open_directories,
                        const std::vector<std::string>& argv);
 

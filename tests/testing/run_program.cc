@@ -1,6 +1,7 @@
 #include "testing/run_program.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -191,6 +192,9 @@ ProgramRun RunProgram(const ProgramStart& start) {
       _exit(126);
     if (!start.directory.empty() && chdir(start.directory.c_str()) != 0) _exit(126);
     if (start.file_size_limit && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    if (start.user && (setgroups(0, nullptr) != 0 || setgid(start.user->second) != 0 ||
+                       setuid(start.user->first) != 0))
+      _exit(126);
     if (traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
     if (!filter.empty() && (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
                             syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) != 0))

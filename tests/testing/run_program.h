@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <sys/types.h>
 #include <vector>
 
@@ -33,6 +34,10 @@ struct ProgramStart {
   bool error_into_output = false;
   // RLIMIT_FSIZE of the child, set before exec.
   std::optional<unsigned long long> file_size_limit;
+  // The user and group the child runs as (no supplementary groups), set before exec by a
+  // caller that is root; a traced child is one exec away from the program, as through
+  // setpriv it would not be.
+  std::optional<std::pair<uid_t, gid_t>> user;
   // Called once with the child's id as soon as it runs.
   std::function<void(pid_t)> on_started;
   // When set, the child is traced and this is called before each of its system calls that
