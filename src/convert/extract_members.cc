@@ -21,6 +21,12 @@ std::string Bytes(std::uint64_t count) {
   return NumberToText(static_cast<std::int64_t>(count)) + " bytes";
 }
 
+[[noreturn]] void FailAsBomb(const std::string& archive_name, std::uint64_t limit,
+                             std::uint64_t archive_size) {
+  FailConvert(archive_name + ": expands to more than " + Bytes(limit) + " (the limit for an archive of " +
+              Bytes(archive_size) + "); refused as a decompression bomb");
+}
+
 enum class CopyResult { kDone, kTooLarge, kReadError, kWriteError };
 
 struct MemberCopy {
@@ -77,6 +83,7 @@ ExtractedMembers ExtractMembers(Host& host, ArchiveReader& reader, const std::st
                                 const std::function<void()>& check_signals) {
   ExtractedMembers extracted;
   const std::uint64_t expansion_limit = ExpansionLimit(archive_size);
+  std::uint64_t expanded = 0;   // decompressed so far, members passed over included
   std::set<std::string> taken;  // upper case: the conversions find names in any case
   std::size_t members = 0;
   std::string error;
@@ -87,22 +94,29 @@ ExtractedMembers ExtractMembers(Host& host, ArchiveReader& reader, const std::st
                   NumberToText(static_cast<std::int64_t>(kMemberCountLimit)) +
                   " members; refused");
     const MemberDecision decision = DecideMember(*member);
-    if (decision.action == MemberAction::kIgnore) continue;
-    if (decision.action == MemberAction::kSkip) {
-      if (IsPacketFileName(member->name))
+    if (decision.action != MemberAction::kTake) {
+      if (decision.action == MemberAction::kSkip && IsPacketFileName(member->name))
         FailConvert(archive_name + ": member \"" + member->name + "\" is " + decision.reason +
                     "; refused, since the packet would be incomplete without it");
-      warn("skipped member \"" + member->name + "\": " + decision.reason);
+      // What it takes to pass over a member counts toward the bound as an extracted one.
+      const ArchiveReader::Skipped skipped = reader.SkipData(expansion_limit - expanded, check_signals);
+      expanded += skipped.decompressed;
+      if (skipped.result == ArchiveReader::Skipped::kTooLarge) FailAsBomb(archive_name, expansion_limit, archive_size);
+      if (skipped.result == ArchiveReader::Skipped::kReadError)
+        FailConvert(archive_name + ": cannot read member \"" + member->name + "\": " + skipped.error);
+      if (decision.action == MemberAction::kSkip)
+        warn("skipped member \"" + member->name + "\": " + decision.reason);
       continue;
     }
     if (!taken.insert(Upper(decision.name)).second)
       FailConvert(archive_name + ": \"" + decision.name +
                   "\" is in the archive twice (letter case aside); refused");
 
-    const std::uint64_t room = expansion_limit - extracted.bytes;
+    const std::uint64_t room = expansion_limit - expanded;
     const std::uint64_t limit = std::min(kMemberSizeLimit, room);
     const MemberCopy copy = CopyMember(host, reader, directory + "/" + decision.name, limit, check_signals);
     extracted.bytes += copy.bytes;
+    expanded += copy.bytes;
     switch (copy.result) {
       case CopyResult::kDone:
         break;
@@ -110,9 +124,7 @@ ExtractedMembers ExtractMembers(Host& host, ArchiveReader& reader, const std::st
         if (limit == kMemberSizeLimit)
           FailConvert(archive_name + ": member \"" + member->name + "\" is larger than a packet file can be (" +
                       Bytes(kMemberSizeLimit) + "); refused");
-        FailConvert(archive_name + ": expands to more than " + Bytes(expansion_limit) +
-                    " (the limit for an archive of " + Bytes(archive_size) +
-                    "); refused as a decompression bomb");
+        FailAsBomb(archive_name, expansion_limit, archive_size);
       case CopyResult::kReadError:
         FailConvert(archive_name + ": cannot read member \"" + member->name + "\": " + copy.error);
       case CopyResult::kWriteError:

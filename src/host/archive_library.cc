@@ -23,6 +23,10 @@ static_assert(ARCHIVE_EOF == 1 && ARCHIVE_OK == 0 && ARCHIVE_WARN == -20 &&
 static_assert(AE_IFMT == 0170000 && AE_IFREG == 0100000 && AE_IFLNK == 0120000 &&
               AE_IFSOCK == 0140000 && AE_IFCHR == 0020000 && AE_IFBLK == 0060000 &&
               AE_IFDIR == 0040000 && AE_IFIFO == 0010000);
+static_assert(ARCHIVE_FILTER_NONE == 0 && ARCHIVE_FORMAT_BASE_MASK == 0xff0000 &&
+              ARCHIVE_FORMAT_CPIO == 0x10000 && ARCHIVE_FORMAT_TAR == 0x30000 &&
+              ARCHIVE_FORMAT_ZIP == 0x50000 && ARCHIVE_FORMAT_AR == 0x70000 &&
+              ARCHIVE_FORMAT_LHA == 0xB0000);
 
 // The library's entry points, resolved by name once.
 struct Library {

@@ -30,6 +30,13 @@ inline constexpr mode_t AE_IFCHR = 0020000;
 inline constexpr mode_t AE_IFBLK = 0060000;
 inline constexpr mode_t AE_IFDIR = 0040000;
 inline constexpr mode_t AE_IFIFO = 0010000;
+inline constexpr int ARCHIVE_FILTER_NONE = 0;
+inline constexpr int ARCHIVE_FORMAT_BASE_MASK = 0xff0000;
+inline constexpr int ARCHIVE_FORMAT_CPIO = 0x10000;
+inline constexpr int ARCHIVE_FORMAT_TAR = 0x30000;
+inline constexpr int ARCHIVE_FORMAT_ZIP = 0x50000;
+inline constexpr int ARCHIVE_FORMAT_AR = 0x70000;
+inline constexpr int ARCHIVE_FORMAT_LHA = 0xB0000;
 #endif
 using la_ssize_t = ssize_t;
 using la_int64_t = std::int64_t;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <vector>
 
 namespace corvane {
 namespace {
@@ -73,6 +74,22 @@ la_int64_t SkipAhead(archive*, void* client, la_int64_t request) {
       file.Seek(std::min<std::int64_t>(now + request, std::max(now, end)), 0, &after) != kDosOk)
     return 0;
   return after - now;
+}
+
+// Whether the library can move past a member's data without decompressing it: no
+// compressor over the whole archive, and a format that keeps each member's stored size.
+bool SkipsWithoutDecompressing(archive* a) {
+  if (archive_filter_count(a) != 1 || archive_filter_code(a, 0) != ARCHIVE_FILTER_NONE) return false;
+  switch (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) {
+    case ARCHIVE_FORMAT_TAR:
+    case ARCHIVE_FORMAT_CPIO:
+    case ARCHIVE_FORMAT_AR:
+    case ARCHIVE_FORMAT_ZIP:
+    case ARCHIVE_FORMAT_LHA:
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -150,7 +167,37 @@ long ArchiveReader::ReadData(void* buffer, std::size_t size, std::string* error)
     *error = ErrorOf(Handle(archive_));
     return -1;
   }
+  decompressed_ += static_cast<std::uint64_t>(got);
   return static_cast<long>(got);
+}
+
+ArchiveReader::Skipped ArchiveReader::SkipData(std::uint64_t limit,
+                                               const std::function<void()>& between_blocks) {
+  Skipped skipped;
+  archive* a = Handle(archive_);
+  if (SkipsWithoutDecompressing(a)) {
+    if (archive_read_data_skip(a) < ARCHIVE_WARN) {
+      skipped.result = Skipped::kReadError;
+      skipped.error = ErrorOf(a);
+    }
+    return skipped;
+  }
+  std::vector<char> buffer(kBlockSize);
+  for (;;) {
+    const long got = ReadData(buffer.data(), buffer.size(), &skipped.error);
+    if (got == 0) break;
+    if (got < 0) {
+      skipped.result = Skipped::kReadError;
+      break;
+    }
+    skipped.decompressed += static_cast<std::uint64_t>(got);
+    if (skipped.decompressed > limit) {
+      skipped.result = Skipped::kTooLarge;
+      break;
+    }
+    between_blocks();
+  }
+  return skipped;
 }
 
 }  // namespace corvane

@@ -44,6 +44,21 @@ class ArchiveReader {
   // of the member, -1 with *error set when the data is damaged or cannot be read.
   long ReadData(void* buffer, std::size_t size, std::string* error);
 
+  // Passes over the data of the member Next returned last, as the next Next would, but
+  // bounded: where the format stores members one after another uncompressed or compressed
+  // each on its own (tar, cpio, ar without a compressor over the whole; zip, lha), the
+  // library moves past it without decompressing; else (a compressed stream, solid 7z and
+  // rar) the data is decompressed and thrown away, stopping as soon as more than limit
+  // bytes came out. between_blocks may end the run by throwing.
+  struct Skipped {
+    enum { kDone, kTooLarge, kReadError } result = kDone;
+    std::uint64_t decompressed = 0;
+    std::string error;  // kReadError
+  };
+  Skipped SkipData(std::uint64_t limit, const std::function<void()>& between_blocks);
+  // Bytes of member data decompressed so far, read or skipped.
+  std::uint64_t decompressed_bytes() const { return decompressed_; }
+
   // For the archive library's calls back into the reader.
   struct Source {
     std::string path;
@@ -57,6 +72,7 @@ class ArchiveReader {
   void* archive_;        // struct archive*
   std::unique_ptr<Source> source_;
   bool first_pending_ = true;
+  std::uint64_t decompressed_ = 0;
   void* first_entry_ = nullptr;  // struct archive_entry* read by Open
 };
 

@@ -5,6 +5,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace corvane::testing {
@@ -19,14 +20,25 @@ void Check(archive* a, int status, const char* what) {
 
 void WriteTestArchive(const std::filesystem::path& path, const std::string& format,
                       const std::vector<TestEntry>& entries) {
+  WriteArchiveWithZeros(path, format, entries, "", 0);
+}
+
+void WriteArchiveWithZeros(const std::filesystem::path& path, const std::string& format,
+                           const std::vector<TestEntry>& entries, const std::string& zeros_name,
+                           std::uint64_t zeros_size) {
   archive* a = archive_write_new();
   if (format == "zip") {
     Check(a, archive_write_set_format_zip(a), "zip");
   } else if (format == "7zip") {
     Check(a, archive_write_set_format_7zip(a), "7zip");
-  } else if (format == "tar" || format == "tar.bz2") {
+  } else if (format == "tar" || format == "tar.bz2" || format == "tar.xz" || format == "tar.gz") {
     Check(a, archive_write_set_format_pax_restricted(a), "tar");
     if (format == "tar.bz2") Check(a, archive_write_add_filter_bzip2(a), "bzip2");
+    if (format == "tar.gz") Check(a, archive_write_add_filter_gzip(a), "gzip");
+    if (format == "tar.xz") {
+      Check(a, archive_write_add_filter_xz(a), "xz");
+      Check(a, archive_write_set_filter_option(a, "xz", "compression-level", "0"), "xz level");
+    }
   } else {
     throw std::invalid_argument("format " + format);
   }
@@ -62,6 +74,21 @@ void WriteTestArchive(const std::filesystem::path& path, const std::string& form
     if (e.kind == EntryKind::kFile && !e.data.empty() &&
         archive_write_data(a, e.data.data(), e.data.size()) != static_cast<la_ssize_t>(e.data.size()))
       Check(a, ARCHIVE_FATAL, "data");
+    archive_entry_free(entry);
+  }
+  if (!zeros_name.empty()) {
+    archive_entry* entry = archive_entry_new();
+    archive_entry_set_pathname(entry, zeros_name.c_str());
+    archive_entry_set_perm(entry, 0644);
+    archive_entry_set_filetype(entry, AE_IFREG);
+    archive_entry_set_size(entry, static_cast<la_int64_t>(zeros_size));
+    Check(a, archive_write_header(a, entry), "header");
+    const std::string block(1 << 20, '\0');
+    for (std::uint64_t left = zeros_size; left > 0;) {
+      const std::size_t part = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
+      if (archive_write_data(a, block.data(), part) != static_cast<la_ssize_t>(part)) Check(a, ARCHIVE_FATAL, "data");
+      left -= part;
+    }
     archive_entry_free(entry);
   }
   Check(a, archive_write_close(a), "close");

@@ -23,9 +23,14 @@ struct TestEntry {
   std::string target;          // kSymlink, kHardLink
 };
 
-// format: "zip", "7zip", "tar" (pax), "tar.bz2". Throws on failure.
+// format: "zip", "7zip", "tar" (pax), "tar.bz2", "tar.gz", "tar.xz". Throws on failure.
 void WriteTestArchive(const std::filesystem::path& path, const std::string& format,
                       const std::vector<TestEntry>& entries);
+// The same, then a last member of zeros_size zero bytes (none when zeros_name is empty),
+// written a block at a time: a member far larger than its share of a compressed archive.
+void WriteArchiveWithZeros(const std::filesystem::path& path, const std::string& format,
+                           const std::vector<TestEntry>& entries, const std::string& zeros_name,
+                           std::uint64_t zeros_size);
 // The regular files of a directory as entries, names as given by rename (identity if empty).
 std::vector<TestEntry> FilesOf(const std::filesystem::path& dir);
 // A ustar archive of one member whose header claims claimed_size bytes but holds none.
