@@ -1,5 +1,5 @@
 # Bash completion for corvane: the archive form's options and packet archives, the classic
-# form's run modes. Installed as share/bash-completion/completions/corvane.
+# form's run modes and options. Installed as share/bash-completion/completions/corvane.
 
 # Files starting with the word being completed whose names end like a packet (any letter
 # case), and directories; every file when none ends so, so that an oddly named archive
@@ -23,8 +23,8 @@ _corvane_files() {
 
 _corvane() {
   local cur="${COMP_WORDS[COMP_CWORD]}" prev="${COMP_WORDS[COMP_CWORD-1]}"
-  # Mail packets (.SU0 ... .SA9), QWK replies (.REP), Blue Wave replies (.NEW), plain zips.
-  local archives='\.((su|mo|tu|we|th|fr|sa)[0-9]|rep|new|zip)$'
+  # Mail packets (.SU0 ... .SA9, .QWK), QWK replies (.REP), Blue Wave replies (.NEW), zips.
+  local archives='\.((su|mo|tu|we|th|fr|sa)[0-9]|qwk|rep|new|zip)$'
   COMPREPLY=()
   if [[ $COMP_CWORD -eq 1 ]]; then
     if [[ $cur == -* ]]; then
@@ -36,6 +36,12 @@ _corvane() {
     fi
     return 0
   fi
+  case "$prev" in
+    --loss-report)
+      mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+      compopt -o filenames 2>/dev/null
+      return 0 ;;
+  esac
   if [[ ${COMP_WORDS[1]} == convert ]]; then
     case "$prev" in
       -o)
@@ -47,15 +53,29 @@ _corvane() {
         return 0 ;;
     esac
     if [[ $cur == -* ]]; then
-      mapfile -t COMPREPLY < <(compgen -W '-o --inf --quiet --help --version' -- "$cur")
+      mapfile -t COMPREPLY < <(compgen -W '-o --inf --quiet --classic --utf8 --loss-report
+                                            --help --version' -- "$cur")
     else
       _corvane_files "$cur" "$archives"
     fi
     return 0
   fi
-  # The classic form: BBS_ID MODE. Modes are taken in any letter case.
-  if [[ $COMP_CWORD -eq 2 ]]; then
-    mapfile -t COMPREPLY < <(compgen -W 'BW-QWK REP-BW BW-REP' -- "${cur^^}")
+  # The classic form: BBS_ID MODE, its options anywhere after BBS_ID.
+  if [[ $cur == -* ]]; then
+    mapfile -t COMPREPLY < <(compgen -W '--extended --utf8 --loss-report' -- "$cur")
+    return 0
+  fi
+  local k words=0
+  for ((k = 2; k < COMP_CWORD; k++)); do
+    case "${COMP_WORDS[k]}" in
+      --loss-report) ((k++)) ;;
+      --extended | --utf8) ;;
+      *) ((words++)) ;;
+    esac
+  done
+  # Modes are taken in any letter case.
+  if [[ $words -eq 0 ]]; then
+    mapfile -t COMPREPLY < <(compgen -W 'BW-QWK REP-BW BW-REP QWK-BW' -- "${cur^^}")
   fi
   return 0
 }

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,7 +34,7 @@ std::string Completions(const testing::TempDir& dir, const std::vector<std::stri
 
 TEST(BashCompletion, ModesOptionsAndPacketFiles) {
   testing::TempDir dir;
-  for (const char* file : {"MYBBS.SU1", "mybbs.rep", "BBS.NEW", "bbs.mo0", "notes.txt", "BLUEWAVE.INF"})
+  for (const char* file : {"MYBBS.SU1", "MYBBS.QWK", "mybbs.rep", "BBS.NEW", "bbs.mo0", "notes.txt", "BLUEWAVE.INF"})
     dir.Write(file, "");
   dir.MakeDirectory("out");
   struct Case {
@@ -43,13 +46,17 @@ TEST(BashCompletion, ModesOptionsAndPacketFiles) {
       {{"corvane", "c"}, "convert\n"},
       {{"corvane", "--"}, "--help\n--version\n"},
       // The classic form's modes, in any letter case.
-      {{"corvane", "BLUEWAVE", ""}, "BW-QWK\nBW-REP\nREP-BW\n"},
+      {{"corvane", "BLUEWAVE", ""}, "BW-QWK\nBW-REP\nQWK-BW\nREP-BW\n"},
       {{"corvane", "bluewave", "bw-"}, "BW-QWK\nBW-REP\n"},
       {{"corvane", "BLUEWAVE", "rep"}, "REP-BW\n"},
       {{"corvane", "BLUEWAVE", "BW-QWK", ""}, ""},
+      // Its options come anywhere after BBS_ID; the mode is still to come after them.
+      {{"corvane", "BLUEWAVE", "--u"}, "--utf8\n"},
+      {{"corvane", "BLUEWAVE", "--extended", "--loss-report", "LOSS.TXT", "qwk"}, "QWK-BW\n"},
+      {{"corvane", "BLUEWAVE", "BW-QWK", "--loss-report", "n"}, "notes.txt\n"},
       // The archive form: packet archives in any letter case, options and their values.
-      {{"corvane", "convert", ""}, "BBS.NEW\nMYBBS.SU1\nbbs.mo0\nmybbs.rep\nout\n"},
-      {{"corvane", "convert", "M"}, "MYBBS.SU1\n"},
+      {{"corvane", "convert", ""}, "BBS.NEW\nMYBBS.QWK\nMYBBS.SU1\nbbs.mo0\nmybbs.rep\nout\n"},
+      {{"corvane", "convert", "M"}, "MYBBS.QWK\nMYBBS.SU1\n"},
       {{"corvane", "convert", "n"}, "notes.txt\n"},  // nothing like a packet: every file
       {{"corvane", "convert", "--q"}, "--quiet\n"},
       {{"corvane", "convert", "MYBBS.SU1", "-o", ""}, "out\n"},
@@ -61,6 +68,44 @@ TEST(BashCompletion, ModesOptionsAndPacketFiles) {
     SCOPED_TRACE(typed);
     EXPECT_EQ(Completions(dir, c.words), c.offered);
   }
+}
+
+// The words a help text shows that begin with "-" (options) or look like a run mode.
+std::set<std::string> HelpWords(const std::vector<std::string>& arguments, const std::regex& word) {
+  testing::ProgramStart start;
+  start.path = testing::CorvaneBinary();
+  start.arguments = arguments;
+  const testing::ProgramRun run = testing::RunProgram(start);
+  EXPECT_EQ(run.exit_code, 0);
+  std::set<std::string> words;
+  const std::string& text = run.standard_output;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), word); it != std::sregex_iterator(); ++it)
+    words.insert((*it)[1]);
+  EXPECT_FALSE(words.empty()) << text;
+  return words;
+}
+
+std::set<std::string> Lines(const std::string& text) {
+  std::set<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.insert(line);
+  return lines;
+}
+
+// Whatever option or mode the program's help names, the completion offers: a new one
+// cannot be forgotten here.
+TEST(BashCompletion, OffersEveryOptionAndModeTheHelpNames) {
+  testing::TempDir dir;
+  const std::regex option(R"((?:^|[\s(\[|])(--?[a-z][a-z0-9-]*))");
+  const std::regex mode(R"((?:^|\n) +([A-Z]+-[A-Z]+) )");
+  std::set<std::string> classic = Lines(Completions(dir, {"corvane", "-"}));
+  classic.merge(Lines(Completions(dir, {"corvane", "BLUEWAVE", "-"})));
+  for (const std::string& word : HelpWords({"corvane", "--help"}, option)) EXPECT_TRUE(classic.contains(word)) << word;
+  const std::set<std::string> convert = Lines(Completions(dir, {"corvane", "convert", "-"}));
+  for (const std::string& word : HelpWords({"corvane", "convert", "--help"}, option))
+    EXPECT_TRUE(convert.contains(word)) << word;
+  const std::set<std::string> modes = Lines(Completions(dir, {"corvane", "BLUEWAVE", ""}));
+  for (const std::string& word : HelpWords({"corvane", "--help"}, mode)) EXPECT_TRUE(modes.contains(word)) << word;
 }
 
 }  // namespace
