@@ -560,6 +560,29 @@ TEST_F(ConvertArchiveTest, ASignalDuringTheRunLeavesNoWorkingDirectoryOrTemporar
   }
 }
 
+// A run killed outright leaves its working directory; the next run of the user removes it.
+TEST_F(ConvertArchiveTest, AKilledRunsWorkingDirectoryGoesWithTheNextRun) {
+  const KindCase mail = KindCases()[0];
+  Pack("zip", "MAIL.SU1", mail.files, 0);
+  const fs::path tmp = root.path() / "tmp";
+  bool sent = false;
+  ProgramRun killed = ConvertSignalledWhen(
+      {"MAIL.SU1"},
+      [&](pid_t) {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(tmp, error))
+          if (fs::exists(entry.path() / "packet", error)) return true;
+        return false;
+      },
+      SIGKILL, &sent);
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(killed.signal, SIGKILL);
+  ASSERT_FALSE(ScratchGone());
+  ProgramRun next = Convert("MAIL.SU1");
+  EXPECT_EQ(next.exit_code, 0) << next.standard_error;
+  EXPECT_TRUE(ScratchGone());
+}
+
 // A run killed while its temporary output or its copy for the .INF store is there leaves
 // it behind; the next run into that directory removes it.
 TEST_F(ConvertArchiveTest, TemporariesOfAKilledRunGoWithTheNextRun) {
