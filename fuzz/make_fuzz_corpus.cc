@@ -10,6 +10,8 @@
 
 #include "packetgen/blue_wave_packet.h"
 #include "packetgen/reply_sets.h"
+#include "formats/qwk_extended.h"
+#include "formats/qwk_message.h"
 #include "testing/blue_wave_packet_writer.h"
 #include "testing/fuzz_targets.h"
 #include "testing/reply_packet_writer.h"
@@ -191,6 +193,44 @@ void ArchiveSeeds(Corpus& corpus) {
        TestEntry("7.001", "Hello\r")});
 }
 
+// The QWK packets BW-QWK makes of the Blue Wave seeds, for QWK-BW: one as BW-QWK writes it,
+// one with the extensions' files and a vote.
+void QwkMailSeeds(Corpus& corpus, const fs::path& root) {
+  const fs::path seeds = root / "bw2qwk";
+  auto qwk_packet = [&](const char* seed) {
+    const std::string bytes = corvane::testing::ReadWholeFile(seeds / seed);
+    corvane::testing::KeepFuzzScratch();
+    corvane::testing::FuzzBlueWaveToQwk(corvane::testing::FuzzBytes(
+        reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    const auto& dir = corvane::testing::FuzzScratch();
+    return std::pair{dir.Read("packet/CONTROL.DAT"), dir.Read("packet/MESSAGES.DAT")};
+  };
+  const std::optional<std::string> none;
+  {
+    const auto [control, messages] = qwk_packet("generated");
+    corpus.Add("qwk2bw", "generated",
+               EncodeFuzzFile(control) + EncodeFuzzFile(none) + EncodeFuzzFile(none) + messages);
+  }
+  auto [control, messages] = qwk_packet("corner-cases");
+  std::string headers;
+  corvane::AppendHeadersSectionStart(headers, 128);
+  corvane::AppendHeadersField(headers, "Utf8", "true");
+  corvane::AppendHeadersField(headers, "WhenWritten", "20260115103007-0500 2014");
+  corvane::AppendHeadersField(headers, "Sender", "A sender whose name runs past twenty-five");
+  corvane::AppendHeadersField(headers, "SenderNetAddr", "1:2/3.4");
+  corvane::AppendHeadersField(headers, "X-FTN-MSGID", "1:2/3 abcdef01");
+  corvane::AppendHeadersField(headers, "X-FTN-SEEN-BY", "2/3 4");
+  corvane::AppendHeadersSectionEnd(headers);
+  corvane::AppendHeadersSectionStart(headers, 200);  // no header starts there
+  corvane::AppendHeadersField(headers, "Sender", "Nobody");
+  corvane::AppendHeadersSectionEnd(headers);
+  // The last message a vote.
+  messages[messages.rfind("\xE1") - corvane::qwk::kActive] = 'V';
+  corpus.Add("qwk2bw", "extended",
+             EncodeFuzzFile(control) + EncodeFuzzFile("ALIAS Speedy\r\nAREA 12 pRE\r\n") +
+                 EncodeFuzzFile(headers) + messages);
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fputs("usage: make_fuzz_corpus DIR\n", stderr);
@@ -198,6 +238,7 @@ int main(int argc, char** argv) {
   }
   Corpus corpus{fs::path(argv[1])};
   BlueWaveSeeds(corpus);
+  QwkMailSeeds(corpus, fs::path(argv[1]));
   ReplySeeds(corpus);
   ConfigurationSeeds(corpus);
   DateSeeds(corpus);

@@ -17,7 +17,7 @@ cd "$CORVANE_ROOT" || exit 1
 seconds="${1:-60}"
 shift $(( $# > 0 ? 1 : 0 ))
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(bw2qwk rep2bw bw2rep configuration dates archive)
+[ ${#targets[@]} -gt 0 ] || targets=(bw2qwk qwk2bw rep2bw bw2rep configuration dates archive)
 jobs="${FUZZ_JOBS:-1}"
 
 # clang and its libFuzzer runtime (only recommended by clang, so named here).

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "packetgen/blue_wave_packet.h"
+#include "packetgen/qwk_packet.h"
 #include "packetgen/reply_sets.h"
 #include "support/text.h"
 
@@ -21,14 +22,17 @@ namespace {
 using namespace corvane::packetgen;
 
 constexpr const char* kUsage =
-    "usage: corvane_packetgen --kind bw|rep|upi|upl [options]\n"
+    "usage: corvane_packetgen --kind bw|qwk|rep|upi|upl [options]\n"
     "  --kind bw    Blue Wave mail packet: ID.INF, ID.MIX, ID.FTI, ID.DAT\n"
+    "  --kind qwk   QWK mail packet: MESSAGES.DAT, CONTROL.DAT, HEADERS.DAT, TOREADER.EXT\n"
+    "               (--plain: MESSAGES.DAT and CONTROL.DAT only, long fields cut)\n"
     "  --kind rep   QWK reply packet ID.MSG (and ID.INF)\n"
     "  --kind upi   Blue Wave replies as REP-BW writes them: ID.UPI, ID.UPL, 1.001 ... (and ID.INF)\n"
     "  --kind upl   Blue Wave replies of a level-3 reader: ID.UPL, 00000.MSG ... (and ID.INF)\n"
     "  --seed N                 generator seed (default 1)\n"
-    "  --size BYTES             bw: stop at this many .FTI + .DAT bytes; suffixes K, M, G (1024-based)\n"
-    "  --messages N             bw: stop after N messages (default 100 when no --size)\n"
+    "  --size BYTES             bw: stop at this many .FTI + .DAT bytes, qwk: MESSAGES.DAT bytes;\n"
+    "                           suffixes K, M, G (1024-based)\n"
+    "  --messages N             bw, qwk: stop after N messages (default 100 when no --size)\n"
     "  --replies N              rep, upi, upl: number of replies (default 100)\n"
     "  --conferences N          number of areas (default 20)\n"
     "  --message-size typical|small  texts of 1-3 KB (default) or about 250 bytes\n"
@@ -59,11 +63,16 @@ int Run(int argc, char** argv) {
   std::string kind;
   BlueWaveOptions bw;
   ReplyOptions replies;
+  bool plain = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view option = argv[i];
     if (option == "--help" || option == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
+    }
+    if (option == "--plain") {
+      plain = true;
+      continue;
     }
     if (i + 1 >= argc) throw std::invalid_argument(std::string(option) + " needs a value");
     const std::string_view value = argv[++i];
@@ -106,6 +115,19 @@ int Run(int argc, char** argv) {
                 static_cast<unsigned long long>(s.personal), s.areas,
                 static_cast<unsigned long long>(s.dat_bytes),
                 static_cast<unsigned long long>(s.fti_bytes));
+    return 0;
+  }
+  if (kind == "qwk") {
+    QwkMailOptions qwk;
+    static_cast<BlueWaveOptions&>(qwk) = bw;
+    qwk.extended = !plain;
+    const QwkMailSummary s = WriteQwkMailPacket(qwk);
+    std::printf("%s: %llu messages (%llu personal, %llu with long fields) in %d conferences, "
+                "MESSAGES.DAT %llu bytes\n",
+                bw.bbs_id.c_str(), static_cast<unsigned long long>(s.messages),
+                static_cast<unsigned long long>(s.personal),
+                static_cast<unsigned long long>(s.long_fields), s.conferences,
+                static_cast<unsigned long long>(s.messages_bytes));
     return 0;
   }
   ReplySummary s;

@@ -97,4 +97,27 @@ std::optional<ControlDat> ParseControlDat(std::string_view text, std::string* wh
   return control;
 }
 
+std::string BuildControlDat(const ControlDat& control, std::string_view date_time,
+                            std::int64_t message_total) {
+  std::string text;
+  auto line = [&text](std::string_view value) { (text += value) += "\r\n"; };
+  line(control.bbs_name);
+  line("");
+  line("");
+  line(control.sysop_name + ", Sysop");
+  line("0000," + control.bbs_id);
+  line(date_time);
+  line(control.user_name);
+  line("");
+  line("0");
+  line(NumberToText(message_total));
+  line(NumberToText(static_cast<std::int64_t>(control.conferences.size()) - 1));
+  for (const QwkConference& conference : control.conferences) {
+    line(NumberToText(conference.number));
+    line(conference.name);
+  }
+  for (const std::string& name : control.reader_files) line(name);
+  return text;
+}
+
 }  // namespace corvane

@@ -1,4 +1,4 @@
-// CONTROL.DAT of a QWK mail packet, read: CR LF lines (a lone LF is taken too) giving the
+// CONTROL.DAT of a QWK mail packet, read and built: CR LF lines (a lone LF is taken too) giving the
 // board, its sysop, the packet id, the user and the list of conferences, then the names of
 // the welcome, news and goodbye files.
 #pragma once
@@ -33,5 +33,10 @@ inline constexpr std::int64_t kMaxQwkConferences = 65536;
 // than it claims, a conference number that is no number up to 65535. A number listed twice
 // keeps its first name.
 std::optional<ControlDat> ParseControlDat(std::string_view text, std::string* why);
+
+// The file a board writes for control: lines 2, 3 and 8 empty, the serial 0000, date_time
+// ("MM-DD-YYYY, HH:MM:SS") on line 6, message_total on line 10.
+std::string BuildControlDat(const ControlDat& control, std::string_view date_time,
+                            std::int64_t message_total);
 
 }  // namespace corvane

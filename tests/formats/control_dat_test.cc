@@ -63,5 +63,24 @@ TEST(ParseControlDatTest, RefusesWhatCannotBeAPacketsControlFile) {
   }
 }
 
+TEST(BuildControlDatTest, ReadsBackAsBuilt) {
+  ControlDat control{.bbs_name = "Board", .sysop_name = "Jane Roe", .bbs_id = "BRD",
+                     .user_name = "JOHN SMITH", .conferences = {{0, "Main"}, {12, "Echo"}},
+                     .reader_files = {"HELLO", "NEWS", "BYE"}};
+  const std::string text = BuildControlDat(control, "01-15-2026, 10:30:00", 42);
+  EXPECT_EQ(text.substr(0, text.find("\r\n0\r\nMain")),
+            "Board\r\n\r\n\r\nJane Roe, Sysop\r\n0000,BRD\r\n01-15-2026, 10:30:00\r\nJOHN SMITH\r\n"
+            "\r\n0\r\n42\r\n1");
+  std::string why;
+  const auto parsed = ParseControlDat(text, &why);
+  ASSERT_TRUE(parsed) << why;
+  EXPECT_EQ(parsed->bbs_id, "BRD");
+  EXPECT_EQ(parsed->sysop_name, "Jane Roe");
+  ASSERT_EQ(parsed->conferences.size(), 2u);
+  EXPECT_EQ(parsed->conferences[1].number, 12);
+  EXPECT_EQ(parsed->conferences[1].name, "Echo");
+  EXPECT_EQ(parsed->reader_files, control.reader_files);
+}
+
 }  // namespace
 }  // namespace corvane

@@ -11,7 +11,9 @@
 #include "formats/inf_file.h"
 #include "formats/qwk_extended.h"
 #include "qwk2bw/convert_qwk_to_blue_wave.h"
+#include "packetgen/qwk_packet.h"
 #include "support/little_endian.h"
+#include "testing/temp_dir.h"
 
 namespace corvane::testing {
 namespace {
@@ -84,6 +86,68 @@ TEST_F(QwkToBlueWaveTest, BlueWaveToQwkOfTheResultGivesTheSameMessages) {
   EXPECT_EQ(result.items, 120);
   ASSERT_EQ(ConvertOnly(), 0) << Output();
   EXPECT_EQ(dir.Read("MESSAGES.DAT"), messages);
+}
+
+// On a board's packet (the generator's, with HEADERS.DAT and QWKE lines or without): every
+// message whose fields fit the header comes back from BW-QWK as it was, field by field and
+// line by line; one with a longer field comes back with the whole field.
+TEST_F(QwkToBlueWaveTest, GeneratedBoardPacketsComeBackMessageForMessage) {
+  for (const bool extended : {false, true}) {
+    SCOPED_TRACE(extended ? "extended" : "plain");
+    TempDir generated;
+    packetgen::QwkMailOptions options;
+    options.seed = 9;
+    options.messages = 150;
+    options.conferences = 5;
+    options.bbs_id = "TESTBBS";
+    options.dir = generated.path().string();
+    options.extended = extended;
+    const packetgen::QwkMailSummary summary = packetgen::WriteQwkMailPacket(options);
+    for (const char* name : {"MESSAGES.DAT", "CONTROL.DAT", "HEADERS.DAT", "TOREADER.EXT"})
+      if (auto bytes = generated.ReadRegular(name)) dir.Write(name, *bytes);
+    const std::vector<QwkMessageRead> before = Messages();
+    ASSERT_EQ(ConvertQwk(), 0) << Output();
+    ASSERT_EQ(result.items, 150);
+    ASSERT_EQ(ConvertOnly(), 0) << Output();
+    const std::vector<QwkMessageRead> after = Messages();
+    ASSERT_EQ(after.size(), before.size());
+    std::uint64_t long_fields = 0;
+    for (std::size_t k = 0; k < before.size(); ++k) {
+      SCOPED_TRACE(k);
+      const QwkMessageFields b = ParseQwkHeader(before[k].header), a = ParseQwkHeader(after[k].header);
+      // BW-QWK writes '*' or ' ': the read mark is a Blue Wave reader's own, not carried back.
+      EXPECT_EQ(QwkStatusIsPrivate(a.status), QwkStatusIsPrivate(b.status));
+      EXPECT_EQ(a.number, b.number);
+      EXPECT_EQ(a.date, b.date);
+      EXPECT_EQ(a.time, b.time);
+      EXPECT_EQ(a.to, b.to);
+      EXPECT_EQ(a.from, b.from);
+      EXPECT_EQ(a.subject, b.subject);
+      EXPECT_EQ(a.reference, b.reference);
+      EXPECT_EQ(a.conference, b.conference);
+      // The QWKE lines of the long fields, and BW-QWK's own subject line, head the texts;
+      // HEADERS.DAT's MSGID becomes a kludge of the Blue Wave text, which BW-QWK shows as a
+      // line of its own.
+      auto body = [](const QwkMessageRead& m) {
+        std::vector<std::string> lines = m.lines;
+        auto heads = [&](std::string_view start) { return !lines.empty() && lines.front().starts_with(start); };
+        while (heads("Subject: ") || heads("To: ") || heads("From: ") || heads("\xFF@SUBJECT:") || heads("MSGID: ") ||
+               (!lines.empty() && lines.front().empty()))
+          lines.erase(lines.begin());
+        return lines;
+      };
+      const bool long_field = before[k].lines.front().starts_with("Subject: ") ||
+                              before[k].lines.front().starts_with("To: ") ||
+                              before[k].lines.front().starts_with("From: ");
+      long_fields += long_field ? 1 : 0;
+      if (long_field || extended) {
+        EXPECT_EQ(body(after[k]), body(before[k]));
+      } else {
+        EXPECT_EQ(after[k].lines, before[k].lines);
+      }
+    }
+    EXPECT_EQ(long_fields, extended ? summary.long_fields : 0);
+  }
 }
 
 TEST_F(QwkToBlueWaveTest, TheInfNamesTheBoardTheUserAndOneAreaPerConference) {

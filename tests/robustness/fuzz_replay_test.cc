@@ -54,10 +54,12 @@ TEST(FuzzReplay, GeneratedSeedsConvertCompletely) {
     const char* target;
     const char* seed;
     const char* made;      // a file the conversion writes
-    const char* consumed;  // an input it deletes at the end
+    const char* consumed;  // an input it deletes at the end (none for QWK-BW)
   };
   for (const Case& c : {Case{"bw2qwk", "generated", "packet/MESSAGES.DAT", "packet/FUZZ.DAT"},
                         Case{"bw2qwk", "corner-cases", "packet/PERSONAL.NDX", "packet/FUZZ.FTI"},
+                        Case{"qwk2bw", "generated", "packet/FUZZ.FTI", nullptr},
+                        Case{"qwk2bw", "extended", "packet/FUZZ.MIX", nullptr},
                         Case{"rep2bw", "generated", "reply/FUZZ.UPL", "reply/FUZZ.MSG"},
                         Case{"bw2rep", "upi-set", "reply/FUZZ.MSG", "reply/FUZZ.UPI"},
                         Case{"bw2rep", "upl-set", "reply/FUZZ.MSG", "reply/FUZZ.UPL"}}) {
@@ -65,7 +67,9 @@ TEST(FuzzReplay, GeneratedSeedsConvertCompletely) {
     SCOPED_TRACE(std::string(c.target) + "/" + c.seed);
     ASSERT_EQ(Replay(Target(c.target), Seed(c.target, c.seed)), "");
     EXPECT_TRUE(testing::FuzzScratch().Exists(c.made));
-    EXPECT_FALSE(testing::FuzzScratch().Exists(c.consumed));
+    if (c.consumed) {
+      EXPECT_FALSE(testing::FuzzScratch().Exists(c.consumed));
+    }
   }
 }
 

@@ -10,8 +10,10 @@
 #include "bw2qwk/convert_blue_wave_to_qwk.h"
 #include "bw2qwk/dates.h"
 #include "bw2rep/run_blue_wave_to_rep.h"
+#include "formats/blue_wave_mail.h"
 #include "host/host.h"
 #include "host/memory_host.h"
+#include "qwk2bw/convert_qwk_to_blue_wave.h"
 #include "rep2bw/run_rep_to_blue_wave.h"
 #include "shell/path_length.h"
 #include "shell/read_configuration.h"
@@ -249,6 +251,60 @@ std::string FuzzBlueWaveToQwk(FuzzBytes data) {
   Lay(*scratch.dir, consumed);
   const Outcome outcome = Run(scratch, RunBlueWaveToQwk, locations);
   return CheckRun(scratch, outcome, kept, consumed);
+}
+
+namespace {
+
+// The .MIX areas and the .FTI texts of a Blue Wave packet lie inside its files.
+std::string CheckBlueWavePacket(const TestDir& dir, const std::string& base) {
+  const std::string mix = dir.Read(base + ".MIX"), fti = dir.Read(base + ".FTI"),
+                    dat = dir.Read(base + ".DAT");
+  std::string problems;
+  if (fti.size() % fti::kRecordSize != 0) problems += ".FTI of no whole records\n";
+  std::uint64_t records = 0;
+  for (std::size_t at = 0; at + mix::kRecordSize <= mix.size(); at += mix::kRecordSize) {
+    const auto* m = reinterpret_cast<const std::uint8_t*>(mix.data()) + at;
+    const std::uint64_t end = GetLong(m + mix::kHeaderOffset) +
+                              std::uint64_t{GetWord(m + mix::kMessageCount)} * fti::kRecordSize;
+    if (end > fti.size()) problems += ".MIX area past the end of the .FTI\n";
+    records += GetWord(m + mix::kMessageCount);
+  }
+  if (records * fti::kRecordSize != fti.size()) problems += ".MIX counts other than the .FTI holds\n";
+  for (std::size_t at = 0; at + fti::kRecordSize <= fti.size(); at += fti::kRecordSize) {
+    const auto* r = reinterpret_cast<const std::uint8_t*>(fti.data()) + at;
+    const std::uint64_t offset = GetLong(r + fti::kTextOffset), length = GetLong(r + fti::kTextLength);
+    if (offset + length > dat.size() || length == 0 || dat[offset] != ' ')
+      problems += "an .FTI text outside the .DAT or without its blank\n";
+  }
+  return problems;
+}
+
+}  // namespace
+
+std::string FuzzQwkToBlueWave(FuzzBytes data) {
+  RunScratch run_scratch;
+  Scratch& scratch = *run_scratch;
+  FuzzInput input(data);
+  Files kept;
+  Add(kept, "packet/CONTROL.DAT", input.NextFile());
+  Add(kept, "packet/TOREADER.EXT", input.NextFile());
+  Add(kept, "packet/HEADERS.DAT", input.NextFile());
+  Add(kept, "packet/MESSAGES.DAT", input.ended() ? std::nullopt : std::optional(input.Rest()));
+  const Locations locations = RunLocations(*scratch.dir, "packet", "reply", "home");
+  Lay(*scratch.dir, kept);
+  const Outcome outcome = Run(scratch, RunQwkToBlueWave, locations);
+  std::string problems = CheckRun(scratch, outcome, kept, {});
+  const std::string base = std::string("packet/") + kBbsId;
+  int written = 0;
+  for (const char* extension : {".INF", ".MIX", ".FTI", ".DAT"})
+    written += scratch.dir->ReadRegular(base + extension) ? 1 : 0;
+  if (outcome.exit_code == kExitSuccess) {
+    if (written != 4) problems += "a successful run without all four Blue Wave files\n";
+    else problems += CheckBlueWavePacket(*scratch.dir, base);
+  } else if (written != 0) {
+    problems += "a failed run left Blue Wave files\n";
+  }
+  return problems;
 }
 
 std::string FuzzRepToBlueWave(FuzzBytes data) {
@@ -514,8 +570,9 @@ std::string FuzzDates(FuzzBytes data) {
 }
 
 std::span<const FuzzTarget> FuzzTargets() {
-  static constexpr std::array<FuzzTarget, 6> kTargets{{
+  static constexpr std::array<FuzzTarget, 7> kTargets{{
       {"bw2qwk", FuzzBlueWaveToQwk},
+      {"qwk2bw", FuzzQwkToBlueWave},
       {"rep2bw", FuzzRepToBlueWave},
       {"bw2rep", FuzzBlueWaveToRep},
       {"configuration", FuzzConfiguration},

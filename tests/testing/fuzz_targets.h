@@ -50,6 +50,11 @@ const TestDir& FuzzScratch();
 
 // BW-QWK on BBS.INF, .MIX, .FTI and .DAT, in that order (the .DAT takes the rest).
 std::string FuzzBlueWaveToQwk(FuzzBytes data);
+// QWK-BW on CONTROL.DAT, TOREADER.EXT, HEADERS.DAT and MESSAGES.DAT, in that order (the
+// MESSAGES.DAT takes the rest). Besides the checks of every run: the QWK files stay as they
+// were, a failed run writes no Blue Wave file, and a successful one writes all four with
+// every .MIX area and every message text inside the files.
+std::string FuzzQwkToBlueWave(FuzzBytes data);
 // REP-BW on BBS.MSG in the reply directory and the .INF copy in the home directory.
 std::string FuzzRepToBlueWave(FuzzBytes data);
 // BW-REP: .UPI, .UPL, the .INF copy and a .MSG of an earlier run, then any number of reply
