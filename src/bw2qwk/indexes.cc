@@ -1,5 +1,6 @@
 #include "bw2qwk/indexes.h"
 
+#include <algorithm>
 #include <bit>
 #include <optional>
 #include <set>
@@ -167,8 +168,22 @@ void IndexBuilder::Add(std::uint32_t block, std::uint16_t conference, const std:
   conference_index_.Append(record.data());
 }
 
+namespace {
+
+// NNN.NDX of any number of digits, or PERSONAL.NDX, in any letter case.
+bool IsIndexFileName(std::string name) {
+  UpperCase(name);
+  if (name == "PERSONAL.NDX") return true;
+  if (name.size() <= 4 || !name.ends_with(".NDX")) return false;
+  return std::all_of(name.begin(), name.end() - 4, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
 void IndexBuilder::DeleteLeftover(const std::string& path) {
-  if (written_.count(path) != 0) return;
+  std::string upper = path.substr(index_dir_.size());
+  UpperCase(upper);
+  if (written_.count(index_dir_ + upper) != 0) return;
   // The earlier packet's index stays as long as its packet does.
   if (outputs_) {
     outputs_->DeleteWhenInPlace(path);
@@ -194,6 +209,13 @@ void IndexBuilder::Finish(std::string_view messages_path,
   personal_index_.Close();
   for (std::uint16_t conference : conferences) DeleteLeftover(index_dir_ + IndexFileName(conference));
   DeleteLeftover(index_dir_ + "PERSONAL.NDX");
+  // So are the index files of conferences this packet neither holds nor lists: a reader
+  // that finds one may take none of the packet's index files. The names above go even
+  // where the directory cannot be listed.
+  std::vector<std::string> entries;
+  if (rt_.host.ListDirectory(index_dir_, &entries) == kDosOk)
+    for (const std::string& name : entries)
+      if (IsIndexFileName(name)) DeleteLeftover(index_dir_ + name);
   if (!any_message_) IndexFailure(rt_, "Unexpected end of " + DiskName(rt_, messages_path));
 }
 

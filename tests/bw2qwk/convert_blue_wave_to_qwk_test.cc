@@ -224,7 +224,7 @@ TEST_F(ConversionTest, MisalignedAndUnorderedTextsEachReadFromTheirOwnOffset) {
 
 TEST_F(ConversionTest, ConferencesThatComeAgainAreAppendedAndLeftoversEmptied) {
   // Leftovers of an earlier run: in a conference this run writes, PERSONAL.NDX, and in
-  // one it does not write.
+  // one it neither writes nor lists.
   dir.Write("001.NDX", std::string(50, 'L'));
   dir.Write("PERSONAL.NDX", std::string(10, 'L'));
   dir.Write("009.NDX", std::string(15, 'L'));
@@ -234,15 +234,15 @@ TEST_F(ConversionTest, ConferencesThatComeAgainAreAppendedAndLeftoversEmptied) {
   EXPECT_EQ(Ndx("001.NDX"), (std::vector<NdxEntry>{{2, 1}, {6, 1}}));
   EXPECT_EQ(Ndx("002.NDX"), (std::vector<NdxEntry>{{4, 2}}));
   EXPECT_FALSE(dir.Exists("PERSONAL.NDX"));  // no personal message this time
-  EXPECT_EQ(dir.Read("009.NDX"), std::string(15, 'L'));
+  EXPECT_FALSE(dir.Exists("009.NDX"));
   EXPECT_FALSE(dir.Exists("000.NDX"));
   EXPECT_EQ(Output().substr(Output().size() - 4 * Progress(0).size()),
             Progress(0) + Progress(1) + Progress(2) + Progress(1));
 }
 
 // Leftovers of an earlier run point into another MESSAGES.DAT: a reader shows wrong
-// letters or drops every index. Only the index of a conference this packet does not know
-// stays.
+// letters or drops every index, also for the index of a conference this packet does not
+// know. Entries of index names that are no files stay.
 TEST_F(ConversionTest, LeftoverIndexesOfThePacketsConferencesAreDeleted) {
   auto leave_leftovers = [&] {
     dir.Write("000.ndx", std::string(5, 'L'));
@@ -251,15 +251,23 @@ TEST_F(ConversionTest, LeftoverIndexesOfThePacketsConferencesAreDeleted) {
     dir.Write("003.ndx", std::string(5, 'L'));  // a second spelling of it
     dir.Write("001.NDX", std::string(50, 'L'));  // written by this run
     dir.Write("009.NDX", std::string(15, 'L'));  // no conference of this packet
+    dir.Write("4001.ndx", std::string(5, 'L'));  // nor this one
+    dir.Write("0001.NDX", std::string(5, 'L'));  // another name than 001.NDX
   };
   leave_leftovers();
+  // Names that are no index file, and index names that are no file, stay.
+  dir.Write("12A.NDX", "x");
+  dir.Write("001.NDX.1", "x");
+  dir.Write(".NDX", "x");
+  dir.MakeDirectory("007.NDX");
+  dir.PlantFifo("008.ndx");
   BlueWavePacket packet;
   packet.areas = {Area("1", {Message("a"), Message("b")}), Area("3", {})};
   ASSERT_EQ(Convert(packet), 0) << Output();
-  EXPECT_EQ(dir.List(), (std::vector<std::string>{"001.NDX", "009.NDX", "CONTROL.DAT",
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{".NDX", "001.NDX", "001.NDX.1", "007.NDX",
+                                                  "008.ndx", "12A.NDX", "CONTROL.DAT",
                                                   "MESSAGES.DAT", "TESTBBS.INF"}));
   EXPECT_EQ(Ndx("001.NDX"), (std::vector<NdxEntry>{{2, 1}, {4, 1}}));
-  EXPECT_EQ(dir.Read("009.NDX"), std::string(15, 'L'));
 
   // The run that finds no message puts nothing in place: the earlier MESSAGES.DAT stays,
   // and with it every index file, which still points into it.
@@ -269,7 +277,7 @@ TEST_F(ConversionTest, LeftoverIndexesOfThePacketsConferencesAreDeleted) {
   EXPECT_EQ(Convert(packet), 1);
   EXPECT_NE(Output().find("Unexpected end of "), std::string::npos);
   EXPECT_EQ(dir.Read("MESSAGES.DAT"), earlier_messages);
-  for (const char* kept : {"000.ndx", "Personal.Ndx", "003.NDX", "003.ndx", "001.NDX"})
+  for (const char* kept : {"000.ndx", "Personal.Ndx", "003.NDX", "003.ndx", "001.NDX", "4001.ndx"})
     EXPECT_TRUE(dir.Exists(kept)) << kept;
   EXPECT_EQ(dir.Read("009.NDX"), std::string(15, 'L'));
 }
