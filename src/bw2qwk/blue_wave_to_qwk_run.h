@@ -17,6 +17,7 @@
 #include "bw2qwk/indexes.h"
 #include "bw2qwk/message_text.h"
 #include "formats/blue_wave_mail.h"
+#include "formats/inf_file.h"
 #include "formats/qwk_message.h"
 #include "host/file.h"
 #include "support/memory_blocks.h"
@@ -53,7 +54,7 @@ struct BlueWaveToQwkRun {
   const Locations& locations;
   File lock;          // PacketDir's, for the whole run
   OutputSet outputs;  // MESSAGES.DAT, CONTROL.DAT and the index files, put in place together
-  ReadAheadFile fti;    // 186-byte records
+  ReadAheadFile fti;    // records of lengths.fti bytes
   File dat;             // the message texts, read in blocks
   File messages;        // MESSAGES.DAT, written in whole output buffers
   std::string fti_path;
@@ -89,6 +90,10 @@ struct BlueWaveToQwkRun {
   std::unique_ptr<BlockWrites> messages_writes;
   std::unique_ptr<BlockReads> dat_reads;
 
+  // The record lengths the .INF declares; the bytes of a record after the fields read go
+  // into the tails.
+  RecordLengths lengths;
+  std::vector<std::uint8_t> fti_tail;
   FtiRecord record{};
   std::int32_t conference_number = 0;
   std::int32_t message_counter = 0;

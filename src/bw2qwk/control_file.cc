@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "bw2qwk/blue_wave_to_qwk_run.h"
 #include "formats/area_number.h"
@@ -64,27 +65,42 @@ namespace {
 
 using InfHeader = std::array<std::uint8_t, inf::kHeaderSize>;
 
-// Opens the .INF and reads its header; a missing or short one ends with a line and exit
-// code 1.
-InfHeader ReadInfHeader(Runtime& rt, StreamFile& inf_file, std::string_view inf_path) {
+// Opens the .INF and reads the fields of its header; a missing or short one, or one whose
+// size does not fit the record lengths it declares, ends with a line and exit code 1. The
+// file is left at its first area record.
+InfHeader ReadInfHeader(Runtime& rt, StreamFile& inf_file, std::string_view inf_path,
+                        RecordLengths* lengths) {
   if (int error = inf_file.Open(inf_path, OpenMode::CallerInput()); error != kDosOk) {
     ReportRefusal(rt, DiskName(rt, inf_path), error);
     ReportFailure(rt, DiskName(rt, inf_path) + " open error!");
   }
   InfHeader header{};
-  if (inf_file.Size() < static_cast<std::int64_t>(inf::kHeaderSize) ||
+  const std::int64_t size = inf_file.Size();
+  if (size < static_cast<std::int64_t>(inf::kHeaderSize) ||
       inf_file.Read(header.data(), header.size()) < header.size())
     ReportFailure(rt, DiskName(rt, inf_path) + " header read error!");
+  *lengths = DeclaredRecordLengths(header);
+  if (size < static_cast<std::int64_t>(lengths->inf_header))
+    ReportFailure(rt, DiskName(rt, inf_path) + " header read error!");
+  if (!lengths->InfFits(size)) ReportFailure(rt, CutRecordLine(rt, inf_path, lengths->inf_area));
+  inf_file.Seek(static_cast<std::int64_t>(lengths->inf_header));
   return header;
 }
 
 }  // namespace
 
-UserNames ReadUserNames(Runtime& rt, std::string_view inf_path) {
+std::string CutRecordLine(Runtime& rt, std::string_view path, std::size_t record_length) {
+  return DiskName(rt, path) + " does not end with a whole " + NumberToText(record_length) +
+         "-byte record!";
+}
+
+InfHeaderFacts ReadInfHeaderFacts(Runtime& rt, std::string_view inf_path) {
   StreamFile inf_file(rt);
-  const InfHeader header = ReadInfHeader(rt, inf_file, inf_path);
+  InfHeaderFacts facts;
+  const InfHeader header = ReadInfHeader(rt, inf_file, inf_path, &facts.lengths);
   inf_file.Close();
-  return UserNamesOf(header.data());
+  facts.names = UserNamesOf(header.data());
+  return facts;
 }
 
 ControlFileFacts WriteControlFile(Runtime& rt, std::string_view inf_path,
@@ -93,12 +109,11 @@ ControlFileFacts WriteControlFile(Runtime& rt, std::string_view inf_path,
   const std::string packet_dir = DirectoryPrefixOf(inf_path);
 
   StreamFile inf_file(rt);
-  const InfHeader header = ReadInfHeader(rt, inf_file, inf_path);
-  const std::int64_t inf_size = inf_file.Size();
+  RecordLengths lengths;
+  const InfHeader header = ReadInfHeader(rt, inf_file, inf_path, &lengths);
   // Only whole area records count, in the count of line 11 and in the list: a short last
   // record would give the list one area more than the count says.
-  const std::int64_t area_count =
-      (inf_size - static_cast<std::int64_t>(inf::kHeaderSize)) / inf::kAreaRecordSize;
+  const std::int64_t area_count = lengths.AreaCount(inf_file.Size());
 
   ControlFile control(rt, packet_dir + "CONTROL.DAT", outputs);
   control.Create();
@@ -123,7 +138,8 @@ ControlFileFacts WriteControlFile(Runtime& rt, std::string_view inf_path,
   control.Line(NumberToText(message_total));
   control.Line(NumberToText(area_count - 1));  // -1 without areas: readers see none
 
-  std::array<std::uint8_t, inf::kAreaRecordSize> area{};
+  // The fields read lie in the first 80 bytes of each record; the rest is passed over.
+  std::vector<std::uint8_t> area(lengths.inf_area);
   for (std::int64_t i = 0; i < area_count; ++i) {
     if (inf_file.Read(area.data(), area.size()) < area.size())
       ReportFailure(rt, DiskName(rt, inf_path) + " read error!");

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/inf_file.h"
 #include "formats/qwk_extended.h"
-
 #include "support/output_set.h"
 #include "support/runtime.h"
 
@@ -20,9 +20,18 @@ struct UserNames {
   std::string alias_text;  // cut to 25, right-trimmed, capitalised; may be empty
 };
 UserNames UserNamesOf(const std::uint8_t* inf_header);
-// The names from the header of the .INF at inf_path; a missing or short .INF ends with a
-// line and exit code 1, as WriteControlFile does.
-UserNames ReadUserNames(Runtime& rt, std::string_view inf_path);
+
+// What the conversion takes from the .INF header before the first message.
+struct InfHeaderFacts {
+  UserNames names;
+  RecordLengths lengths;
+};
+// The names and record lengths from the header of the .INF at inf_path; a missing or short
+// .INF, or one whose records do not fit the lengths it declares, ends with a line and exit
+// code 1, as WriteControlFile does.
+InfHeaderFacts ReadInfHeaderFacts(Runtime& rt, std::string_view inf_path);
+// The line of a packet file whose size is no whole number of its declared records.
+std::string CutRecordLine(Runtime& rt, std::string_view path, std::size_t record_length);
 
 // What the index step takes from the .INF: the listed conferences.
 struct ControlFileFacts {

@@ -101,9 +101,14 @@ void OpenConversionFiles(BlueWaveToQwkRun& state) {
   state.message_counter = 0;
   // The index records are taken as the messages are written, so the user's names are
   // needed before the first one.
-  const UserNames names = ReadUserNames(state.rt, PacketFilePath(state, ".INF"));
-  state.indexes.emplace(state.rt, DirectoryPrefixOf(state.messages_path), names.alias_text,
-                        names.login_text, &state.outputs);
+  const InfHeaderFacts inf = ReadInfHeaderFacts(state.rt, PacketFilePath(state, ".INF"));
+  state.lengths = inf.lengths;
+  // Records of a declared length are only trusted when the file holds whole ones.
+  if (state.lengths.fti != fti::kRecordSize && !HoldsWholeRecords(state.fti.Size(), state.lengths.fti))
+    ReportFailure(state.rt, CutRecordLine(state.rt, state.fti_path, state.lengths.fti));
+  state.fti_tail.resize(state.lengths.fti - fti::kRecordSize);
+  state.indexes.emplace(state.rt, DirectoryPrefixOf(state.messages_path), inf.names.alias_text,
+                        inf.names.login_text, &state.outputs);
 }
 
 void MessagesWriteFailure(BlueWaveToQwkRun& state) {
@@ -120,6 +125,16 @@ bool ReadRecord(Input& file, std::uint8_t* record, std::size_t size) {
   std::size_t got = file.Read(record, size);
   if (got == 0 && size > 0) return false;
   if (got < size) RuntimeFailure(kRuntimeDiskReadError);
+  return true;
+}
+
+// A record of a declared length: the fields read into record, the bytes after them into
+// tail (empty for a record of the original length).
+template <typename Input>
+bool ReadRecord(Input& file, std::uint8_t* record, std::size_t size, std::vector<std::uint8_t>& tail) {
+  if (!ReadRecord(file, record, size)) return false;
+  if (!tail.empty() && file.Read(tail.data(), tail.size()) < tail.size())
+    RuntimeFailure(kRuntimeDiskReadError);
   return true;
 }
 
@@ -149,10 +164,11 @@ void ConvertArea(BlueWaveToQwkRun& state, const MixRecord& area) {
   const std::uint8_t* m = area.data();
   std::uint16_t message_count = GetWord(m + mix::kMessageCount);
   state.conference_number = ConferenceOfAreaNumber(m + mix::kAreaNumber);
-  std::uint32_t first_record = GetLong(m + mix::kHeaderOffset) / fti::kRecordSize;
-  state.fti.Seek(static_cast<std::int64_t>(first_record) * fti::kRecordSize);
+  const std::uint32_t fti_length = static_cast<std::uint32_t>(state.lengths.fti);
+  std::uint32_t first_record = GetLong(m + mix::kHeaderOffset) / fti_length;
+  state.fti.Seek(static_cast<std::int64_t>(first_record) * fti_length);
   for (std::uint32_t i = 0; i < message_count; ++i) {
-    if (!ReadRecord(state.fti, state.record.data(), fti::kRecordSize))
+    if (!ReadRecord(state.fti, state.record.data(), fti::kRecordSize, state.fti_tail))
       RuntimeFailure(kRuntimeDiskReadError);
     ++state.message_counter;
     if (i == 0) state.conferences.insert(state.conference_number);
@@ -177,8 +193,12 @@ void ConvertAllAreas(BlueWaveToQwkRun& state) {
     ReportFailure(state.rt,
                   DiskEntryName(state.rt, PacketFilePath(state, ".MIX")) + " open error!");
   }
+  const std::size_t mix_length = state.lengths.mix;
+  if (mix_length != mix::kRecordSize && !HoldsWholeRecords(mix_file.Size(), mix_length))
+    ReportFailure(state.rt, CutRecordLine(state.rt, PacketFilePath(state, ".MIX"), mix_length));
   MixRecord area;
-  while (ReadRecord(mix_file, area.data(), area.size())) {
+  std::vector<std::uint8_t> tail(mix_length - mix::kRecordSize);
+  while (ReadRecord(mix_file, area.data(), area.size(), tail)) {
     if (GetWord(area.data() + mix::kMessageCount) == 0) continue;
     ConvertArea(state, area);
   }

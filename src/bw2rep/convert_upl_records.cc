@@ -10,14 +10,15 @@
 namespace corvane {
 namespace {
 
-// The areas of the .INF copy, for the echo tags; none when it cannot be read.
+// The areas of the .INF copy, for the echo tags; none when it cannot be read or its
+// records do not fit the lengths it declares.
 std::vector<InfArea> ReadInfAreas(Runtime& rt, std::string_view path) {
   StreamFile inf(rt);
   if (inf.OpenForReading(path) != kDosOk) return {};
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<std::int64_t>(inf.Size(), 0)));
   bytes.resize(inf.Read(bytes.data(), bytes.size()));
   inf.Close();
-  return ParseInfAreas(bytes);
+  return ParseInfAreas(bytes).value_or(std::vector<InfArea>{});
 }
 
 }  // namespace

@@ -1,11 +1,44 @@
 #include "formats/inf_file.h"
 
+#include <algorithm>
+
 #include "formats/area_number.h"
 #include "formats/blue_wave_mail.h"
 #include "support/little_endian.h"
 #include "support/text.h"
 
 namespace corvane {
+
+namespace {
+constexpr RecordLengths kOriginalLengths;
+}  // namespace
+
+bool RecordLengths::InfIsOriginal() const {
+  return inf_header == kOriginalLengths.inf_header && inf_area == kOriginalLengths.inf_area;
+}
+
+bool RecordLengths::InfFits(std::int64_t size) const {
+  if (size < static_cast<std::int64_t>(inf_header)) return false;
+  return InfIsOriginal() || HoldsWholeRecords(size - static_cast<std::int64_t>(inf_header), inf_area);
+}
+
+std::int64_t RecordLengths::AreaCount(std::int64_t size) const {
+  const std::int64_t after_header = size - static_cast<std::int64_t>(inf_header);
+  return after_header > 0 ? after_header / static_cast<std::int64_t>(inf_area) : 0;
+}
+
+RecordLengths DeclaredRecordLengths(std::span<const std::uint8_t> header) {
+  RecordLengths lengths;
+  if (header.size() < inf::kDeclaredLengthsEnd) return lengths;
+  auto declared = [&](std::size_t offset, std::size_t original) {
+    return std::max<std::size_t>(GetWord(header.data() + offset), original);
+  };
+  lengths.inf_header = declared(inf::kHeaderLength, kOriginalLengths.inf_header);
+  lengths.inf_area = declared(inf::kAreaInfoLength, kOriginalLengths.inf_area);
+  lengths.mix = declared(inf::kMixRecordLength, kOriginalLengths.mix);
+  lengths.fti = declared(inf::kFtiRecordLength, kOriginalLengths.fti);
+  return lengths;
+}
 
 InfArea InfAreaOf(std::span<const std::uint8_t, inf::kAreaRecordSize> record) {
   const std::uint8_t* r = record.data();
@@ -16,10 +49,15 @@ InfArea InfAreaOf(std::span<const std::uint8_t, inf::kAreaRecordSize> record) {
   return area;
 }
 
-std::vector<InfArea> ParseInfAreas(std::span<const std::uint8_t> inf_file) {
+std::optional<std::vector<InfArea>> ParseInfAreas(std::span<const std::uint8_t> inf_file) {
+  const RecordLengths lengths = DeclaredRecordLengths(inf_file);
+  const auto size = static_cast<std::int64_t>(inf_file.size());
+  // A file of the original lengths that is shorter than its header holds no area.
+  if (!lengths.InfIsOriginal() && !lengths.InfFits(size)) return std::nullopt;
   std::vector<InfArea> areas;
-  for (std::size_t at = inf::kHeaderSize; at + inf::kAreaRecordSize <= inf_file.size();
-       at += inf::kAreaRecordSize) {
+  const std::int64_t count = lengths.AreaCount(size);
+  for (std::int64_t i = 0; i < count; ++i) {
+    const std::size_t at = lengths.inf_header + static_cast<std::size_t>(i) * lengths.inf_area;
     areas.push_back(InfAreaOf(inf_file.subspan(at).first<inf::kAreaRecordSize>()));
   }
   return areas;

@@ -1,6 +1,8 @@
-// The Blue Wave packet information file BBS_ID.INF: a 1230-byte header, then 80-byte area
-// records to the end of the file. The area records are decoded here once for every reader,
-// and the header and area records built here for every writer.
+// The Blue Wave packet information file BBS_ID.INF: a header, then area records to the end
+// of the file. The header declares its own length and those of the area, .MIX and .FTI
+// records (1230, 80, 14 and 186 originally); doors add fields at the end of a record. The
+// area records are decoded here once for every reader, and the header and area records
+// built here for every writer.
 #pragma once
 
 #include <array>
@@ -11,6 +13,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "formats/blue_wave_mail.h"
 
 namespace corvane::inf {
 
@@ -23,11 +27,13 @@ inline constexpr std::size_t kLoginName = 76, kAliasName = 119, kUserNameWidth =
 inline constexpr std::size_t kSysopName = 192, kSysopNameWidth = 43;
 inline constexpr std::size_t kBbsName = 235, kBbsNameWidth = 65;
 
-// Header fields only a writer fills.
+// Header fields only a writer fills, and the record lengths the header declares (16 bits
+// each, read by every reader).
 inline constexpr std::size_t kReaderFileCount = 5;
 inline constexpr std::size_t kControlFlags = 233;
 inline constexpr std::size_t kHeaderLength = 976, kAreaInfoLength = 978;
 inline constexpr std::size_t kMixRecordLength = 980, kFtiRecordLength = 982;
+inline constexpr std::size_t kDeclaredLengthsEnd = 984;
 inline constexpr std::size_t kUsesUplFile = 984, kFromToLength = 985, kSubjectLength = 986;
 inline constexpr std::size_t kPacketId = 987, kPacketIdWidth = 9;
 inline constexpr std::uint16_t kNoOfflineConfig = 0x0001, kNoFileRequests = 0x0002;
@@ -42,6 +48,32 @@ inline constexpr std::size_t kAreaFlags = 77, kNetworkType = 79;
 
 namespace corvane {
 
+// The lengths of the packet's records as its .INF header declares them. A declared value
+// below the original (0 in old packets) means the original, so a record is never shorter
+// than the fields read from it.
+struct RecordLengths {
+  std::size_t inf_header = inf::kHeaderSize;
+  std::size_t inf_area = inf::kAreaRecordSize;
+  std::size_t mix = mix::kRecordSize;
+  std::size_t fti = fti::kRecordSize;
+
+  // The .INF's own records are of the original lengths.
+  bool InfIsOriginal() const;
+  // Whether an .INF of size bytes is its header and whole area records. An .INF of the
+  // original lengths may end in a cut area record, which is passed over; with declared
+  // lengths a cut record says the declaration is wrong.
+  bool InfFits(std::int64_t size) const;
+  // The whole area records in an .INF of size bytes.
+  std::int64_t AreaCount(std::int64_t size) const;
+};
+// From the first bytes of an .INF header; a header too short to declare them gives the
+// originals.
+RecordLengths DeclaredRecordLengths(std::span<const std::uint8_t> header);
+// Whether a .MIX or .FTI of size bytes holds whole records of length.
+inline bool HoldsWholeRecords(std::int64_t size, std::size_t length) {
+  return size >= 0 && static_cast<std::uint64_t>(size) % length == 0;
+}
+
 // What the conversions take from an area record.
 struct InfArea {
   std::uint16_t conference = 0;  // ConferenceOfAreaNumber of area_number ("A12" is 12)
@@ -50,9 +82,9 @@ struct InfArea {
 };
 // Every place that reads an area record reads it through this one.
 InfArea InfAreaOf(std::span<const std::uint8_t, inf::kAreaRecordSize> record);
-// The whole area records after the 1230-byte header of a whole .INF file; a short last
-// record is left out.
-std::vector<InfArea> ParseInfAreas(std::span<const std::uint8_t> inf_file);
+// The whole area records after the header of a whole .INF file, of the lengths it
+// declares; nullopt when the file does not fit them (RecordLengths::InfFits).
+std::optional<std::vector<InfArea>> ParseInfAreas(std::span<const std::uint8_t> inf_file);
 // The echo tag of the first area of the conference; nullopt when none matches.
 std::optional<std::string> EchoTagOf(const std::vector<InfArea>& areas, std::uint16_t conference);
 // The conference of the first area whose echo tag equals tag, compared without regard to case.

@@ -1,3 +1,5 @@
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "formats/inf_file.h"
@@ -39,7 +41,10 @@ void StartBlueWaveReplies(RepToBlueWaveRun& conversion) {
     inf_bytes.resize(inf::kNamesPrefixSize + rest);
   }
   inf.Close();
-  conversion.areas = ParseInfAreas(inf_bytes);
+  // A copy whose records do not fit the lengths it declares is as unreadable as a cut one.
+  std::optional<std::vector<InfArea>> areas = ParseInfAreas(inf_bytes);
+  if (!areas) FailRepToBlueWave(conversion, "Error reading BlueWave packet information file!");
+  conversion.areas = std::move(*areas);
 
   if (int error = conversion.outputs.Create(conversion.upl, conversion.UplPath()); error != kDosOk) {
     ReportRefusal(rt, conversion.UplPath(), error);

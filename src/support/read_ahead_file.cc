@@ -22,6 +22,12 @@ int ReadAheadFile::Open(std::string_view name, OpenMode mode) {
   return kDosOk;
 }
 
+std::int64_t ReadAheadFile::Size() {
+  EntryInfo info;
+  if (file_.Describe(&info) != kDosOk) return -1;
+  return static_cast<std::int64_t>(info.size);
+}
+
 void ReadAheadFile::Seek(std::int64_t offset) { position_ = offset; }
 
 void ReadAheadFile::ReadBlock() {

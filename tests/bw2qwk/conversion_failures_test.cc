@@ -54,6 +54,17 @@ void Truncate(const TestDir& dir, const char* name, std::size_t cut) {
   dir.Write(name, bytes.substr(0, bytes.size() - cut));
 }
 
+void Lengthen(const TestDir& dir, const char* name, std::size_t added) {
+  dir.Write(name, dir.Read(name) + std::string(added, 'x'));
+}
+
+// The packet again, its records of the lengths its .INF declares.
+void DeclareLengths(const TestDir& dir, DeclaredLengths lengths) {
+  BlueWavePacket packet = Packet();
+  packet.lengths = lengths;
+  WriteBlueWavePacket(packet, dir);
+}
+
 class ConversionFailureTest : public ConversionTest,
                               public ::testing::WithParamInterface<FailureCase> {};
 
@@ -135,6 +146,39 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"InfShorterThanItsHeader",
                     [](auto& d, auto&) { d.Write("TESTBBS.INF", std::string(1229, '\0')); }, 1,
                     "$TESTBBS.INF header read error!", true},
+        // Records of declared lengths that the file's size does not fit: the declaration is
+        // wrong, and nothing is converted. (A cut last area record of the original length
+        // is passed over, as it always was.)
+        FailureCase{"InfOfDeclaredLengthsWithACutAreaRecord",
+                    [](auto& d, auto&) {
+                      DeclareLengths(d, {1232, 82, 14, 190});
+                      Truncate(d, "TESTBBS.INF", 1);
+                    },
+                    1, "$TESTBBS.INF does not end with a whole 82-byte record!", true},
+        FailureCase{"InfWithBytesAfterItsDeclaredAreaRecords",
+                    [](auto& d, auto&) {
+                      DeclareLengths(d, {0, 81, 0, 0});
+                      Lengthen(d, "TESTBBS.INF", 80);
+                    },
+                    1, "$TESTBBS.INF does not end with a whole 81-byte record!", true},
+        FailureCase{"InfShorterThanItsDeclaredHeader",
+                    [](auto& d, auto&) {
+                      DeclareLengths(d, {1400, 0, 0, 0});
+                      Truncate(d, "TESTBBS.INF", 2 * 80 + 100);
+                    },
+                    1, "$TESTBBS.INF header read error!", true},
+        FailureCase{"FtiOfDeclaredLengthCutShort",
+                    [](auto& d, auto&) {
+                      DeclareLengths(d, {1232, 82, 14, 190});
+                      Truncate(d, "TESTBBS.FTI", 4);
+                    },
+                    1, "$TESTBBS.FTI does not end with a whole 190-byte record!", true},
+        FailureCase{"MixOfDeclaredLengthWithAPartialRecord",
+                    [](auto& d, auto&) {
+                      DeclareLengths(d, {1400, 100, 20, 200});
+                      Lengthen(d, "TESTBBS.MIX", 14);
+                    },
+                    1, "$TESTBBS.MIX does not end with a whole 20-byte record!", true},
         FailureCase{
             "ControlFileIsADirectory",
             [](auto& d, auto&) { d.MakeDirectory("CONTROL.DAT"); }, 1,

@@ -419,6 +419,29 @@ TEST_F(BlueWaveToRepTest, UploadFileAreaWithJunkAfterTheNulOfItsNumber) {
   EXPECT_EQ(messages[0].Field(0, 8), " 2      ");
 }
 
+// The echo tags of a copy whose records are of declared lengths; one whose size does not
+// fit them gives no tag, as a copy that cannot be read: the conference of the text file's
+// name (00000.MSG) is taken.
+TEST_F(BlueWaveToRepTest, UploadFileAreaFromACopyOfDeclaredRecordLengths) {
+  const std::string inf = testing::InfFile("JOHN SMITH", "", {{"7", "SEVEN"}, {"2", "TWO"}},
+                                           {1400, 100, 20, 200});
+  struct Case {
+    std::string inf;
+    std::uint16_t conference;
+  };
+  for (const Case& c : {Case{inf, 2}, Case{inf + "x", 0}}) {
+    home.Write("BBS.INF", c.inf);
+    BlueWaveReply to_two;
+    to_two.area = "TWO";
+    testing::WriteUplOnlyReplySet(reply, "BBS", testing::Level3Replies({to_two}, {{"hi"}}));
+    EXPECT_EQ(Convert(), kExitSuccess);
+    std::vector<testing::QwkMessageRead> messages = testing::ReadQwkMessages(reply.Read("BBS.MSG"));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].header.Word(qwk::kConference), c.conference) << c.inf.size();
+    reply.Remove("BBS.MSG");
+  }
+}
+
 TEST_F(BlueWaveToRepTest, UploadFileLineEnds) {
   BlueWaveReply one;
   one.file_name = "1.001";

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "testing/blue_wave_packet_writer.h"
 #include "testing/reply_packet_writer.h"
 
 namespace corvane {
@@ -41,7 +44,7 @@ TEST(InfAreasTest, EchoTagsByAreaNumberDigits) {
                                       {"12", "SECOND_12"},
                                       {"20", std::string(21, 'T')}});
   std::vector<InfArea> areas =
-      ParseInfAreas(std::span(reinterpret_cast<const std::uint8_t*>(inf.data()), inf.size()));
+      *ParseInfAreas(std::span(reinterpret_cast<const std::uint8_t*>(inf.data()), inf.size()));
   ASSERT_EQ(areas.size(), 5u);
   EXPECT_EQ(EchoTagOf(areas, 1), "LOCAL");
   EXPECT_EQ(EchoTagOf(areas, 12), "FIDO_NET");  // the first area of the number wins
@@ -54,7 +57,62 @@ TEST(InfAreasTest, EchoTagsByAreaNumberDigits) {
   EXPECT_EQ(ConferenceOfEchoTag(areas, "NONE"), std::nullopt);
   // A file of exactly the header holds no area.
   EXPECT_TRUE(ParseInfAreas(std::span(reinterpret_cast<const std::uint8_t*>(inf.data()), 1230 + 79))
-                  .empty());
+                  ->empty());
+}
+
+TEST(DeclaredRecordLengthsTest, AValueBelowTheOriginalMeansTheOriginal) {
+  struct Case {
+    testing::DeclaredLengths declared;
+    RecordLengths read;
+  };
+  for (const Case& c : {Case{{0, 0, 0, 0}, {1230, 80, 14, 186}},
+                        Case{{1230, 80, 14, 186}, {1230, 80, 14, 186}},
+                        Case{{1229, 79, 13, 185}, {1230, 80, 14, 186}},
+                        Case{{1232, 82, 14, 190}, {1232, 82, 14, 190}},
+                        Case{{65535, 100, 20, 200}, {65535, 100, 20, 200}}}) {
+    testing::BlueWavePacket board;
+    board.lengths = c.declared;
+    const std::vector<std::uint8_t> inf = board.InfBytes();
+    const RecordLengths read = DeclaredRecordLengths(inf);
+    EXPECT_EQ(std::vector({read.inf_header, read.inf_area, read.mix, read.fti}),
+              std::vector({c.read.inf_header, c.read.inf_area, c.read.mix, c.read.fti}))
+        << c.declared.inf_header;
+  }
+  // A header too short to hold the lengths declares none.
+  std::vector<std::uint8_t> cut(983, 0xFF);
+  EXPECT_EQ(DeclaredRecordLengths(cut).inf_header, 1230u);
+}
+
+// The reply modes read their .INF copy through this one: the same areas whatever the
+// lengths, and a copy whose size does not fit them is refused. Only an .INF of the original
+// lengths may end in a cut record, which is passed over as before.
+TEST(InfAreasTest, AreasOfDeclaredLengths) {
+  const std::vector<std::pair<std::string, std::string>> listed = {{"1", "LOCAL"}, {"A12", "FIDO"}};
+  for (const testing::DeclaredLengths& lengths :
+       {testing::DeclaredLengths{}, testing::DeclaredLengths{1232, 82, 14, 190},
+        testing::DeclaredLengths{1400, 100, 20, 200}, testing::DeclaredLengths{1230, 81, 0, 0}}) {
+    const std::string inf = testing::InfFile("JOHN SMITH", "", listed, lengths);
+    auto parse = [](const std::string& bytes) {
+      return ParseInfAreas(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    };
+    std::optional<std::vector<InfArea>> areas = parse(inf);
+    ASSERT_TRUE(areas) << lengths.inf_area;
+    ASSERT_EQ(areas->size(), 2u);
+    EXPECT_EQ((*areas)[1].conference, 12);
+    EXPECT_EQ((*areas)[1].echo_tag, "FIDO");
+    EXPECT_EQ((*areas)[1].title, "General");
+    const bool original = lengths.inf_header == 0 && lengths.inf_area == 0;
+    for (const std::string& damaged : {inf + "x", inf.substr(0, inf.size() - 1)}) {
+      std::optional<std::vector<InfArea>> read = parse(damaged);
+      EXPECT_EQ(read.has_value(), original) << lengths.inf_area << " " << damaged.size();
+      if (read) {
+        EXPECT_EQ(read->size(), damaged.size() > inf.size() ? 2u : 1u);
+      }
+    }
+  }
+  // A header declared longer than the whole file.
+  const std::string cut = testing::InfFile("JOHN SMITH", "", {}, {1400, 0, 0, 0}).substr(0, 1300);
+  EXPECT_FALSE(ParseInfAreas(std::span(reinterpret_cast<const std::uint8_t*>(cut.data()), cut.size())));
 }
 
 // What a writer builds, the readers of the formats read back.
@@ -92,7 +150,7 @@ TEST(InfBuildersTest, HeaderAndAreaRecordsReadBackThroughTheReaders) {
     EXPECT_EQ(record[inf::kAreaFlags + 1], 0x10);
     EXPECT_EQ(record[inf::kNetworkType], 1);
   }
-  EXPECT_EQ(ParseInfAreas(bytes).size(), 2u);
+  EXPECT_EQ(ParseInfAreas(bytes)->size(), 2u);
 }
 
 }  // namespace

@@ -153,6 +153,17 @@ TEST_F(RepToBlueWaveTest, JunkAfterTheNulOfAnAreaNumberNeverCounts) {
   EXPECT_EQ(TextAt(UplRecordAt(1), 177, 21), "FIFTY_SEVEN");
 }
 
+TEST_F(RepToBlueWaveTest, EchoTagsFromACopyOfDeclaredRecordLengths) {
+  home.Write("BBS.INF", testing::InfFile("JOHN SMITH", "", {{"5", "FIVE"}, {"57", "FIFTY_SEVEN"}},
+                                         {1232, 82, 14, 190}));
+  QwkReply fifty_seven;
+  fifty_seven.conference = 57;
+  WritePacket({fifty_seven});
+  EXPECT_EQ(Convert(), kExitSuccess);
+  EXPECT_EQ(TextAt(UpiRecordAt(0), 161, 21), "FIFTY_SEVEN");
+  EXPECT_EQ(TextAt(UplRecordAt(0), 177, 21), "FIFTY_SEVEN");
+}
+
 // The whole .UPI, filler included: the test host draws the same random bytes every run.
 TEST_F(RepToBlueWaveTest, UpiFileByteForByte) {
   QwkReply local;
@@ -250,6 +261,10 @@ TEST_F(RepToBlueWaveTest, InfCopyFailures) {
   ExpectFailure("Unable to read BlueWave packet information file!");
   run.console.clear();
   home.Write("BBS.INF", std::string(161, 'x'));
+  ExpectFailure("Error reading BlueWave packet information file!");
+  // Area records cut short of the length the copy declares.
+  run.console.clear();
+  home.Write("BBS.INF", testing::InfFile("JOHN SMITH", "", {{"5", "FIVE"}}, {0, 82, 0, 0}) + "x");
   ExpectFailure("Error reading BlueWave packet information file!");
 }
 

@@ -38,6 +38,17 @@ std::vector<std::vector<TextPlace>> PlaceTexts(const BlueWavePacket& packet) {
   return places;
 }
 
+std::size_t Written(std::uint16_t declared, std::size_t original) {
+  return std::max<std::size_t>(declared, original);
+}
+
+// The record, lengthened to length with bytes after its fields.
+void AppendRecord(std::vector<std::uint8_t>& bytes, const std::uint8_t* record,
+                  std::size_t size, std::size_t length) {
+  bytes.insert(bytes.end(), record, record + size);
+  bytes.insert(bytes.end(), length - size, 0xA5);
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> BlueWavePacket::InfBytes() const {
@@ -48,7 +59,12 @@ std::vector<std::uint8_t> BlueWavePacket::InfBytes() const {
   header.alias_name = alias_name;
   header.sysop_name = sysop_name;
   header.bbs_name = bbs_name;
+  header.header_length = lengths.inf_header;
+  header.area_info_length = lengths.inf_area;
+  header.mix_length = lengths.mix;
+  header.fti_length = lengths.fti;
   std::vector<std::uint8_t> bytes = BuildInfHeader(header);
+  bytes.resize(Written(lengths.inf_header, bytes.size()), 0xA5);
   for (const auto& [offset, patch] : inf_patches)
     std::copy(patch.begin(), patch.end(), bytes.begin() + offset);
   for (const auto& area : areas) {
@@ -59,7 +75,7 @@ std::vector<std::uint8_t> BlueWavePacket::InfBytes() const {
                                             .title = area.title,
                                             .area_flags = area.area_flags,
                                             .network_type = area.network_type});
-    bytes.insert(bytes.end(), record.begin(), record.end());
+    AppendRecord(bytes, record.data(), record.size(), Written(lengths.inf_area, record.size()));
   }
   return bytes;
 }
@@ -73,9 +89,12 @@ std::vector<std::uint8_t> BlueWavePacket::MixBytes() const {
       if (message.to == login_name || (!alias_name.empty() && message.to == alias_name)) ++personal;
     const MixRecord record = BuildMixRecord(
         area.number, area.message_count.value_or(static_cast<std::uint16_t>(area.messages.size())),
-        personal, area.header_offset.value_or(header_record * fti::kRecordSize));
+        personal,
+        area.header_offset.value_or(
+            header_record * static_cast<std::uint32_t>(Written(lengths.fti, fti::kRecordSize))));
     header_record += static_cast<std::uint32_t>(area.messages.size());
-    if (area.in_mix) bytes.insert(bytes.end(), record.begin(), record.end());
+    if (area.in_mix)
+      AppendRecord(bytes, record.data(), record.size(), Written(lengths.mix, record.size()));
   }
   return bytes;
 }
@@ -101,7 +120,7 @@ std::vector<std::uint8_t> BlueWavePacket::FtiBytes() const {
                                                .zone = message.origin[0],
                                                .net = message.origin[1],
                                                .node = message.origin[2]});
-      bytes.insert(bytes.end(), record.begin(), record.end());
+      AppendRecord(bytes, record.data(), record.size(), Written(lengths.fti, record.size()));
     }
   }
   return bytes;

@@ -52,6 +52,16 @@ struct BlueWaveArea {
   std::optional<std::uint32_t> header_offset;
 };
 
+// The record lengths an .INF header declares (0: not declared, the original). Records
+// are written max(declared, original) bytes long, the bytes after the known fields filled
+// with junk a reader must pass over.
+struct DeclaredLengths {
+  std::uint16_t inf_header = 0;
+  std::uint16_t inf_area = 0;
+  std::uint16_t mix = 0;
+  std::uint16_t fti = 0;
+};
+
 struct BlueWavePacket {
   std::string bbs_id = "TESTBBS";
   std::string bbs_name = "The Test Board";
@@ -64,6 +74,7 @@ struct BlueWavePacket {
   // Raw bytes laid over the .INF header at an offset, for fields not named here.
   std::vector<std::pair<std::size_t, std::string>> inf_patches;
   bool write_xti = false;
+  DeclaredLengths lengths;
 
   std::vector<std::uint8_t> InfBytes() const;
   std::vector<std::uint8_t> MixBytes() const;

@@ -142,8 +142,10 @@ void WriteUplOnlyReplySet(const TestDir& dir, std::string_view bbs_id,
 }
 
 std::string InfFile(std::string login_name, std::string alias_name,
-                    const std::vector<std::pair<std::string, std::string>>& areas) {
+                    const std::vector<std::pair<std::string, std::string>>& areas,
+                    DeclaredLengths lengths) {
   BlueWavePacket board;
+  board.lengths = lengths;
   board.login_name = std::move(login_name);
   board.alias_name = std::move(alias_name);
   for (const auto& [number, echo_tag] : areas) {

@@ -70,8 +70,9 @@ void WriteUplOnlyReplySet(const TestDir& dir, std::string_view bbs_id,
                           const std::vector<BlueWaveReply>& replies);
 
 // The .INF of a board with these user names and areas, each given as its area_number
-// text and echo tag.
+// text and echo tag, its records of the lengths declared.
 std::string InfFile(std::string login_name, std::string alias_name,
-                    const std::vector<std::pair<std::string, std::string>>& areas);
+                    const std::vector<std::pair<std::string, std::string>>& areas,
+                    DeclaredLengths lengths = {});
 
 }  // namespace corvane::testing
