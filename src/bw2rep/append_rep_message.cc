@@ -5,6 +5,7 @@
 
 #include "bw2rep/blue_wave_to_rep_run.h"
 #include "formats/own_files.h"
+#include "formats/qwk_extended.h"
 #include "formats/reply_files.h"
 #include "support/output_set.h"
 #include "support/calendar.h"
@@ -101,13 +102,17 @@ void AppendRepMessage(BlueWaveToRepRun& rep, std::string_view file_name, std::ui
   // CR LF pairs shrink to one byte, so a file of more than twice the limit cannot fit.
   if (size > static_cast<std::int64_t>(2 * kMaxTextBytes))
     FailBlueWaveToRep(rep, "Reply text too long: " + DiskName(rt, path));
-  std::size_t room = RoundUpToBlock(static_cast<std::size_t>(std::max<std::int64_t>(size, 1)));
+  // The QWKE lines go first, in front of the text.
+  const std::size_t lines = rep.qwke_lines.size();
+  std::size_t room =
+      RoundUpToBlock(lines + static_cast<std::size_t>(std::max<std::int64_t>(size, 1)));
   if (rep.text.size() < room) dos_getmem(rt, rep.text, room);
-  std::size_t length = text_file.Read(rep.text.data(), static_cast<std::size_t>(size));
+  std::size_t length = text_file.Read(rep.text.data() + lines, static_cast<std::size_t>(size));
   if (length == 0) FailBlueWaveToRep(rep, "Read error on: " + DiskName(rt, path));
   text_file.Close();
 
-  length = ConvertLineEnds(rep.text.data(), length, line_ends);
+  length = lines + ConvertLineEnds(rep.text.data() + lines, length, line_ends);
+  std::memcpy(rep.text.data(), rep.qwke_lines.data(), lines);
   std::size_t padded = RoundUpToBlock(length);
   if (padded > kMaxTextBytes)
     FailBlueWaveToRep(rep, "Reply text too long: " + DiskName(rt, path));
@@ -145,6 +150,23 @@ void PutReplyDateTime(BlueWaveToRepRun& rep, std::int32_t unix_time) {
   }
   CalendarFields now = rep.rt.host.Now();
   PutQwkDateTime(rep.header, now.year, now.month, now.day, now.hour, now.minute);
+}
+
+void PutReplyQwkeLines(BlueWaveToRepRun& rep, std::span<const std::uint8_t> to,
+                       std::span<const std::uint8_t> subject,
+                       std::optional<NetAddress> destination) {
+  rep.qwke_lines.clear();
+  if (!rep.locations.output.extended) return;
+  std::string to_text = FieldToString(to, static_cast<int>(to.size()));
+  to_text.resize(std::min(to_text.find('\0'), to_text.size()));
+  RTrim(to_text);
+  std::string subject_text = FieldToString(subject, static_cast<int>(subject.size()));
+  subject_text.resize(std::min(subject_text.find('\0'), subject_text.size()));
+  RTrim(subject_text);
+  // A netmail recipient goes as a line whatever its length: the header has no address.
+  if (destination) to_text += "@" + NetAddressText(*destination);
+  AppendQwkeLines(rep.qwke_lines, {subject_text, to_text, {}, destination.has_value()},
+                  static_cast<char>(kQwkLineEnd));
 }
 
 void PutReplyNames(QwkHeader& header, std::span<const std::uint8_t> from,

@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <span>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
+#include "formats/ftn_kludges.h"
 #include "formats/qwk_message.h"
 #include "formats/reply_files.h"
 #include "support/memory_blocks.h"
@@ -37,6 +39,8 @@ struct BlueWaveToRepRun : ReplySetFiles {
   // The program, its configuration and the .INF copy, by FileIdentity: a reply text that
   // turns out to be one of them under another name is refused too.
   std::unordered_set<std::string> own_ids;
+  // The extended output: QWKE lines for the reply being built, put before its text.
+  std::string qwke_lines;
 };
 
 // How the line ends of a reply text become QWK line ends (0xE3).
@@ -66,6 +70,12 @@ void PutQwkDateTime(QwkHeader& header, int year, int month, int day, int hour, i
 // The reply's local date and time from its Unix time. A time that cannot be converted (a
 // negative one) gives the date and time of the conversion.
 void PutReplyDateTime(BlueWaveToRepRun& rep, std::int32_t unix_time);
+// The extended output's QWKE lines for the reply's whole recipient and subject (boards read
+// no From line of a reply); a netmail destination of a .UPL goes after the recipient's
+// name, as boards take it. Nothing in the classic output.
+void PutReplyQwkeLines(BlueWaveToRepRun& rep, std::span<const std::uint8_t> to,
+                       std::span<const std::uint8_t> subject,
+                       std::optional<NetAddress> destination = std::nullopt);
 // Fills to, from and subject from the NUL-terminated reply record fields.
 void PutReplyNames(QwkHeader& header, std::span<const std::uint8_t> from,
                    std::span<const std::uint8_t> to, std::span<const std::uint8_t> subject);

@@ -36,6 +36,8 @@ std::int32_t ConvertUpiRecords(BlueWaveToRepRun& rep) {
     PutReplyNames(rep.header, record.Field(upi::kFrom, upi::kNameWidth),
                   record.Field(upi::kTo, upi::kNameWidth),
                   record.Field(upi::kSubject, upi::kSubjectWidth));
+    PutReplyQwkeLines(rep, record.Field(upi::kTo, upi::kNameWidth),
+                      record.Field(upi::kSubject, upi::kSubjectWidth));
     PutReplyDateTime(rep, record.Long(upi::kUnixTime));
     std::string file_name = record.Text(upi::kFileName, upi::kFileNameWidth);
     std::string key = file_name;

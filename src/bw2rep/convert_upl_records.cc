@@ -10,6 +10,15 @@
 namespace corvane {
 namespace {
 
+// The destination of a netmail reply; none for another, or one without an address.
+std::optional<NetAddress> NetmailDestination(const UplRecord& record) {
+  if (!(record.Word(upl::kAttribute) & upl::kNetmail)) return std::nullopt;
+  NetAddress d{record.Word(upl::kDestination), record.Word(upl::kDestination + 2),
+               record.Word(upl::kDestination + 4), record.Word(upl::kDestination + 6)};
+  if (d.zone == 0 && d.net == 0 && d.node == 0) return std::nullopt;
+  return d;
+}
+
 // The areas of the .INF copy, for the echo tags; none when it cannot be read or its
 // records do not fit the lengths it declares.
 std::vector<InfArea> ReadInfAreas(Runtime& rt, std::string_view path) {
@@ -51,6 +60,8 @@ std::int32_t ConvertUplRecords(BlueWaveToRepRun& rep) {
     PutReplyNames(rep.header, record.Field(upl::kFrom, upl::kNameWidth),
                   record.Field(upl::kTo, upl::kNameWidth),
                   record.Field(upl::kSubject, upl::kSubjectWidth));
+    PutReplyQwkeLines(rep, record.Field(upl::kTo, upl::kNameWidth),
+                      record.Field(upl::kSubject, upl::kSubjectWidth), NetmailDestination(record));
     PutReplyDateTime(rep, record.Long(upl::kUnixTime));
     PutUplReference(rep.header, static_cast<std::uint32_t>(record.Long(upl::kReplyTo)));
 

@@ -46,6 +46,7 @@ InfArea InfAreaOf(std::span<const std::uint8_t, inf::kAreaRecordSize> record) {
   area.conference = ConferenceOfAreaNumber(r + inf::kAreaNumber);
   area.echo_tag = FieldText(r + inf::kEchoTag, inf::kEchoTagWidth);
   area.title = FieldText(r + inf::kAreaTitle, inf::kAreaTitleWidth);
+  area.area_flags = GetWord(r + inf::kAreaFlags);
   return area;
 }
 

@@ -79,6 +79,7 @@ struct InfArea {
   std::uint16_t conference = 0;  // ConferenceOfAreaNumber of area_number ("A12" is 12)
   std::string echo_tag;          // up to its first NUL
   std::string title;             // up to its first NUL
+  std::uint16_t area_flags = 0;
 };
 // Every place that reads an area record reads it through this one.
 InfArea InfAreaOf(std::span<const std::uint8_t, inf::kAreaRecordSize> record);

@@ -54,14 +54,14 @@ struct AreaLetter {
 
 void AppendQwkeLines(std::string& out, const QwkeFields& fields, char line_end) {
   bool any = false;
-  auto field = [&](std::string_view keyword, std::string_view value) {
-    if (value.size() <= kQwkHeaderFieldWidth) return;
+  auto field = [&](std::string_view keyword, std::string_view value, bool always) {
+    if (value.size() <= kQwkHeaderFieldWidth && !always) return;
     AppendLine(out, keyword, value, line_end);
     any = true;
   };
-  field("Subject", fields.subject);
-  field("To", fields.to);
-  field("From", fields.from);
+  field("Subject", fields.subject, false);
+  field("To", fields.to, fields.always_to);
+  field("From", fields.from, false);
   if (any) out += line_end;
 }
 

@@ -17,11 +17,13 @@ inline constexpr std::size_t kQwkHeaderFieldWidth = 25;
 
 struct QwkeFields {
   std::string_view subject, to, from;
+  bool always_to = false;  // a To line however short (a netmail recipient with its address)
 };
 
 // Appends "Subject: ", "To: " and "From: " lines, in that order (a reader that does not
 // know QWKE finds a subject only in front of the others), one for each field longer than
-// 25 characters, each ended by line_end, then one empty line. Nothing when none is long.
+// 25 characters (and To when always_to), each ended by line_end, then one empty line.
+// Nothing when no line is due.
 void AppendQwkeLines(std::string& out, const QwkeFields& fields, char line_end);
 
 // The QWKE lines found at the front of a text.

@@ -63,6 +63,9 @@ inline constexpr std::size_t kEchoTag = 177, kEchoTagWidth = 21;
 
 inline constexpr std::uint16_t kInactive = 0x0001;
 inline constexpr std::uint16_t kPrivate = 0x0002;
+inline constexpr std::uint16_t kNetmail = 0x0010;
+// A netmail reply's destination: zone, net, node and point, 16 bits each.
+inline constexpr std::size_t kDestination = 144;
 inline constexpr std::uint16_t kIsReply = 0x0020;
 }  // namespace upl
 

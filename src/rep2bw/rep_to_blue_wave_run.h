@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "formats/inf_file.h"
+#include "formats/qwk_extended.h"
 #include "formats/qwk_message.h"
 #include "formats/reply_files.h"
 #include "rep2bw/reply_name_chooser.h"
@@ -37,7 +39,18 @@ struct RepToBlueWaveRun : ReplySetFiles {
   MemoryBlock text;            // the text of the current message, line ends converted
   std::size_t text_length = 0;
   ModeResult result;  // the replies converted so far
+  // The extended reading: the packet's HEADERS.DAT sections by the offset of the header
+  // they belong to, and that offset for the message being read.
+  bool headers_read = false;
+  std::vector<HeadersSection> headers;
+  std::unordered_map<std::uint32_t, std::size_t> header_sections;
+  std::uint32_t header_offset = kQwkBlockSize;
 };
+
+// ReplyDir's HEADERS.DAT, which comes with the reply packet.
+std::string HeadersPath(const RepToBlueWaveRun& conversion);
+// Reads HEADERS.DAT when the extended reading is on and the file is there.
+void ReadReplyHeaders(RepToBlueWaveRun& conversion);
 
 // Writes the message as one line and ends through ExitWithPrompt with exit code 1.
 [[noreturn]] void FailRepToBlueWave(RepToBlueWaveRun& conversion, std::string_view message);

@@ -30,6 +30,7 @@ ModeResult RunRepToBlueWave(Runtime& rt, const Locations& locations) {
   RepToBlueWaveRun conversion(rt, locations);
   ClaimDirectoryOrEnd(rt, locations.reply_dir, &conversion.lock);
   StartBlueWaveReplies(conversion);
+  ReadReplyHeaders(conversion);
   ConvertRepMessages(conversion);
 
   // The packet goes only once every reply it held is in place on the disk. An earlier reply
@@ -56,6 +57,8 @@ ModeResult RunRepToBlueWave(Runtime& rt, const Locations& locations) {
   }
   conversion.packet.Close();
   DeleteInput(rt, conversion.PacketPath());
+  // It belongs to the packet: a later packet must not take its sections.
+  if (conversion.headers_read) DeleteInput(rt, HeadersPath(conversion));
   rt.host.SyncDirectoryOf(conversion.PacketPath());
   conversion.result.summary =
       "REP-BW: " + GroupedNumber(ReplyRecordCount(dos_filesize(rt, conversion.UpiPath()))) +
