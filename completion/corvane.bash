@@ -51,10 +51,14 @@ _corvane() {
       --inf)
         _corvane_files "$cur" '\.inf$'
         return 0 ;;
+      --expect)
+        mapfile -t COMPREPLY < <(compgen -W 'mail replies blue-wave-mail qwk-mail blue-wave-replies
+                                              qwk-replies' -- "$cur")
+        return 0 ;;
     esac
     if [[ $cur == -* ]]; then
-      mapfile -t COMPREPLY < <(compgen -W '-o --inf --quiet --classic --utf8 --loss-report
-                                            --help --version' -- "$cur")
+      mapfile -t COMPREPLY < <(compgen -W '-o --inf --quiet --expect --classic --utf8
+                                            --loss-report --help --version' -- "$cur")
     else
       _corvane_files "$cur" "$archives"
     fi

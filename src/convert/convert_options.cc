@@ -1,5 +1,7 @@
 #include "convert/convert_options.h"
 
+#include "convert/packet_kind.h"
+
 namespace corvane {
 
 std::optional<ConvertOptions> ParseConvertOptions(std::span<const std::string> arguments,
@@ -33,6 +35,14 @@ std::optional<ConvertOptions> ParseConvertOptions(std::span<const std::string> a
       auto file = value("--loss-report");
       if (!file) return std::nullopt;
       options.loss_report = *file;
+    } else if (!only_names && argument == "--expect") {
+      auto kind = value("--expect");
+      if (!kind) return std::nullopt;
+      if (!FindExpectation(*kind)) {
+        *error = "--expect " + *kind + ": not a kind (" + ExpectationWords() + ")";
+        return std::nullopt;
+      }
+      options.expect = *kind;
     } else if (!only_names && argument == "--inf") {
       auto file = value("--inf");
       if (!file) return std::nullopt;

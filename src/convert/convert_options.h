@@ -19,10 +19,12 @@ struct ConvertOptions {
   bool classic = false;
   bool utf8 = false;
   std::string loss_report;
+  // --expect: the kinds the archive must hold whatever its name (empty: its name decides).
+  std::string expect;
 };
 
 inline constexpr std::string_view kConvertUsage =
-    "Usage: corvane convert ARCHIVE [-o DIR] [--inf FILE] [--quiet]\n"
+    "Usage: corvane convert ARCHIVE [-o DIR] [--inf FILE] [--quiet] [--expect KIND]\n"
     "                       [--classic | --utf8] [--loss-report FILE]\n"
     "\n"
     "Converts a packet archive to the other format, archive to archive:\n"
@@ -34,6 +36,10 @@ inline constexpr std::string_view kConvertUsage =
     "  --inf FILE  the mail packet's BBSID.INF for a reply archive (default: the copy\n"
     "              kept when its mail packet was converted)\n"
     "  --quiet     no report lines; warnings and errors still go to standard error\n"
+    "  --expect KIND  refuse the archive unless it holds this kind, whatever its name:\n"
+    "              mail, replies, blue-wave-mail, qwk-mail, blue-wave-replies, qwk-replies\n"
+    "              (without it, a name ending .SU0-.SA9 or .QWK must hold mail, .NEW Blue\n"
+    "              Wave replies, .REP QWK replies; other names: whatever it holds)\n"
     "  --classic   QWK mail as the classic form writes it: names and subjects cut to 25,\n"
     "              control lines shown, no HEADERS.DAT or TOREADER.EXT\n"
     "  --utf8      keep a UTF-8 text in UTF-8 (lines end in LF) instead of code page 437\n"

@@ -1,6 +1,7 @@
 #include "convert/packet_kind.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <set>
 
@@ -82,6 +83,51 @@ std::optional<DetectedPacket> DetectPacketKind(const std::vector<std::string>& n
   else
     *why = "no Blue Wave or QWK packet files (" + known + ") among " + Listed(names);
   return std::nullopt;
+}
+
+std::optional<PacketKind> KindNamedBy(const std::string& archive_name) {
+  std::string name = archive_name.substr(archive_name.find_last_of('/') + 1);
+  UpperCase(name);
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return std::nullopt;
+  const std::string extension = name.substr(dot + 1);
+  if (extension == "NEW") return PacketKind::kBlueWaveReplies;
+  if (extension == "REP") return PacketKind::kQwkReplies;
+  if (extension == "QWK") return PacketKind::kQwkMail;
+  static constexpr std::array<std::string_view, 7> kDays = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
+  if (extension.size() == 3 && extension[2] >= '0' && extension[2] <= '9' &&
+      std::ranges::find(kDays, std::string_view(extension).substr(0, 2)) != kDays.end())
+    return PacketKind::kBlueWaveMail;
+  return std::nullopt;
+}
+
+namespace {
+
+const std::vector<Expectation>& Expectations() {
+  static const std::vector<Expectation> expectations = {
+      {"mail", {PacketKind::kBlueWaveMail, PacketKind::kQwkMail}, "a mail packet (Blue Wave or QWK)"},
+      {"replies", {PacketKind::kBlueWaveReplies, PacketKind::kQwkReplies}, "replies (Blue Wave or QWK)"},
+      {"blue-wave-mail", {PacketKind::kBlueWaveMail}, "a Blue Wave mail packet"},
+      {"qwk-mail", {PacketKind::kQwkMail}, "a QWK mail packet"},
+      {"blue-wave-replies", {PacketKind::kBlueWaveReplies}, "Blue Wave replies"},
+      {"qwk-replies", {PacketKind::kQwkReplies}, "a QWK reply packet"},
+  };
+  return expectations;
+}
+
+}  // namespace
+
+const Expectation* FindExpectation(std::string_view word) {
+  for (const Expectation& expectation : Expectations())
+    if (expectation.word == word) return &expectation;
+  return nullptr;
+}
+
+std::string ExpectationWords() {
+  std::string words;
+  for (const Expectation& expectation : Expectations())
+    (words += words.empty() ? "" : ", ") += expectation.word;
+  return words;
 }
 
 const Mode& ModeForPacket(PacketKind kind) {

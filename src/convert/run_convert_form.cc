@@ -1,5 +1,6 @@
 #include "convert/run_convert_form.h"
 
+#include <algorithm>
 #include <new>
 #include <optional>
 
@@ -117,6 +118,22 @@ std::string BlueWavePacketName(Host& host, const std::string& output_dir, const 
   FailConvert("every name from " + base + "0 to " + base + "9 is taken in " + output_dir);
 }
 
+// An archive whose name (or the door's --expect) says one kind and that holds another is
+// refused before anything is converted: an upload named .NEW must not pass for a mail
+// packet and replace the board's kept .INF.
+void RefuseUnexpectedKind(const std::string& archive, const std::string& expect, PacketKind found) {
+  const std::string holds = ", but it holds " + DescribePacketKind(found) + "; refused";
+  if (const Expectation* expected = FindExpectation(expect)) {
+    if (std::ranges::find(expected->kinds, found) == expected->kinds.end())
+      FailConvert(archive + ": --expect " + std::string(expected->word) + " asks for " +
+                  std::string(expected->described) + holds);
+    return;
+  }
+  const std::optional<PacketKind> named = KindNamedBy(archive);
+  if (named && *named != found)
+    FailConvert(archive + ": its name says " + DescribePacketKind(*named) + holds);
+}
+
 struct ConversionEnd {
   int exit_code = kExitSuccess;
   std::string trailer;
@@ -173,6 +190,7 @@ int Convert(Host& host, const ConvertOptions& options, ConvertReport& report) {
   std::string why;
   std::optional<DetectedPacket> packet = DetectPacketKind(members.names, &why);
   if (!packet) FailConvert(archive + " (" + format + "): " + why);
+  RefuseUnexpectedKind(archive, options.expect, packet->kind);
   if (packet->kind == PacketKind::kQwkMail) {
     // MYBBS.QWK is the mail packet of MYBBS.
     packet->bbs_id = NameOf(archive);

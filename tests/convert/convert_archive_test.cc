@@ -13,6 +13,7 @@
 #include <cctype>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "testing/blue_wave_packet_writer.h"
 #include "testing/held_lock.h"
@@ -46,6 +47,10 @@ class ConvertArchiveTest : public ::testing::Test {
  protected:
   ConvertArchiveTest() {
     for (const char* dir : {"work", "tmp", "xdg", "classic", "bin"}) fs::create_directory(root.path() / dir);
+    // The runs' directory locks (and those this test holds) in a place of their own, not
+    // among the files the tests look at (HOME is work/).
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) runtime_before_ = runtime;
+    setenv("XDG_RUNTIME_DIR", root.file("runtime").c_str(), 1);
     CopyProgram(root);
     root.Write("bin/corvane.CFG", root.file("classic") + "\r\n" + root.file("classic") + "\r\n");
   }
@@ -136,7 +141,13 @@ class ConvertArchiveTest : public ::testing::Test {
     }
   }
 
+  ~ConvertArchiveTest() override {
+    if (runtime_before_) setenv("XDG_RUNTIME_DIR", runtime_before_->c_str(), 1);
+    else unsetenv("XDG_RUNTIME_DIR");
+  }
+
   TempDir root;
+  std::optional<std::string> runtime_before_;
 };
 
 struct KindCase {
@@ -558,6 +569,71 @@ TEST_F(ConvertArchiveTest, ASignalDuringTheRunLeavesNoWorkingDirectoryOrTemporar
     }
     EXPECT_TRUE(ScratchGone());
   }
+}
+
+// The archive's name (or --expect) says which kind it must hold: an upload named .NEW that
+// holds a mail packet must not be converted as one and replace the board's kept .INF.
+TEST_F(ConvertArchiveTest, TheNameOrExpectSaysWhichKindIsTaken) {
+  const std::vector<KindCase> kinds = KindCases();
+  const KindCase& mail = kinds[0];
+  const KindCase& qwk_replies = kinds[1];
+  const KindCase& blue_wave_replies = kinds[2];
+  struct Case {
+    std::string archive;
+    const KindCase* holds;
+    std::vector<std::string> options;
+    std::string refusal;  // after "ARCHIVE: "; empty: converted
+  };
+  const std::string holds_mail = ", but it holds a Blue Wave mail packet; refused";
+  const std::vector<Case> cases = {
+      {"UPLOAD.NEW", &mail, {}, "its name says Blue Wave replies" + holds_mail},
+      {"upload.rep", &mail, {}, "its name says a QWK reply packet" + holds_mail},
+      {"UPLOAD.QWK", &mail, {}, "its name says a QWK mail packet" + holds_mail},
+      {"MYBBS.REP", &blue_wave_replies, {}, "its name says a QWK reply packet, but it holds Blue Wave replies; refused"},
+      {"mybbs.su1", &qwk_replies, {}, "its name says a Blue Wave mail packet, but it holds a QWK reply packet; refused"},
+      {"MYBBS.Sa0", &blue_wave_replies, {}, "its name says a Blue Wave mail packet, but it holds Blue Wave replies; refused"},
+      {"UPLOAD.ZIP", &mail, {"--expect", "replies"},
+       "--expect replies asks for replies (Blue Wave or QWK)" + holds_mail},
+      {"MAIL.FR9", &mail, {"--expect", "qwk-mail"}, "--expect qwk-mail asks for a QWK mail packet" + holds_mail},
+      {"MYBBS.NEW", &qwk_replies, {"--expect", "blue-wave-replies"},
+       "--expect blue-wave-replies asks for Blue Wave replies, but it holds a QWK reply packet; refused"},
+      // Names and kinds that agree, names of no kind, and --expect over the name.
+      {"MYBBS.NEW", &blue_wave_replies, {}, ""},
+      {"MYBBS.REP", &qwk_replies, {}, ""},
+      {"MAIL.th3", &mail, {}, ""},
+      {"UPLOAD.ZIP", &mail, {}, ""},
+      {"MYBBS.SU", &qwk_replies, {}, ""},
+      {"MYBBS.XY1", &blue_wave_replies, {}, ""},
+      {"UPLOAD.NEW", &mail, {"--expect", "mail"}, ""},
+      {"MYBBS.SU1", &qwk_replies, {"--expect", "qwk-replies"}, ""},
+  };
+  const std::string kept_inf = "the board's own .INF";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.archive + " " + c.holds->label);
+    for (const auto& entry : fs::directory_iterator(root.path() / "work")) fs::remove_all(entry.path());
+    KeepInf(mail.bbs_id, kept_inf);
+    if (!c.holds->inf.empty()) KeepInf(c.holds->bbs_id, c.holds->inf);
+    Pack("zip", c.archive, c.holds->files, 0);
+    const ProgramRun run = Convert(c.archive, c.options);
+    if (c.refusal.empty()) {
+      EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+      std::vector<std::string> expected = {c.archive, c.holds->output};
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(WorkFiles(), expected);
+      continue;
+    }
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.standard_error, "corvane: " + c.archive + ": " + c.refusal + "\n");
+    EXPECT_EQ(WorkFiles(), std::vector<std::string>{c.archive});
+    EXPECT_EQ(root.Read("xdg/corvane/" + mail.bbs_id + ".INF"), kept_inf);
+    EXPECT_TRUE(ScratchGone());
+  }
+  ProgramRun unknown = Convert("UPLOAD.NEW", {"--expect", "packets"});
+  EXPECT_EQ(unknown.exit_code, 1);
+  EXPECT_EQ(unknown.standard_error.rfind("corvane: --expect packets: not a kind (mail, replies, blue-wave-mail, "
+                                         "qwk-mail, blue-wave-replies, qwk-replies)\n", 0),
+            0u)
+      << unknown.standard_error;
 }
 
 // A run killed outright leaves its working directory; the next run of the user removes it.
