@@ -2,12 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "testing/help_words.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 
@@ -70,21 +70,6 @@ TEST(BashCompletion, ModesOptionsAndPacketFiles) {
   }
 }
 
-// The words a help text shows that begin with "-" (options) or look like a run mode.
-std::set<std::string> HelpWords(const std::vector<std::string>& arguments, const std::regex& word) {
-  testing::ProgramStart start;
-  start.path = testing::CorvaneBinary();
-  start.arguments = arguments;
-  const testing::ProgramRun run = testing::RunProgram(start);
-  EXPECT_EQ(run.exit_code, 0);
-  std::set<std::string> words;
-  const std::string& text = run.standard_output;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), word); it != std::sregex_iterator(); ++it)
-    words.insert((*it)[1]);
-  EXPECT_FALSE(words.empty()) << text;
-  return words;
-}
-
 std::set<std::string> Lines(const std::string& text) {
   std::set<std::string> lines;
   std::istringstream stream(text);
@@ -96,16 +81,17 @@ std::set<std::string> Lines(const std::string& text) {
 // cannot be forgotten here.
 TEST(BashCompletion, OffersEveryOptionAndModeTheHelpNames) {
   testing::TempDir dir;
-  const std::regex option(R"((?:^|[\s(\[|])(--?[a-z][a-z0-9-]*))");
-  const std::regex mode(R"((?:^|\n) +([A-Z]+-[A-Z]+) )");
+  const std::string classic_help = testing::HelpText({testing::CorvaneBinary(), "--help"});
   std::set<std::string> classic = Lines(Completions(dir, {"corvane", "-"}));
   classic.merge(Lines(Completions(dir, {"corvane", "BLUEWAVE", "-"})));
-  for (const std::string& word : HelpWords({"corvane", "--help"}, option)) EXPECT_TRUE(classic.contains(word)) << word;
+  for (const std::string& word : testing::OptionsNamedIn(classic_help))
+    EXPECT_TRUE(classic.contains(word)) << word;
   const std::set<std::string> convert = Lines(Completions(dir, {"corvane", "convert", "-"}));
-  for (const std::string& word : HelpWords({"corvane", "convert", "--help"}, option))
+  for (const std::string& word :
+       testing::OptionsNamedIn(testing::HelpText({testing::CorvaneBinary(), "convert", "--help"})))
     EXPECT_TRUE(convert.contains(word)) << word;
   const std::set<std::string> modes = Lines(Completions(dir, {"corvane", "BLUEWAVE", ""}));
-  for (const std::string& word : HelpWords({"corvane", "--help"}, mode)) EXPECT_TRUE(modes.contains(word)) << word;
+  for (const std::string& word : testing::ModesNamedIn(classic_help)) EXPECT_TRUE(modes.contains(word)) << word;
 }
 
 }  // namespace
