@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <charconv>
 #include <cstring>
 #include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "formats/character_sets.h"
 #include "formats/ftn_kludges.h"
@@ -37,17 +43,55 @@ constexpr std::array<DroppedFlag, 4> kDroppedFlags = {{
     {fti_flags::kKill, "kill"},
 }};
 
-// The control lines of a text (the bytes after each 0x01 that starts a line, up to its end).
-std::vector<std::string_view> ControlLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  for (std::size_t at = text.find(kKludgeMark); at != std::string_view::npos;
-       at = text.find(kKludgeMark, at + 1)) {
-    if (at > 0 && text[at - 1] != '\r' && text[at - 1] != '\n') continue;
-    std::size_t end = text.find_first_of("\r\n", at);
-    if (end == std::string_view::npos) end = text.size();
-    lines.push_back(text.substr(at + 1, end - at - 1));
+// What one pass over a text finds: its control lines (the bytes after each 0x01 that starts
+// a line, up to its end), whether it has bytes beyond ASCII, whether those are UTF-8, and its
+// 0xE3 bytes. Most texts are ASCII with a few control lines: 16 bytes go by at a time.
+struct TextFacts {
+  bool beyond_ascii = false;
+  bool valid_utf8 = true;
+  std::int64_t line_end_bytes = 0;
+  bool LooksLikeUtf8() const { return beyond_ascii && valid_utf8; }
+};
+
+TextFacts ScanText(std::string_view text, std::vector<ControlLine>& lines) {
+  TextFacts facts;
+  lines.clear();
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n) {
+#if defined(__SSE2__)
+    if (i + 16 <= n) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+      const int marks =
+          _mm_movemask_epi8(v) | _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(kKludgeMark)));
+      if (marks == 0) {
+        i += 16;
+        continue;
+      }
+      i += static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(marks)));
+    }
+#endif
+    const auto byte = static_cast<std::uint8_t>(text[i]);
+    if (byte == static_cast<std::uint8_t>(kKludgeMark)) {
+      if (i == 0 || text[i - 1] == '\r' || text[i - 1] == '\n') {
+        std::size_t end = i;
+        while (end < n && text[end] != '\r' && text[end] != '\n') ++end;
+        const std::string_view line = text.substr(i + 1, end - i - 1);
+        const Kludge k = SplitKludge(line);
+        lines.push_back({line, k.keyword, k.value, HeadersKeyOfKludge(k.keyword)});
+      }
+      ++i;
+    } else if (byte < 0x80) {
+      ++i;
+    } else {
+      facts.beyond_ascii = true;
+      if (byte == kQwkLineEnd) ++facts.line_end_bytes;
+      const std::size_t length = facts.valid_utf8 ? Utf8SequenceLength(text.substr(i)) : 1;
+      if (length == 0) facts.valid_utf8 = false;
+      i += std::max<std::size_t>(length, 1);
+    }
   }
-  return lines;
+  return facts;
 }
 
 bool SaysUtf8(std::string_view chrs_value) {
@@ -72,10 +116,8 @@ void AddLosses(const char* field, const Cp437Losses& found, std::vector<Loss>* l
   if (!found.invalid.empty()) losses->push_back({field, "invalid-utf8", HexBytes(found.invalid)});
 }
 
-void AddLineEnds(std::string_view text, std::vector<Loss>* losses) {
-  if (!losses) return;
-  const auto count = std::count(text.begin(), text.end(), static_cast<char>(kQwkLineEnd));
-  if (count > 0)
+void AddLineEnds(std::int64_t count, std::vector<Loss>* losses) {
+  if (losses && count > 0)
     losses->push_back({"text", "line-end-in-text", NumberToText(count) + " x 0xE3"});
 }
 
@@ -139,14 +181,13 @@ struct Addresses {
   std::optional<NetAddress> sender, recipient;
 };
 
-Addresses AddressesOf(const FtiRecord& record, const std::vector<std::string_view>& lines) {
+Addresses AddressesOf(const FtiRecord& record, const std::vector<ControlLine>& lines) {
   const std::uint8_t* r = record.data();
   NetAddress origin{GetWord(r + fti::kOrigin), GetWord(r + fti::kOrigin + 2),
                     GetWord(r + fti::kOrigin + 4), 0};
   std::optional<NetAddress> destination;
   std::uint16_t from_point = 0, to_point = 0;
-  for (std::string_view line : lines) {
-    const Kludge k = SplitKludge(line);
+  for (const ControlLine& k : lines) {
     if (EqualIgnoringCase(k.keyword, "INTL")) {
       if (std::optional<IntlAddresses> intl = ParseIntl(k.value)) {
         origin = intl->origin;
@@ -169,20 +210,22 @@ Addresses AddressesOf(const FtiRecord& record, const std::vector<std::string_vie
 }
 
 void AppendSection(std::string& headers, std::uint32_t header_offset, bool utf8,
-                   const std::array<std::string, 3>& fields, std::uint16_t conference,
-                   const FtiRecord& record, const std::vector<std::string_view>& lines,
+                   ExtendedMessage& message, std::uint16_t conference, const FtiRecord& record,
                    bool converted) {
+  const std::vector<ControlLine>& lines = message.control_lines;
+  std::string& id = message.scratch;
   AppendHeadersSectionStart(headers, header_offset);
   AppendHeadersField(headers, "Utf8", utf8 ? "true" : "false");
   std::optional<int> offset;
-  for (std::string_view line : lines) {
-    const Kludge k = SplitKludge(line);
-    if (EqualIgnoringCase(k.keyword, "MSGID"))
-      AppendHeadersField(headers, "Message-ID", MessageIdOfMsgid(k.value));
-    else if (EqualIgnoringCase(k.keyword, "REPLY"))
-      AppendHeadersField(headers, "In-Reply-To", MessageIdOfMsgid(k.value));
-    else if (EqualIgnoringCase(k.keyword, "TZUTC") && !offset)
+  for (const ControlLine& k : lines) {
+    const bool msgid = EqualIgnoringCase(k.keyword, "MSGID");
+    if (msgid || EqualIgnoringCase(k.keyword, "REPLY")) {
+      id.clear();
+      AppendMessageId(id, k.value);
+      AppendHeadersField(headers, msgid ? "Message-ID" : "In-Reply-To", id);
+    } else if (EqualIgnoringCase(k.keyword, "TZUTC") && !offset) {
       offset = ParseTzutc(k.value);
+    }
   }
   // Without TZUTC the zone is unknown, and a wrong one would move the moment.
   if (offset) {
@@ -191,23 +234,22 @@ void AppendSection(std::string& headers, std::uint32_t header_offset, bool utf8,
       AppendHeadersField(headers, "WhenWritten", WhenWrittenText(*when));
   }
   const Addresses addresses = AddressesOf(record, lines);
-  AppendHeadersField(headers, "Sender", fields[2]);
+  AppendHeadersField(headers, "Sender", message.fields[2]);
   if (addresses.sender) AppendHeadersField(headers, "SenderNetAddr", NetAddressText(*addresses.sender));
-  AppendHeadersField(headers, "To", fields[1]);
+  AppendHeadersField(headers, "To", message.fields[1]);
   if (addresses.recipient)
     AppendHeadersField(headers, "ToNetAddr", NetAddressText(*addresses.recipient));
-  AppendHeadersField(headers, "Subject", fields[0]);
-  for (std::string_view line : lines) {
-    const Kludge k = SplitKludge(line);
-    const std::string_view key = HeadersKeyOfKludge(k.keyword);
-    if (key.empty()) continue;
-    const bool rewritten = converted && key == "X-FTN-CHRS";
-    AppendHeadersField(headers, key, rewritten ? std::string_view("CP437 2") : k.value);
+  AppendHeadersField(headers, "Subject", message.fields[0]);
+  for (const ControlLine& k : lines) {
+    if (k.key.empty()) continue;
+    const bool rewritten = converted && k.key == "X-FTN-CHRS";
+    AppendHeadersField(headers, k.key, rewritten ? std::string_view("CP437 2") : k.value);
   }
-  for (std::string_view line : lines)
-    if (HeadersKeyOfKludge(SplitKludge(line).keyword).empty())
-      AppendHeadersField(headers, kOtherKludgeKey, line);
-  AppendHeadersField(headers, "Conference", NumberToText(conference));
+  for (const ControlLine& k : lines)
+    if (k.key.empty()) AppendHeadersField(headers, kOtherKludgeKey, k.line);
+  char digits[8];
+  const char* end = std::to_chars(digits, digits + sizeof digits, conference).ptr;
+  AppendHeadersField(headers, "Conference", std::string_view(digits, end - digits));
   AppendHeadersSectionEnd(headers);
 }
 
@@ -230,21 +272,21 @@ void PrepareExtendedMessage(FtiRecord& record, std::string_view text, std::uint1
                             std::uint32_t header_offset, bool utf8_output,
                             ExtendedMessage* message, std::string* headers,
                             std::vector<Loss>* losses) {
-  const std::vector<std::string_view> lines = ControlLines(text);
+  std::vector<ControlLine>& lines = message->control_lines;
+  const TextFacts facts = ScanText(text, lines);
   bool chrs_utf8 = false;
-  for (std::string_view line : lines) {
-    const Kludge k = SplitKludge(line);
-    if (EqualIgnoringCase(k.keyword, "CHRS")) chrs_utf8 = SaysUtf8(k.value);
-  }
-  const bool text_utf8 = chrs_utf8 || LooksLikeUtf8(text);
+  for (const ControlLine& k : lines)
+    if (k.key == "X-FTN-CHRS") chrs_utf8 = SaysUtf8(k.value);
+  const bool text_utf8 = chrs_utf8 || facts.LooksLikeUtf8();
   const bool out_utf8 = utf8_output && text_utf8;
 
   // The fields as they go out, whole, in the order of kFields.
-  std::array<std::string, 3> fields;
+  std::array<std::string, 3>& fields = message->fields;
   for (std::size_t i = 0; i < kFields.size(); ++i) {
     const FieldPlace& place = kFields[i];
     const std::string_view raw = FieldText(record.data() + place.offset, place.width);
     std::string& value = fields[i];
+    value.clear();
     if (out_utf8) {
       if (IsValidUtf8(raw)) value = raw;
       else AppendCp437AsUtf8Text(value, raw);
@@ -263,7 +305,7 @@ void PrepareExtendedMessage(FtiRecord& record, std::string_view text, std::uint1
   message->converted = false;
   message->text.clear();
   if (out_utf8) {
-    if (losses && !IsValidUtf8(text)) {
+    if (losses && !facts.valid_utf8) {
       Cp437Losses found;
       std::string ignored;
       AppendUtf8AsCp437(ignored, text, &found);
@@ -277,7 +319,12 @@ void PrepareExtendedMessage(FtiRecord& record, std::string_view text, std::uint1
     message->converted = true;
     AddLosses("text", found, losses);
   }
-  if (!out_utf8) AddLineEnds(message->converted ? std::string_view(message->text) : text, losses);
+  if (message->converted) {
+    AddLineEnds(std::count(message->text.begin(), message->text.end(), static_cast<char>(kQwkLineEnd)),
+                losses);
+  } else if (!out_utf8) {
+    AddLineEnds(facts.line_end_bytes, losses);
+  }
 
   message->qwke_lines.clear();
   AppendQwkeLines(message->qwke_lines, {fields[0], fields[1], fields[2]},
@@ -285,17 +332,16 @@ void PrepareExtendedMessage(FtiRecord& record, std::string_view text, std::uint1
   const std::uint16_t flags = GetWord(record.data() + fti::kFlags);
   message->read = (flags & fti_flags::kRead) != 0;
   AddDroppedFlags(flags, losses);
-  AppendSection(*headers, header_offset, out_utf8, fields, conference, record, lines,
+  AppendSection(*headers, header_offset, out_utf8, *message, conference, record,
                 message->converted && chrs_utf8);
 }
 
 void ClassicLosses(const FtiRecord& record, std::string_view text, std::vector<Loss>* losses) {
-  const std::vector<std::string_view> lines = ControlLines(text);
+  std::vector<ControlLine> lines;
+  const TextFacts facts = ScanText(text, lines);
   bool chrs_utf8 = false;
-  for (std::string_view line : lines) {
-    const Kludge k = SplitKludge(line);
-    if (EqualIgnoringCase(k.keyword, "CHRS")) chrs_utf8 = SaysUtf8(k.value);
-  }
+  for (const ControlLine& k : lines)
+    if (k.key == "X-FTN-CHRS") chrs_utf8 = SaysUtf8(k.value);
   for (const FieldPlace& place : kFields) {
     const std::string_view raw = FieldText(record.data() + place.offset, place.width);
     if (raw.size() > kQwkHeaderFieldWidth)
@@ -303,9 +349,9 @@ void ClassicLosses(const FtiRecord& record, std::string_view text, std::vector<L
                                                 " -> " + NumberToText(kQwkHeaderFieldWidth)});
     if (LooksLikeUtf8(raw)) losses->push_back({place.name, "not-in-cp437", MultiByteCharacters(raw)});
   }
-  if ((chrs_utf8 || LooksLikeUtf8(text)) && !MultiByteCharacters(text).empty())
+  if ((chrs_utf8 || facts.LooksLikeUtf8()) && !MultiByteCharacters(text).empty())
     losses->push_back({"text", "not-in-cp437", MultiByteCharacters(text)});
-  AddLineEnds(text, losses);
+  AddLineEnds(facts.line_end_bytes, losses);
   const std::uint16_t flags = GetWord(record.data() + fti::kFlags);
   if (flags & fti_flags::kRead) losses->push_back({"flags", "flag-dropped", "read"});
   AddDroppedFlags(flags, losses);

@@ -3,6 +3,7 @@
 // and what could not be carried. Also what the classic output loses, for the loss report.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,6 +28,13 @@ struct Loss {
   bool operator==(const Loss&) const = default;
 };
 
+// A control line of a text, split once.
+struct ControlLine {
+  std::string_view line;            // after the 0x01
+  std::string_view keyword, value;  // as SplitKludge gives them
+  std::string_view key;             // its HEADERS.DAT key; empty for an X-FTN-Kludge
+};
+
 struct ExtendedMessage {
   TextDialect dialect = TextDialect::kCp437;
   // The text from after its leading blank, when it had to change (a UTF-8 text in code page
@@ -35,6 +43,10 @@ struct ExtendedMessage {
   std::string text;
   std::string qwke_lines;  // at the top of the text
   bool read = false;       // the status byte says read
+  // Kept from message to message for their buffers.
+  std::vector<ControlLine> control_lines;
+  std::array<std::string, 3> fields;  // subject, to, from as they go out, whole
+  std::string scratch;
 };
 
 // Prepares message (its buffers are reused from message to message) and appends its

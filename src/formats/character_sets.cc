@@ -1,7 +1,12 @@
 #include "formats/character_sets.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace corvane {
 namespace {
@@ -27,8 +32,16 @@ constexpr std::array<Cp437Entry, 128> MakeReverseTable() {
 }
 constexpr std::array<Cp437Entry, 128> kReverse = MakeReverseTable();
 
-// Where the run of ASCII bytes from i ends: eight bytes at a time, since most text is ASCII.
+// Where the run of ASCII bytes from i ends: 16 or eight bytes at a time, since most text is
+// ASCII.
 std::size_t AsciiRunEnd(std::string_view text, std::size_t i) {
+#if defined(__SSE2__)
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    if (const int mask = _mm_movemask_epi8(v); mask != 0)
+      return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+  }
+#endif
   for (; i + 8 <= text.size(); i += 8) {
     std::uint64_t w = 0;
     for (int k = 0; k < 8; ++k) w |= static_cast<std::uint64_t>(Byte(text, i + k)) << (8 * k);

@@ -115,14 +115,21 @@ std::optional<IntlAddresses> ParseIntl(std::string_view value) {
 }
 
 std::string MessageIdOfMsgid(std::string_view value) {
+  std::string id;
+  AppendMessageId(id, value);
+  return id;
+}
+
+void AppendMessageId(std::string& out, std::string_view value) {
+  out += '<';
   std::size_t blank = value.find(' ');
   if (blank != std::string_view::npos && blank > 0 && blank + 1 < value.size() &&
-      value.find(' ', blank + 1) == std::string_view::npos)
-    return "<" + std::string(value.substr(blank + 1)) + "@" + std::string(value.substr(0, blank)) +
-           ">";
-  std::string id = "<";
-  for (char c : value) id += c == ' ' ? '_' : c;
-  return id + ">";
+      value.find(' ', blank + 1) == std::string_view::npos) {
+    out.append(value.substr(blank + 1)).append("@").append(value.substr(0, blank));
+  } else {
+    for (char c : value) out += c == ' ' ? '_' : c;
+  }
+  out += '>';
 }
 
 std::optional<int> ParseTzutc(std::string_view value) {

@@ -47,6 +47,8 @@ std::optional<IntlAddresses> ParseIntl(std::string_view value);
 // The Message-ID of an MSGID or REPLY value "<origin> <serial>": "<serial@origin>"; a
 // value of another form goes in whole, blanks as underscores.
 std::string MessageIdOfMsgid(std::string_view value);
+// The same appended to out.
+void AppendMessageId(std::string& out, std::string_view value);
 
 // The offset from UTC in minutes of a TZUTC value ("0100", "-0500", "+0530").
 std::optional<int> ParseTzutc(std::string_view value);

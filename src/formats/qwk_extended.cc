@@ -184,15 +184,21 @@ std::string HeadersSectionName(std::uint32_t offset) {
 }
 
 void AppendHeadersSectionStart(std::string& out, std::uint32_t offset) {
+  std::array<char, 8> digits{};
+  auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), offset, 16);
+  (void)error;  // eight hexadecimal digits hold every 32-bit offset
   out += '[';
-  out.append(HeadersSectionName(offset)).append("]\r\n");
+  out.append(digits.data(), end).append("]\r\n");
 }
 
 void AppendHeadersField(std::string& out, std::string_view key, std::string_view value) {
   // The boards write these two as settings, the others as header lines.
   const bool setting = key == "Utf8" || key == "Format";
   out.append(key).append(setting ? " = " : ": ");
-  for (char c : value) out += (c == '\r' || c == '\n' || c == '\0') ? ' ' : c;
+  const std::size_t start = out.size();
+  out.append(value);
+  for (std::size_t at = start; at < out.size(); ++at)
+    if (out[at] == '\r' || out[at] == '\n' || out[at] == '\0') out[at] = ' ';
   out.append("\r\n");
 }
 

@@ -19,9 +19,12 @@ CorvaneInstall::CorvaneInstall() {
                  packet_dir().string() + "\r\n" + reply_dir().string() + "\r\n");
 }
 
-ProgramResult CorvaneInstall::Run(const std::string& bbs_id, const std::string& mode) const {
-  return RunProgram({"env", kTimeZoneSetting, (home() / "corvane").string(), bbs_id, mode},
-                    std::chrono::seconds(60), home().string());
+ProgramResult CorvaneInstall::Run(const std::string& bbs_id, const std::string& mode,
+                                  const std::vector<std::string>& options) const {
+  std::vector<std::string> argv = {"env", kTimeZoneSetting, (home() / "corvane").string(), bbs_id,
+                                   mode};
+  argv.insert(argv.end(), options.begin(), options.end());
+  return RunProgram(argv, std::chrono::seconds(60), home().string());
 }
 
 ProgramResult CorvaneInstall::Convert(const std::vector<std::string>& arguments) const {

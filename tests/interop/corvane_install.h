@@ -20,7 +20,8 @@ class CorvaneInstall {
   std::filesystem::path reply_dir() const { return home() / "reply"; }
 
   // Runs corvane BBS_ID mode in the tests' time zone, standard input /dev/null.
-  ProgramResult Run(const std::string& bbs_id, const std::string& mode) const;
+  ProgramResult Run(const std::string& bbs_id, const std::string& mode,
+                    const std::vector<std::string>& options = {}) const;
 
   // Runs corvane convert with the arguments, its working directory, kept .INF copies and
   // temporary directory all under home().
