@@ -470,6 +470,50 @@ def bench_small_packet(results, tools, work, runs):
     results.append(row)
 
 
+def bench_qwk_bw(results, tools, work, label, size, runs):
+    """QWK-BW on the QWK packet BW-QWK makes of a generated Blue Wave packet, against BW-QWK
+    on that Blue Wave packet: the same messages both ways, runs interleaved."""
+    source = work / f"qwkbw-{label}"
+    log(f"generating {label} for QWK-BW")
+    generate(tools["packetgen"], source, ["--kind", "bw", "--size", str(size), "--seed", "1"])
+    blue_wave = sorted(source.iterdir())
+    run_dir = RunDir(work / "run", tools["corvane"])
+    run_dir.prepare(packet_files=blue_wave)
+    seconds, _, code = timed(run_dir.argv("BW-QWK"), cwd=run_dir.root, stdout=subprocess.DEVNULL,
+                             rss=False)
+    if code != 0:
+        raise SystemExit(f"BW-QWK ended with {code}")
+    qwk_dir = work / f"qwk-{label}"
+    fresh_dir(qwk_dir)
+    for name in ("MESSAGES.DAT", "CONTROL.DAT"):
+        shutil.copyfile(run_dir.packet / name, qwk_dir / name)
+    qwk = sorted(qwk_dir.iterdir())
+    messages = (run_dir.packet / "MESSAGES.DAT").stat().st_size
+
+    def check_qwk():
+        if not (run_dir.packet / (BBS_ID + ".FTI")).exists():
+            raise SystemExit("QWK-BW wrote no .FTI")
+
+    log(f"  QWK-BW and BW-QWK, interleaved x{runs}")
+    times = {"QWK-BW": [], "BW-QWK": []}
+    rss = {"QWK-BW": [], "BW-QWK": []}
+    for _ in range(runs):
+        for mode, files, check in (("QWK-BW", qwk, check_qwk), ("BW-QWK", blue_wave, lambda: None)):
+            t, r = run_plain(run_dir, mode, lambda: run_dir.prepare(packet_files=files), 1, check)
+            times[mode] += t
+            rss[mode] += r
+    shutil.rmtree(run_dir.root)
+    shutil.rmtree(source)
+    shutil.rmtree(qwk_dir)
+    row = {"mode": "QWK-BW", "label": label, "messages_bytes": messages, "runs": runs,
+           "plain_s": times["QWK-BW"], "plain_rss": rss["QWK-BW"],
+           "bw_qwk_s": times["BW-QWK"], "bw_qwk_rss": rss["BW-QWK"]}
+    summarise(row)
+    row["bw_qwk_median_s"] = median(row["bw_qwk_s"])
+    row["ratio_to_bw_qwk"] = row["plain_median_s"] / row["bw_qwk_median_s"]
+    results.append(row)
+
+
 def bench_archive(results, tools, work, size, runs):
     """corvane convert of a packet archive against unzip of it plus zip of the QWK files."""
     source = work / "archive-source"
@@ -628,6 +672,13 @@ def table(results, cores):
             lines.append(f"{r['mode']:<7} {r['replies']:6d} replies {r['plain_median_s']:7.3f} "
                          f"{r['us_per_reply']:8.1f}us {floor} {r['copy_median_s']:7.4f} "
                          f"{r['peak_rss_mb']:7.1f}  {beside}   (copy of {r['copy_of']})")
+    qwk_bw = [r for r in results if r["mode"] == "QWK-BW"]
+    if qwk_bw:
+        lines += ["", "QWK-BW on the QWK packet BW-QWK made, against BW-QWK on the same messages",
+                  "packet   MESSAGES.DAT   QWK-BW  BW-QWK  x BW-QWK  RSS MB"]
+        for r in qwk_bw:
+            lines.append(f"{r['label']:<8} {r['messages_bytes'] / MB:11.1f}M {r['plain_median_s']:7.3f} "
+                         f"{r['bw_qwk_median_s']:7.3f} {r['ratio_to_bw_qwk']:8.2f} {r['peak_rss_mb']:7.1f}")
     for r in results:
         if r["mode"] == "archive":
             lines += ["", f"archive form: {r['archive_bytes'] / MB:.1f} MB zip ({r['unpacked_bytes'] / MB:.1f} MB "
@@ -664,7 +715,8 @@ def main():
     parser.add_argument("--quick", action="store_true", help="one small size, two runs")
     parser.add_argument("--runs", type=int, default=5, help="timed runs per figure (default 5)")
     parser.add_argument("--no-terminal", action="store_true", help="skip the tmux runs")
-    parser.add_argument("--only", choices=("bw", "replies", "small", "archive"), help="one part only")
+    parser.add_argument("--only", choices=("bw", "qwk-bw", "replies", "small", "archive"),
+                        help="one part only")
     parser.add_argument("--sizes", help="BW-QWK sizes in MB, comma-separated (default 10,100)")
     parser.add_argument("--beside-writer", action="store_true",
                         help="also time BW-QWK beside a process writing 4 GB")
@@ -700,6 +752,10 @@ def main():
                     size_runs = max(1, min(runs, 3)) if size >= 1024 * MB else runs
                     bench_bw_qwk(results, tools, work, label, size, kind, size_runs,
                                  not args.no_terminal, args.beside_writer)
+        if args.only in (None, "qwk-bw"):
+            for label, size in sizes:
+                bench_qwk_bw(results, tools, work, label, size,
+                             max(1, min(runs, 3)) if size >= 1024 * MB else runs)
         if args.only in (None, "replies"):
             for count in reply_counts:
                 bench_replies(results, tools, work, count, runs, args.beside_writer)
