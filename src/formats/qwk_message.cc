@@ -59,6 +59,11 @@ std::uint32_t NumberOf(std::string_view field) {
 
 }  // namespace
 
+std::int64_t QwkHeaderBlocks(const QwkHeader& header) {
+  return StrictDigits(std::string_view(reinterpret_cast<const char*>(header.bytes.data()) + qwk::kBlocks,
+                                       qwk::kBlocksWidth));
+}
+
 QwkMessageFields ParseQwkHeader(const QwkHeader& header) {
   QwkMessageFields f;
   f.status = header.bytes[qwk::kStatus];
@@ -69,7 +74,7 @@ QwkMessageFields ParseQwkHeader(const QwkHeader& header) {
   f.from = TrimmedText(header, qwk::kFrom, qwk::kNameWidth);
   f.subject = TrimmedText(header, qwk::kSubject, qwk::kNameWidth);
   f.reference = NumberOf(header.Text(qwk::kReference, qwk::kReferenceWidth));
-  f.blocks = StrictDigits(header.Text(qwk::kBlocks, qwk::kBlocksWidth));
+  f.blocks = QwkHeaderBlocks(header);
   f.conference = header.Word(qwk::kConference);
   return f;
 }

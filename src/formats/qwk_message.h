@@ -62,6 +62,8 @@ struct QwkMessageFields {
   std::uint16_t conference = 0;
 };
 QwkMessageFields ParseQwkHeader(const QwkHeader& header);
+// Its blocks field alone, for a walk that passes over the texts.
+std::int64_t QwkHeaderBlocks(const QwkHeader& header);
 
 // Status bytes: ' ' public unread, '-' public read, '+' private unread, '*' private read;
 // 'V' a vote or poll, which has a form only in the board's own software.

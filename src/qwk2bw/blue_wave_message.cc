@@ -1,6 +1,8 @@
 #include "qwk2bw/blue_wave_message.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "formats/blue_wave_mail.h"
 #include "formats/ftn_kludges.h"
@@ -82,47 +84,50 @@ BlueWaveMessage MakeBlueWaveMessage(const QwkMessageFields& header, std::string_
   // The padding of the last block: blanks, and NULs some doors write.
   while (!blocks.empty() && (blocks.back() == ' ' || blocks.back() == '\0')) blocks.remove_suffix(1);
 
-  std::vector<std::string_view> lines;
-  std::vector<std::size_t> line_starts;
   const char line_end = utf8 ? '\n' : static_cast<char>(kQwkLineEnd);
-  for (std::size_t start = 0; start < blocks.size();) {
+  // The line at start, without its end (a UTF-8 text may end its lines CR LF as well as
+  // LF), and where the next one starts.
+  auto line_at = [&](std::size_t start, std::size_t* next) {
     std::size_t end = blocks.find(line_end, start);
     if (end == std::string_view::npos) end = blocks.size();
+    *next = std::min(end + 1, blocks.size());
     std::string_view line = blocks.substr(start, end - start);
-    // A UTF-8 text may end its lines CR LF as well as LF.
     if (utf8 && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    line_starts.push_back(start);
-    start = end + 1;
-  }
+    return line;
+  };
 
   BlueWaveMessage message;
   std::string to = header.to, from = header.from, subject = header.subject;
-  // Synchronet's @-kludges, then the QWKE lines and the empty line after them. QWKE lines
-  // are taken only where each carries the whole of a field the header cut: a text that
-  // merely starts with "To: Bob" keeps that line.
+  // The extensions' lines lead the text: the long-subject line, Synchronet's @-kludges,
+  // then the QWKE lines and the empty line after them. Only the leading lines are looked
+  // at one by one; body_start is where the text proper starts.
   std::vector<std::string_view> at_kludges;
-  std::size_t first = 0;
+  std::size_t body_start = 0, next = 0;
   // The long-subject line of older doors (BW-QWK writes it too): 0xFF, "@SUBJECT:", the
   // whole subject.
   constexpr std::string_view kLongSubject = "\xFF@SUBJECT:";
-  if (!lines.empty() && lines[0].size() > kLongSubject.size() &&
-      EqualIgnoringCase(lines[0].substr(0, kLongSubject.size()), kLongSubject)) {
-    std::string_view value = lines[0].substr(kLongSubject.size());
+  if (const std::string_view line = line_at(0, &next);
+      line.size() > kLongSubject.size() && EqualIgnoringCase(line.substr(0, kLongSubject.size()), kLongSubject)) {
+    std::string_view value = line.substr(kLongSubject.size());
     // Padded with blanks to 60 characters, then a flag letter.
     if (value.size() > 60 && value.back() == 'N') value.remove_suffix(1);
     while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
     while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
     if (ContinuesField(value, header.subject)) {
       subject = value;
-      first = 1;
+      body_start = next;
     }
   }
-  while (first < lines.size() && IsAtKludge(lines[first])) at_kludges.push_back(lines[first++]);
-  if (first < lines.size()) {
-    const std::size_t rest_offset = line_starts[first];
-    const std::string_view rest = blocks.substr(rest_offset);
-    const QwkeLines qwke = ParseQwkeLines(rest, std::string_view(&line_end, 1));
+  while (body_start < blocks.size()) {
+    const std::string_view line = line_at(body_start, &next);
+    if (!IsAtKludge(line)) break;
+    at_kludges.push_back(line);
+    body_start = next;
+  }
+  // QWKE lines are taken only where each carries the whole of a field the header cut: a
+  // text that merely starts with "To: Bob" keeps that line.
+  if (body_start < blocks.size()) {
+    const QwkeLines qwke = ParseQwkeLines(blocks.substr(body_start), std::string_view(&line_end, 1));
     const bool whole = (!qwke.to || ContinuesField(*qwke.to, header.to)) &&
                        (!qwke.from || ContinuesField(*qwke.from, header.from)) &&
                        (!qwke.subject || ContinuesField(*qwke.subject, header.subject));
@@ -130,8 +135,7 @@ BlueWaveMessage MakeBlueWaveMessage(const QwkMessageFields& header, std::string_
       if (qwke.to) to = *qwke.to;
       if (qwke.from) from = *qwke.from;
       if (qwke.subject) subject = *qwke.subject;
-      // The lines those bytes held, the empty ones after them included.
-      while (first < lines.size() && line_starts[first] < rest_offset + qwke.length) ++first;
+      body_start = std::min(body_start + qwke.length, blocks.size());
     }
   }
   if (extras) {
@@ -168,9 +172,25 @@ BlueWaveMessage MakeBlueWaveMessage(const QwkMessageFields& header, std::string_
   if (extras)
     for (const std::string& kludge : extras->kludges) text += "\x01" + kludge + "\r";
   for (std::string_view kludge : at_kludges) text += "\x01" + std::string(kludge) + "\r";
-  for (std::size_t k = first; k < lines.size(); ++k) {
-    text += convert(lines[k]);
-    text.push_back('\r');
+  const std::string_view body = blocks.substr(body_start);
+  if (!utf8) {
+    // QWK's line end becomes the CR a Blue Wave text ends its lines with.
+    const std::size_t at = text.size();
+    text += body;
+    char* const end = text.data() + text.size();
+    for (char* p = text.data() + at; (p = static_cast<char*>(std::memchr(p, kQwkLineEnd, end - p)));) *p++ = '\r';
+    if (!body.empty() && body.back() != static_cast<char>(kQwkLineEnd)) text.push_back('\r');
+  } else {
+    for (std::size_t start = 0; start < body.size();) {
+      std::size_t end = body.find('\n', start);
+      if (end == std::string_view::npos) end = body.size();
+      std::string_view line = body.substr(start, end - start);
+      // A UTF-8 text may end its lines CR LF as well as LF.
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      AppendUtf8AsCp437(text, line, &message.losses);
+      text.push_back('\r');
+      start = end + 1;
+    }
   }
   if (extras && extras->seen_by) text += "SEEN-BY: " + *extras->seen_by + "\r";
   return message;

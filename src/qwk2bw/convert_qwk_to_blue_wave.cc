@@ -65,7 +65,7 @@ struct AreaPlan {
 // columns, then the header's own fields.
 std::string ListingLine(const WalkedMessage& message) {
   std::string line = "\r\n";
-  const std::string conference = std::to_string(message.fields.conference);
+  const std::string conference = std::to_string(message.conference);
   line.append(conference.size() < 5 ? 5 - conference.size() : 0, ' ');
   line += conference + "  ";
   line += message.header.Text(qwk::kNumber, qwk::kNumberWidth) + " ";
@@ -85,9 +85,15 @@ class QwkToBlueWave {
     RefuseClashingName();
     ReadControlFiles();
     OpenMessages();
-    CountMessages();
     CreateOutputs();
-    ConvertMessages();
+    // Boards write each conference's messages together, and then one walk does; a packet
+    // that mixes them is counted first, so each area's records can still lie together.
+    if (!ConvertMessages(false)) {
+      rt_.console.Write("\r\nMESSAGES.DAT mixes the conferences: converting again area by area\r\n");
+      CountMessages();
+      StartAgain();
+      if (!ConvertMessages(true)) Fail(rt_, DiskEntryName(rt_, messages_path_) + " changed while it was read");
+    }
     WriteAreaIndex();
     PutInPlace();
     return Summary();
@@ -144,7 +150,10 @@ class QwkToBlueWave {
   void CountMessages() {
     WalkQwkMessages(
         messages_, messages_size_, conferences_,
-        [&](const WalkedMessage& message) { ++areas_[message.fields.conference].messages; },
+        [&](const WalkedMessage& message) {
+          ++areas_[message.conference].messages;
+          return true;
+        },
         [](const std::string&) {});
     std::uint32_t offset = 0;
     for (const QwkConference& conference : control_.conferences) {
@@ -169,11 +178,12 @@ class QwkToBlueWave {
   }
 
   void CreateOutputs() {
-    // The .INF last, so that it appears last: a reader that finds it finds the rest.
-    Create(dat_, OutputPath(".DAT"));
-    Create(fti_, OutputPath(".FTI"));
-    Create(mix_, OutputPath(".MIX"));
+    // The set puts the file created last in place first: the .INF goes in last, so a
+    // reader that finds it finds the rest.
     Create(inf_, OutputPath(".INF"));
+    Create(mix_, OutputPath(".MIX"));
+    Create(fti_, OutputPath(".FTI"));
+    Create(dat_, OutputPath(".DAT"));
     const std::vector<std::uint8_t> inf =
         BuildBlueWaveInf(control_, toreader_ ? &*toreader_ : nullptr, reader_files_, locations_.bbs_id);
     Write(inf_, OutputPath(".INF"), inf.data(), inf.size());
@@ -186,18 +196,39 @@ class QwkToBlueWave {
            (!alias_.empty() && EqualIgnoringCase(to, alias_));
   }
 
-  void ConvertMessages() {
+  void StartAgain() {
+    dat_.Seek(0);
+    dat_bytes_ = 0;
+    converted_ = 0;
+    messages_with_losses_ = 0;
+    converted_conferences_.clear();
+    for (auto& [conference, area] : areas_) area.written = area.personal = 0;
+    if (headers_.is_open()) headers_.Open(PacketPath("HEADERS.DAT"));
+  }
+
+  // One walk of MESSAGES.DAT, each message's .FTI record where its area's records lie: in
+  // the order of the messages (planned false), which fails at the first message of an area
+  // that an earlier area's messages came between, or where CountMessages put each area.
+  bool ConvertMessages(bool planned) {
     rt_.console.WriteAt(7, 4, " Conf  Msg#    Message To                Subject");
+    std::uint32_t next_fti_offset = 0;
+    std::uint16_t current_conference = 0;
     std::string blocks;
     const std::string dat_path = OutputPath(".DAT"), fti_path = OutputPath(".FTI");
     counts_ = WalkQwkMessages(
         messages_, messages_size_, conferences_,
         [&](const WalkedMessage& message) {
-          AreaPlan& area = areas_[message.fields.conference];
-          // A message the first walk did not count (the file changed under us) has no
-          // place in its area's records.
-          if (area.written >= area.messages) return;
-          blocks.resize(static_cast<std::size_t>(message.fields.blocks - 1) * kQwkBlockSize);
+          AreaPlan& area = areas_[message.conference];
+          if (!planned) {
+            if (area.written > 0 && message.conference != current_conference) return false;
+            if (area.written == 0) area.fti_offset = next_fti_offset;
+            current_conference = message.conference;
+            next_fti_offset += fti::kRecordSize;
+          } else if (area.written >= area.messages) {
+            // A message the counting walk did not see: the file changed under us.
+            return false;
+          }
+          blocks.resize(static_cast<std::size_t>(message.blocks - 1) * kQwkBlockSize);
           messages_.Seek(message.offset + static_cast<std::int64_t>(kQwkBlockSize));
           if (messages_.Read(blocks.data(), blocks.size()) < blocks.size())
             Fail(rt_, DiskEntryName(rt_, messages_path_) + " read error!");
@@ -206,7 +237,7 @@ class QwkToBlueWave {
           MessageExtras extras;
           if (section) extras = ExtrasOfSection(*section);
           BlueWaveMessage converted =
-              MakeBlueWaveMessage(message.fields, blocks, section ? &extras : nullptr);
+              MakeBlueWaveMessage(ParseQwkHeader(message.header), blocks, section ? &extras : nullptr);
           if (converted.losses.Any()) ++messages_with_losses_;
 
           const std::int64_t dat_offset = dat_bytes_;
@@ -227,12 +258,14 @@ class QwkToBlueWave {
           Write(fti_, fti_path, record.data(), record.size());
           ++area.written;
           if (IsPersonal(converted.to)) ++area.personal;
-          converted_conferences_.insert(message.fields.conference);
+          converted_conferences_.insert(message.conference);
           ++converted_;
           rt_.console.Write(ListingLine(message));
+          return true;
         },
         [&](const std::string& line) { rt_.console.Write("\r\n" + line); });
     rt_.console.Write("\r\n\r\n");
+    return counts_.messages == converted_;
   }
 
   // One record per area with messages, in .INF order: readers match them to the areas

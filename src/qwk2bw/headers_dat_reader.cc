@@ -10,6 +10,10 @@ constexpr std::size_t kMaxPendingBytes = 1024 * 1024;
 }  // namespace
 
 int HeadersDatReader::Open(const std::string& path) {
+  pending_.clear();
+  sections_.clear();
+  at_end_ = false;
+  unused_ = 0;
   return file_.Open(path, OpenMode::CallerInput());
 }
 

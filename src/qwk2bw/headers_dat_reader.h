@@ -16,7 +16,7 @@ namespace corvane {
 class HeadersDatReader {
  public:
   explicit HeadersDatReader(Runtime& rt) : file_(rt) {}
-  // kDosOk, or the host's code (no HEADERS.DAT is kDosFileNotFound).
+  // kDosOk, or the host's code (no HEADERS.DAT is kDosFileNotFound). Again: from the start.
   int Open(const std::string& path);
   bool is_open() const { return file_.is_open(); }
 

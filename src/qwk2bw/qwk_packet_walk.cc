@@ -12,13 +12,13 @@ bool LooksLikeQwkHeader(const QwkHeader& header, std::int64_t offset, std::int64
     const bool separator = k == 2 || k == 5;
     if (separator ? (c != '-' && c != '/') : (c < '0' || c > '9')) return false;
   }
-  const std::int64_t blocks = ParseQwkHeader(header).blocks;
+  const std::int64_t blocks = QwkHeaderBlocks(header);
   return blocks >= 1 && offset + blocks * static_cast<std::int64_t>(kQwkBlockSize) <= file_size;
 }
 
 WalkCounts WalkQwkMessages(ReadAheadFile& file, std::int64_t file_size,
                            const std::set<std::uint16_t>& conferences,
-                           const std::function<void(const WalkedMessage&)>& visit,
+                           const std::function<bool(const WalkedMessage&)>& visit,
                            const std::function<void(const std::string&)>& report) {
   constexpr auto kBlock = static_cast<std::int64_t>(kQwkBlockSize);
   WalkCounts counts;
@@ -29,8 +29,9 @@ WalkCounts WalkQwkMessages(ReadAheadFile& file, std::int64_t file_size,
     file.Seek(offset);
     if (file.Read(message.header.bytes.data(), kQwkBlockSize) < kQwkBlockSize) break;
     message.offset = offset;
-    message.fields = ParseQwkHeader(message.header);
-    const std::int64_t blocks = message.fields.blocks;
+    const std::int64_t blocks = QwkHeaderBlocks(message.header);
+    message.blocks = blocks;
+    message.conference = message.header.Word(qwk::kConference);
     if (finding_header && !LooksLikeQwkHeader(message.header, offset, file_size)) {
       offset += kBlock;
       continue;
@@ -49,17 +50,17 @@ WalkCounts WalkQwkMessages(ReadAheadFile& file, std::int64_t file_size,
     }
     finding_header = false;
     const std::int64_t next = offset + blocks * kBlock;
-    if (message.fields.status == kQwkVoteStatus) {
+    if (message.header.bytes[qwk::kStatus] == kQwkVoteStatus) {
       ++counts.votes;
       report("Vote or poll at block " + block_number(offset) +
              " passed over: a Blue Wave packet has no form for it");
-    } else if (!conferences.count(message.fields.conference)) {
+    } else if (!conferences.count(message.conference)) {
       ++counts.damaged;
       report("Message at block " + block_number(offset) + " is in conference " +
-             NumberToText(message.fields.conference) + ", which CONTROL.DAT does not list; passed over");
+             NumberToText(message.conference) + ", which CONTROL.DAT does not list; passed over");
     } else {
       ++counts.messages;
-      visit(message);
+      if (!visit(message)) break;
     }
     offset = next;
   }

@@ -21,7 +21,8 @@ inline constexpr std::int64_t kMaxMessageTextBlocks = 32767;
 struct WalkedMessage {
   std::int64_t offset = 0;  // of the header in MESSAGES.DAT
   QwkHeader header;
-  QwkMessageFields fields;
+  std::int64_t blocks = 0;  // header included
+  std::uint16_t conference = 0;
 };
 
 struct WalkCounts {
@@ -36,11 +37,11 @@ struct WalkCounts {
 bool LooksLikeQwkHeader(const QwkHeader& header, std::int64_t offset, std::int64_t file_size);
 
 // Reads each header from offset 128 on; for each message of a listed conference calls
-// visit (which may read its text from file, from offset + 128), for each damaged one
-// report with a line for the user.
+// visit (which may read its text from file, from offset + 128, and returns false to end
+// the walk there), for each damaged one report with a line for the user.
 WalkCounts WalkQwkMessages(ReadAheadFile& file, std::int64_t file_size,
                            const std::set<std::uint16_t>& conferences,
-                           const std::function<void(const WalkedMessage&)>& visit,
+                           const std::function<bool(const WalkedMessage&)>& visit,
                            const std::function<void(const std::string&)>& report);
 
 }  // namespace corvane
