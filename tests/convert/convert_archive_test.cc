@@ -10,11 +10,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <filesystem>
 #include <functional>
 #include <optional>
 
+#include "packetgen/qwk_packet.h"
 #include "testing/blue_wave_packet_writer.h"
 #include "testing/held_lock.h"
 #include "testing/reply_packet_writer.h"
@@ -634,6 +636,51 @@ TEST_F(ConvertArchiveTest, TheNameOrExpectSaysWhichKindIsTaken) {
                                          "qwk-mail, blue-wave-replies, qwk-replies)\n", 0),
             0u)
       << unknown.standard_error;
+}
+
+// MYBBS.QWK becomes the Blue Wave packet of the day, MYBBS.<day><n> with the lowest digit
+// free, holding the four Blue Wave files alone; its .INF is kept, so the reply archive
+// written on it later goes to the conferences the areas stand for.
+TEST_F(ConvertArchiveTest, AQwkMailPacketBecomesTheBlueWavePacketOfTheDay) {
+  TempDir qwk;
+  packetgen::QwkMailOptions options;
+  options.messages = 12;
+  options.conferences = 3;
+  options.bbs_id = "MYBBS";
+  options.dir = qwk.path().string();
+  packetgen::WriteQwkMailPacket(options);
+  Pack("zip", "MYBBS.QWK", FilesOf(qwk.path()), 0);
+  static const char* const kDays[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
+  const auto today = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
+  const std::string day = kDays[std::chrono::weekday(today).c_encoding()];
+  for (const char digit : {'0', '1'}) {
+    ProgramRun run = Convert("MYBBS.QWK");
+    ASSERT_EQ(run.exit_code, 0) << run.standard_error;
+    const std::string output = "MYBBS." + day + digit;
+    EXPECT_NE(run.standard_output.find("Wrote " + output + " (zip, 4 files)"), std::string::npos)
+        << run.standard_output;
+    Members members = ReadTestArchive(root.path() / "work" / output);
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : members) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"MYBBS.DAT", "MYBBS.FTI", "MYBBS.INF", "MYBBS.MIX"}));
+    EXPECT_EQ(root.Read("xdg/corvane/MYBBS.INF"), members["MYBBS.INF"]);
+  }
+  EXPECT_TRUE(ScratchGone());
+
+  // A reader's .UPL replies name their area by its echo tag, here the conference number.
+  std::vector<BlueWaveReply> replies(2);
+  replies[0].area = "2";
+  replies[1].area = "3";
+  TempDir reply_set;
+  WriteUplOnlyReplySet(reply_set, "MYBBS", Level3Replies(replies, {{"one"}, {"two"}}));
+  Pack("zip", "MYBBS.NEW", FilesOf(reply_set.path()), 0);
+  ProgramRun back = Convert("MYBBS.NEW");
+  ASSERT_EQ(back.exit_code, 0) << back.standard_error;
+  Members rep = ReadTestArchive(root.path() / "work" / "MYBBS.REP");
+  const std::string& packet = rep["MYBBS.MSG"];
+  ASSERT_EQ(packet.size(), 5u * 128);
+  for (const auto& [block, conference] : std::vector<std::pair<std::size_t, int>>{{1, 2}, {3, 3}})
+    EXPECT_EQ(static_cast<unsigned char>(packet[block * 128 + 123]), conference) << block;
 }
 
 // A run killed outright leaves its working directory; the next run of the user removes it.
