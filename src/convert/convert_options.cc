@@ -21,6 +21,8 @@ std::optional<ConvertOptions> ParseConvertOptions(std::span<const std::string> a
       only_names = true;
     } else if (!only_names && (argument == "-h" || argument == "--help")) {
       options.help = true;
+    } else if (!only_names && argument == "--version") {
+      options.version = true;
     } else if (!only_names && (argument == "-q" || argument == "--quiet")) {
       options.quiet = true;
     } else if (!only_names && (argument == "-o" || argument == "--output")) {
@@ -61,7 +63,7 @@ std::optional<ConvertOptions> ParseConvertOptions(std::span<const std::string> a
     *error = "--classic and --utf8 do not go together";
     return std::nullopt;
   }
-  if (options.archive.empty() && !options.help) {
+  if (options.archive.empty() && !options.help && !options.version) {
     *error = "no archive named";
     return std::nullopt;
   }

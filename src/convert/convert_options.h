@@ -15,6 +15,7 @@ struct ConvertOptions {
   std::string inf_file;    // empty: the kept copy, if any
   bool quiet = false;
   bool help = false;
+  bool version = false;
   // The archive form writes the extended output unless --classic asks for today's bytes.
   bool classic = false;
   bool utf8 = false;
@@ -43,7 +44,8 @@ inline constexpr std::string_view kConvertUsage =
     "  --classic   QWK mail as the classic form writes it: names and subjects cut to 25,\n"
     "              control lines shown, no HEADERS.DAT or TOREADER.EXT\n"
     "  --utf8      keep a UTF-8 text in UTF-8 (lines end in LF) instead of code page 437\n"
-    "  --loss-report FILE  list what the QWK mail could not carry, a line per loss\n";
+    "  --loss-report FILE  list what the QWK mail could not carry, a line per loss\n"
+    "  --help      this text; --version the version\n";
 
 // The arguments after "convert". nullopt with *error set on a wrong command line.
 std::optional<ConvertOptions> ParseConvertOptions(std::span<const std::string> arguments,

@@ -23,6 +23,7 @@
 #include "support/dos_files.h"
 #include "support/program_end.h"
 #include "support/text.h"
+#include "support/version.h"
 
 namespace corvane {
 namespace {
@@ -168,7 +169,8 @@ int Convert(Host& host, const ConvertOptions& options, ConvertReport& report) {
   if (archive_size < 0) FailConvert(archive + ": " + NotRegularReason(archive, "no such file (or not a regular file)"));
   std::string output_dir = options.output_dir.empty() ? DirectoryOfPath(archive) : options.output_dir;
   while (output_dir.size() > 1 && output_dir.back() == '/') output_dir.pop_back();
-  if (!IsDirectory(output_dir)) FailConvert("-o " + output_dir + ": not a directory");
+  if (!IsDirectory(output_dir))
+    FailConvert("-o " + output_dir + (host.FindEntry(output_dir) ? ": not a directory" : ": no such directory"));
 
   std::unique_ptr<ArchiveReader> reader = OpenArchive(host, archive);
   std::string tmp = host.GetEnvironment("TMPDIR").value_or("");
@@ -306,6 +308,10 @@ int RunConvertForm(Host& host, std::span<const std::string> args) {
   }
   if (options->help) {
     host.WriteStandardOutput(std::string(kConvertUsage));
+    return kExitSuccess;
+  }
+  if (options->version) {
+    host.WriteStandardOutput("corvane " + std::string(kVersion) + "\n");
     return kExitSuccess;
   }
   ConvertReport report(host, options->quiet);

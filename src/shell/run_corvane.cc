@@ -1,9 +1,12 @@
 #include "shell/run_corvane.h"
 
 #include <new>
+#include <optional>
+#include <string>
 
 #include "host/signals.h"
 #include "shell/classic_options.h"
+#include "shell/mistake_hint.h"
 #include "shell/select_run_mode.h"
 #include "shell/show_help.h"
 #include "shell/show_usage.h"
@@ -56,6 +59,7 @@ int RunCorvane(Host& host, std::span<const std::string> args, std::span<const Mo
   const ProgramEnd end = RunToEnd(rt, console, SplitClassicOptions(args), modes, &result);
   // ExitHandler, exactly once for every end after StartUp began.
   console.RestoreMainScreen(end.exit_code != kExitSuccess);
+
   // What follows comes after the screen is back, so it stays visible (and is last in plain
   // mode): the run-time failure line or another closing line, the system's reason for a
   // failure, what a successful conversion did.
@@ -80,7 +84,13 @@ int RunCorvane(Host& host, std::span<const std::string> args, std::span<const Mo
     if (!end.trailer.empty()) host.WriteStandardError(end.trailer + "\n");
     return end.exit_code;
   }
-  return RunCorvane(host, args, modes, *console);
+  const int exit_code = RunCorvane(host, args, modes, *console);
+  // A command line that cannot be what was meant: the word, and what would work. Once the
+  // screen is back, so the screen shows what it always showed.
+  const ClassicCommandLine line = SplitClassicOptions(args);
+  if (std::optional<std::string> hint = MistakeHint(line.words, modes, line.wrong))
+    host.WriteStandardError(*hint + "\n");
+  return exit_code;
 }
 
 }  // namespace corvane

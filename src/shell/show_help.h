@@ -7,10 +7,9 @@
 #include <string_view>
 
 #include "host/host.h"
+#include "support/version.h"
 
 namespace corvane {
-
-inline constexpr std::string_view kVersion = "1.30";
 
 // True, after writing the answer, when the only argument is "--help", "-h" or "--version";
 // any other argument 1 is a packet name.

@@ -796,5 +796,32 @@ TEST_F(ConvertArchiveTest, ABoardNamedConvertStillRunsTheClassicForm) {
   EXPECT_EQ(bare.standard_error.rfind("corvane: no archive named\nUsage: corvane convert ARCHIVE", 0), 0u);
 }
 
+// --help and --version answer after convert too, wherever they stand; a missing -o
+// directory is named as missing, not as the wrong kind of entry.
+TEST_F(ConvertArchiveTest, HelpVersionAndTheOutputDirectory) {
+  for (const std::vector<std::string>& asked :
+       {std::vector<std::string>{"convert", "--version"}, {"convert", "MAIL.SU1", "--version"}}) {
+    ProgramRun run = Corvane(asked);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.standard_output, "corvane 1.30\n");
+    EXPECT_EQ(run.standard_error, "");
+  }
+  ProgramRun help = Corvane({"convert", "-o", "x", "--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_EQ(help.standard_output.rfind("Usage: corvane convert ARCHIVE", 0), 0u);
+
+  root.Write("work/MAIL.SU1", "not read");
+  root.Write("work/plain", "a file");
+  struct Case {
+    std::string output_dir;
+    std::string reason;
+  };
+  for (const Case& c : {Case{root.file("missing"), "no such directory"}, Case{root.file("work/plain"), "not a directory"}}) {
+    ProgramRun run = Corvane({"convert", "MAIL.SU1", "-o", c.output_dir});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.standard_error, "corvane: -o " + c.output_dir + ": " + c.reason + "\n");
+  }
+}
+
 }  // namespace
 }  // namespace corvane::testing

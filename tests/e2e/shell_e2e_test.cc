@@ -64,13 +64,50 @@ class ShellEndToEnd : public ::testing::Test {
   TempDir root;
 };
 
+// Standard error names the word that is wrong and a command that would work; standard
+// output and the exit code are what they always were.
+TEST_F(ShellEndToEnd, MistakesGetAHintBesideTheUsage) {
+  SetUpMail();
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string hint;
+  };
+  const std::string modes = "(BW-QWK, REP-BW, BW-REP, QWK-BW)";
+  for (const Case& c : std::vector<Case>{
+           {{}, "corvane: no board and mode given: corvane BLUEWAVE BW-QWK, or corvane convert FILE"},
+           {{"BBS"}, "corvane: no mode after BBS " + modes + ": corvane BBS BW-QWK, or corvane convert BBS for an archive"},
+           {{"help"}, "corvane: help is no board: corvane --help shows the help, corvane BLUEWAVE BW-QWK converts"},
+           {{"-v"}, "corvane: unknown option -v: the options are --extended, --utf8 and --loss-report FILE (see corvane --help)"},
+           {{"BBS", "BW-QWK", "--verbose"}, "corvane: unknown option --verbose: the options are --extended, --utf8 and --loss-report FILE (see corvane --help)"},
+           {{"BBS", "BW-QWK", "--loss-report"}, "corvane: --loss-report needs a FILE: corvane BLUEWAVE BW-QWK --loss-report LOSSES.TXT"},
+           {{"BBS", "BW-QKW"}, "corvane: BW-QKW is not a mode " + modes + ": corvane BBS BW-QWK, or corvane convert BW-QKW for an archive"},
+           {{"convrt", "X.SU1"}, "corvane: X.SU1 is not a mode " + modes + ": corvane convrt BW-QWK, or corvane convert X.SU1 for an archive"},
+           {{"bw-qwk", "BBS"}, "corvane: BW-QWK is a mode, and the BBS_ID comes first: corvane BBS BW-QWK"}}) {
+    SCOPED_TRACE(c.hint);
+    const ProgramRun run = Corvane(c.arguments);
+    EXPECT_EQ(run.exit_code, 1);
+    // The hint is the last line; a line the run always wrote stays before it.
+    ASSERT_TRUE(run.standard_error.ends_with(c.hint + "\n")) << run.standard_error;
+    const std::string before = run.standard_error.substr(0, run.standard_error.size() - c.hint.size() - 1);
+    EXPECT_EQ(before.find(" mode"), std::string::npos) << before;
+    if (before.empty()) {
+      EXPECT_EQ(run.standard_output, kUsage);
+    }
+  }
+  // A board and a mode get no hint, whatever the run then says.
+  const ProgramRun run = Corvane({"BBS", "BW-QWK"});
+  EXPECT_EQ(run.standard_error.find(" mode"), std::string::npos) << run.standard_error;
+}
+
 TEST_F(ShellEndToEnd, WithoutTwoArgumentsShowsTheUsageAndThePromptAndEndsWithOne) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{}, std::vector<std::string>{"BBS"}}) {
     const ProgramRun run = Corvane(arguments);
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.standard_output, kUsage);
-    EXPECT_EQ(run.standard_error, "");
+    // The one line is the hint.
+    EXPECT_EQ(std::count(run.standard_error.begin(), run.standard_error.end(), '\n'), 1)
+        << run.standard_error;
   }
 }
 
@@ -116,8 +153,11 @@ TEST_F(ShellEndToEnd, NoInformationFileAnywhereEndsWithOneAndNamesBothPlaces) {
     const ProgramRun run = Corvane({"BBS", mode});
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.standard_output, "");
-    EXPECT_EQ(run.standard_error, "corvane: no BBS.INF in " + root.file("packets") + "/ or " +
-                                      root.file("bin") + "/\n");
+    const std::string line = "corvane: no BBS.INF in " + root.file("packets") + "/ or " +
+                             root.file("bin") + "/\n";
+    // A mode that is none gets its hint after the line.
+    EXPECT_EQ(run.standard_error.substr(0, line.size()), line);
+    EXPECT_EQ(run.standard_error.size() == line.size(), std::string(mode) != "XYZ") << run.standard_error;
   }
 }
 
@@ -181,7 +221,9 @@ TEST_F(ShellEndToEnd, HelpAndVersionGoToStandardOutputWithoutPromptOrConfigurati
     if (std::string(asked) == "--version") {
       EXPECT_EQ(run.standard_output, "corvane 1.30\n");
     } else {
-      EXPECT_TRUE(run.standard_output.starts_with(kUsage.substr(0, kUsage.find("\n\n   "))))
+      // The archive form first, in lower case as it is typed.
+      EXPECT_TRUE(run.standard_output.starts_with("Usage: corvane convert ARCHIVE [options]\n"
+                                                  "       corvane BBS_ID MODE [options]\n"))
           << run.standard_output;
       EXPECT_NE(run.standard_output.find("CORVANE_CFG"), std::string::npos);
     }

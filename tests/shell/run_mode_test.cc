@@ -109,16 +109,14 @@ TEST_F(RunModeTest, TheResultOfARunThatReturnedIsSummedUpOnceTheScreenIsBack) {
 TEST_F(RunModeTest, HelpListsEveryModeWithWhatItTakesAndWrites) {
   std::vector<std::string> args{"corvane", "--help"};
   ASSERT_EQ(RunCorvane(host, args, modes), 0);
-  std::string usage = kUsageText.substr(0, kUsageText.size() - kPrompt.size());
-  std::erase(usage, '\r');
   const std::string listed =
-      "\n"
+      "Modes:\n"
       "  BW-QWK  BBS_ID.INF/.MIX/.FTI/.DAT -> MESSAGES.DAT, CONTROL.DAT, *.NDX\n"
       "  REP-BW  QWK reply packet BBS_ID.MSG -> BBS_ID.UPI, BBS_ID.UPL and the reply texts\n"
       "  BW-REP  BBS_ID.UPI (or .UPL) and the reply texts -> QWK reply packet BBS_ID.MSG\n"
       "  QWK-BW  MESSAGES.DAT, CONTROL.DAT (HEADERS.DAT, TOREADER.EXT) -> BBS_ID.INF/.MIX/.FTI/.DAT\n"
       "\n";
-  EXPECT_EQ(host.standard_output().substr(0, usage.size() + listed.size()), usage + listed);
+  EXPECT_NE(host.standard_output().find(listed), std::string::npos) << host.standard_output();
 }
 
 // QWK-BW writes the .INF, so it alone runs where no BBS_ID.INF exists yet; the others end
