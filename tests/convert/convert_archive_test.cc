@@ -83,11 +83,7 @@ class ConvertArchiveTest : public ::testing::Test {
     start.arguments = {start.path, "convert"};
     start.arguments.insert(start.arguments.end(), arguments.begin(), arguments.end());
     start.directory = root.file("work");
-    // A sanitizer build's leak check cannot attach to a traced process.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    start.environment = {"TMPDIR=" + root.file("tmp"), "XDG_DATA_HOME=" + root.file("xdg"),
-                         std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
-                             "detect_leaks=0"};
+    start.environment = {"TMPDIR=" + root.file("tmp"), "XDG_DATA_HOME=" + root.file("xdg")};
     *sent = false;
     start.on_system_call = [&](pid_t child) {
       if (*sent || !ready(child)) return;

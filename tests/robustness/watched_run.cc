@@ -2,8 +2,6 @@
 
 #include <signal.h>
 
-#include <cstdlib>
-
 #include "testing/run_program.h"
 
 namespace corvane::testing {
@@ -23,11 +21,6 @@ WatchedRun RunWatched(const WatchedStart& start) {
         killed = true;
       }
     };
-    // The leak check of a sanitizer build attaches to the process itself, which a traced
-    // process does not allow; these runs are about what a kill leaves on the disk.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    program.environment.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
-                                  (asan && *asan ? ":" : "") + "detect_leaks=0");
   }
   ProgramRun ended = RunProgram(program);
 

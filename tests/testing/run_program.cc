@@ -21,6 +21,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 
 extern char** environ;
@@ -39,6 +40,19 @@ std::vector<std::string> MergedEnvironment(const std::vector<std::string>& chang
     if (change.find('=') != std::string::npos) merged.push_back(change);
   }
   return merged;
+}
+
+// A sanitizer build's leak check attaches to the process itself, which a traced process
+// does not allow: it would end every traced run with a fatal error.
+void TurnLeakCheckOff(std::vector<std::string>& environment) {
+  constexpr std::string_view kName = "ASAN_OPTIONS=";
+  for (std::string& entry : environment) {
+    if (entry.starts_with(kName)) {
+      entry += entry.size() > kName.size() ? ":detect_leaks=0" : "detect_leaks=0";
+      return;
+    }
+  }
+  environment.push_back(std::string(kName) + "detect_leaks=0");
 }
 
 std::vector<char*> Pointers(std::vector<std::string>& texts) {
@@ -172,13 +186,14 @@ ProgramRun RunProgram(const ProgramStart& start) {
   if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe failed");
   std::vector<std::string> arguments = start.arguments;
+  const bool traced = static_cast<bool>(start.on_system_call);
   std::vector<std::string> environment = MergedEnvironment(start.environment);
+  if (traced) TurnLeakCheckOff(environment);
   std::vector<char*> argv = Pointers(arguments);
   std::vector<char*> envp = Pointers(environment);
   const rlim_t size_limit = start.file_size_limit ? static_cast<rlim_t>(*start.file_size_limit)
                                                   : RLIM_INFINITY;
   const rlimit limit{size_limit, size_limit};
-  const bool traced = static_cast<bool>(start.on_system_call);
   std::vector<sock_filter> filter = traced ? StoppingCallsFilter() : std::vector<sock_filter>();
   const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
 
