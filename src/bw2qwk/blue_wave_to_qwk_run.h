@@ -106,6 +106,7 @@ struct BlueWaveToQwkRun {
   // The extended output and the loss report, as locations.output asks. HEADERS.DAT is
   // written as MESSAGES.DAT is: one buffer fills while the other is written.
   ExtendedMessage extended;
+  FtiRecord record_as_read{};  // the record before the extended output rewrote its fields
   File headers_file;
   std::string headers_path;
   std::string headers;          // not yet written

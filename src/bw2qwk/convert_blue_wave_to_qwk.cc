@@ -281,19 +281,10 @@ std::string_view MessageText(const BlueWaveToQwkRun& state) {
 
 }  // namespace
 
-void PrepareMessage(BlueWaveToQwkRun& state) {
-  const bool report = !state.locations.output.loss_report.empty() || state.locations.output.extended;
-  std::vector<Loss>* losses = report ? &state.message_losses : nullptr;
-  state.message_losses.clear();
-  const std::string_view text = MessageText(state);
-  if (state.locations.output.extended) {
-    const auto header_offset = static_cast<std::uint32_t>((state.next_block - 1) * kQwkBlockSize);
-    PrepareExtendedMessage(state.record, text, static_cast<std::uint16_t>(state.conference_number),
-                           header_offset, state.locations.output.utf8, &state.extended,
-                           &state.headers, losses);
-  } else {
-    ClassicLosses(state.record, text, losses);
-  }
+namespace {
+
+// The losses of the message into the count and the report.
+void NoteMessageLosses(BlueWaveToQwkRun& state) {
   if (state.message_losses.empty()) return;
   state.loss_count += static_cast<std::int64_t>(state.message_losses.size());
   if (!state.locations.output.loss_report.empty())
@@ -301,18 +292,52 @@ void PrepareMessage(BlueWaveToQwkRun& state) {
                     GetWord(state.record.data() + fti::kMessageNumber), state.message_losses);
 }
 
+std::size_t ReflowExtended(BlueWaveToQwkRun& state, std::uint8_t* text_out) {
+  const ExtendedMessage& m = state.extended;
+  if (!m.converted)
+    return BuildExtendedMessageText(m.dialect, state.text, state.bytes_read, state.read_position,
+                                    m.qwke_lines, text_out);
+  return BuildExtendedMessageText(m.dialect, reinterpret_cast<const std::uint8_t*>(m.text.data()),
+                                  m.text.size(), 1, m.qwke_lines, text_out);
+}
+
+}  // namespace
+
+void PrepareMessage(BlueWaveToQwkRun& state) {
+  state.message_losses.clear();
+  if (state.locations.output.extended) {
+    // On the guess that the text is no UTF-8, which BuildMessageText checks.
+    state.record_as_read = state.record;
+    PrepareExtendedFields(state.record, false, state.locations.output.utf8, &state.extended,
+                          &state.message_losses);
+    return;
+  }
+  ClassicLosses(state.record, MessageText(state), &state.message_losses);
+  NoteMessageLosses(state);
+}
+
 void BuildMessageText(BlueWaveToQwkRun& state) {
   const std::uint8_t* r = state.record.data();
   std::uint8_t* text_out = state.output_buffer.data() + state.output_used + kQwkBlockSize;
   if (state.locations.output.extended) {
-    const ExtendedMessage& m = state.extended;
-    const auto* converted = reinterpret_cast<const std::uint8_t*>(m.text.data());
-    state.output_length =
-        m.converted
-            ? BuildExtendedMessageText(m.dialect, converted, m.text.size(), 1, m.qwke_lines,
-                                       text_out)
-            : BuildExtendedMessageText(m.dialect, state.text, state.bytes_read,
-                                       state.read_position, m.qwke_lines, text_out);
+    state.output_length = ReflowExtended(state, text_out);
+    // The text was just read by the reflow: its scan finds it in the cache.
+    const std::string_view text = MessageText(state);
+    ExtendedMessage& m = state.extended;
+    if (ScanExtendedText(text, &m)) {
+      state.record = state.record_as_read;
+      state.message_losses.clear();
+      PrepareExtendedFields(state.record, true, state.locations.output.utf8, &m,
+                            &state.message_losses);
+      ConvertExtendedText(text, &m, &state.message_losses);
+      state.output_length = ReflowExtended(state, text_out);
+    } else {
+      ConvertExtendedText(text, &m, &state.message_losses);
+    }
+    const auto header_offset = static_cast<std::uint32_t>((state.next_block - 1) * kQwkBlockSize);
+    AppendExtendedSection(state.record, static_cast<std::uint16_t>(state.conference_number),
+                          header_offset, &m, &state.headers, &state.message_losses);
+    NoteMessageLosses(state);
     return;
   }
   state.output_length =

@@ -62,8 +62,11 @@ TextFacts ScanText(std::string_view text, std::vector<ControlLine>& lines) {
 #if defined(__SSE2__)
     if (i + 16 <= n) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-      const int marks =
-          _mm_movemask_epi8(v) | _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(kKludgeMark)));
+      // Once the text is known to be no UTF-8, of its high bytes only 0xE3 matters.
+      const int high = facts.valid_utf8
+                           ? _mm_movemask_epi8(v)
+                           : _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(kQwkLineEnd))));
+      const int marks = high | _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(kKludgeMark)));
       if (marks == 0) {
         i += 16;
         continue;
@@ -268,18 +271,23 @@ void RewriteChrsLine(std::string& text) {
 
 }  // namespace
 
-void PrepareExtendedMessage(FtiRecord& record, std::string_view text, std::uint16_t conference,
-                            std::uint32_t header_offset, bool utf8_output,
-                            ExtendedMessage* message, std::string* headers,
-                            std::vector<Loss>* losses) {
-  std::vector<ControlLine>& lines = message->control_lines;
-  const TextFacts facts = ScanText(text, lines);
-  bool chrs_utf8 = false;
-  for (const ControlLine& k : lines)
-    if (k.key == "X-FTN-CHRS") chrs_utf8 = SaysUtf8(k.value);
-  const bool text_utf8 = chrs_utf8 || facts.LooksLikeUtf8();
-  const bool out_utf8 = utf8_output && text_utf8;
+bool ScanExtendedText(std::string_view text, ExtendedMessage* message) {
+  const TextFacts facts = ScanText(text, message->control_lines);
+  message->chrs_utf8 = false;
+  for (const ControlLine& k : message->control_lines)
+    if (k.key == "X-FTN-CHRS") message->chrs_utf8 = SaysUtf8(k.value);
+  message->valid_utf8 = facts.valid_utf8;
+  message->line_end_bytes = facts.line_end_bytes;
+  return message->chrs_utf8 || facts.LooksLikeUtf8();
+}
 
+void PrepareExtendedFields(FtiRecord& record, bool text_utf8, bool utf8_output,
+                           ExtendedMessage* message, std::vector<Loss>* losses) {
+  const bool out_utf8 = utf8_output && text_utf8;
+  message->text_utf8 = text_utf8;
+  message->dialect = out_utf8 ? TextDialect::kUtf8 : TextDialect::kCp437;
+  message->converted = false;
+  message->text.clear();
   // The fields as they go out, whole, in the order of kFields.
   std::array<std::string, 3>& fields = message->fields;
   for (std::size_t i = 0; i < kFields.size(); ++i) {
@@ -300,40 +308,54 @@ void PrepareExtendedMessage(FtiRecord& record, std::string_view text, std::uint1
       value = raw;
     }
   }
+  message->qwke_lines.clear();
+  AppendQwkeLines(message->qwke_lines, {fields[0], fields[1], fields[2]},
+                  out_utf8 ? '\n' : static_cast<char>(kQwkLineEnd));
+}
 
-  message->dialect = out_utf8 ? TextDialect::kUtf8 : TextDialect::kCp437;
-  message->converted = false;
-  message->text.clear();
-  if (out_utf8) {
-    if (losses && !facts.valid_utf8) {
+void ConvertExtendedText(std::string_view text, ExtendedMessage* message,
+                         std::vector<Loss>* losses) {
+  if (message->dialect == TextDialect::kUtf8) {
+    if (losses && !message->valid_utf8) {
       Cp437Losses found;
       std::string ignored;
       AppendUtf8AsCp437(ignored, text, &found);
       found.missing.clear();
       AddLosses("text", found, losses);
     }
-  } else if (text_utf8) {
+    return;
+  }
+  if (message->text_utf8) {
     Cp437Losses found;
     AppendUtf8AsCp437(message->text, text, &found);
     RewriteChrsLine(message->text);
     message->converted = true;
     AddLosses("text", found, losses);
-  }
-  if (message->converted) {
     AddLineEnds(std::count(message->text.begin(), message->text.end(), static_cast<char>(kQwkLineEnd)),
                 losses);
-  } else if (!out_utf8) {
-    AddLineEnds(facts.line_end_bytes, losses);
+  } else {
+    AddLineEnds(message->line_end_bytes, losses);
   }
+}
 
-  message->qwke_lines.clear();
-  AppendQwkeLines(message->qwke_lines, {fields[0], fields[1], fields[2]},
-                  out_utf8 ? '\n' : static_cast<char>(kQwkLineEnd));
+void AppendExtendedSection(const FtiRecord& record, std::uint16_t conference,
+                           std::uint32_t header_offset, ExtendedMessage* message,
+                           std::string* headers, std::vector<Loss>* losses) {
   const std::uint16_t flags = GetWord(record.data() + fti::kFlags);
   message->read = (flags & fti_flags::kRead) != 0;
   AddDroppedFlags(flags, losses);
-  AppendSection(*headers, header_offset, out_utf8, *message, conference, record,
-                message->converted && chrs_utf8);
+  AppendSection(*headers, header_offset, message->dialect == TextDialect::kUtf8, *message,
+                conference, record, message->converted && message->chrs_utf8);
+}
+
+void PrepareExtendedMessage(FtiRecord& record, std::string_view text, std::uint16_t conference,
+                            std::uint32_t header_offset, bool utf8_output,
+                            ExtendedMessage* message, std::string* headers,
+                            std::vector<Loss>* losses) {
+  const bool text_utf8 = ScanExtendedText(text, message);
+  PrepareExtendedFields(record, text_utf8, utf8_output, message, losses);
+  ConvertExtendedText(text, message, losses);
+  AppendExtendedSection(record, conference, header_offset, message, headers, losses);
 }
 
 void ClassicLosses(const FtiRecord& record, std::string_view text, std::vector<Loss>* losses) {

@@ -43,6 +43,9 @@ struct ExtendedMessage {
   std::string text;
   std::string qwke_lines;  // at the top of the text
   bool read = false;       // the status byte says read
+  // What the scan of the text found.
+  bool chrs_utf8 = false, valid_utf8 = true, text_utf8 = false;
+  std::int64_t line_end_bytes = 0;
   // Kept from message to message for their buffers.
   std::vector<ControlLine> control_lines;
   std::array<std::string, 3> fields;  // subject, to, from as they go out, whole
@@ -57,6 +60,24 @@ void PrepareExtendedMessage(FtiRecord& record, std::string_view text, std::uint1
                             std::uint32_t header_offset, bool utf8_output,
                             ExtendedMessage* message, std::string* headers,
                             std::vector<Loss>* losses);
+
+// The steps of PrepareExtendedMessage, for a driver that reflows a text before it knows
+// whether it is UTF-8, so that the scan finds the text still in the cache: the fields on the
+// guess that it is not, the reflow, then ScanExtendedText; only when that says UTF-8, the
+// fields again from the record as it was read, ConvertExtendedText and a second reflow; last
+// AppendExtendedSection.
+// Finds the control lines, and whether the text is UTF-8 (a CHRS line, or valid UTF-8
+// beyond ASCII).
+bool ScanExtendedText(std::string_view text, ExtendedMessage* message);
+void PrepareExtendedFields(FtiRecord& record, bool text_utf8, bool utf8_output,
+                           ExtendedMessage* message, std::vector<Loss>* losses);
+// A UTF-8 text into code page 437 (unless it stays UTF-8), and the text's losses.
+void ConvertExtendedText(std::string_view text, ExtendedMessage* message,
+                         std::vector<Loss>* losses);
+// The read state, the dropped flags and the HEADERS.DAT section.
+void AppendExtendedSection(const FtiRecord& record, std::uint16_t conference,
+                           std::uint32_t header_offset, ExtendedMessage* message,
+                           std::string* headers, std::vector<Loss>* losses);
 
 // What the classic output loses of the message: fields cut to 25, the read state and the
 // flags, the sender's address, a UTF-8 text, line ends in the text.

@@ -1,5 +1,6 @@
 #include "formats/qwk_extended.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -194,12 +195,15 @@ void AppendHeadersSectionStart(std::string& out, std::uint32_t offset) {
 void AppendHeadersField(std::string& out, std::string_view key, std::string_view value) {
   // The boards write these two as settings, the others as header lines.
   const bool setting = key == "Utf8" || key == "Format";
-  out.append(key).append(setting ? " = " : ": ");
+  const std::string_view separator = setting ? " = " : ": ";
   const std::size_t start = out.size();
-  out.append(value);
-  for (std::size_t at = start; at < out.size(); ++at)
-    if (out[at] == '\r' || out[at] == '\n' || out[at] == '\0') out[at] = ' ';
-  out.append("\r\n");
+  out.resize(start + key.size() + separator.size() + value.size() + 2);
+  char* p = out.data() + start;
+  p = std::copy(key.begin(), key.end(), p);
+  p = std::copy(separator.begin(), separator.end(), p);
+  for (char c : value) *p++ = (c == '\r' || c == '\n' || c == '\0') ? ' ' : c;
+  *p++ = '\r';
+  *p = '\n';
 }
 
 void AppendHeadersSectionEnd(std::string& out) { out.append("\r\n"); }
