@@ -20,14 +20,14 @@ std::optional<std::string> KeepInf(Host& host, const std::string& inf_path, cons
   std::optional<std::string> directory = InfStoreDirectory(host);
   if (!directory) return std::string("neither XDG_DATA_HOME nor HOME is set");
   std::string error;
-  if (!MakePrivateDirectories(*directory, &error)) return error;
+  if (!MakePrivateDirectories(host, *directory, &error)) return error;
   // Two runs keeping .INFs at once each hold the store for their copy, so neither takes
   // the other's temporary for one a killed run left.
   File lock;
   if (ClaimDirectory(host, *directory, &lock, EndOnSignal) == kDosLockViolation)
     return "another run is converting in " + *directory;
   *kept_path = *directory + "/" + bbs_id + ".INF";
-  if (!CopyFileAtomically(inf_path, *kept_path, &error)) return error;
+  if (!CopyFileAtomically(host, inf_path, *kept_path, &error)) return error;
   return std::nullopt;
 }
 
@@ -35,7 +35,7 @@ std::optional<std::string> FindKeptInf(Host& host, const std::string& bbs_id) {
   std::optional<std::string> directory = InfStoreDirectory(host);
   if (!directory) return std::nullopt;
   std::string path = *directory + "/" + bbs_id + ".INF";
-  if (RegularFileSize(path) < 0) return std::nullopt;
+  if (RegularFileSize(host, path) < 0) return std::nullopt;
   return path;
 }
 

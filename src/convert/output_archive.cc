@@ -8,12 +8,12 @@
 
 namespace corvane {
 
-std::string KeepEarlierFile(const std::string& path) {
+std::string KeepEarlierFile(Host& host, const std::string& path) {
   std::string kept;
   const int number = TakeLowestFreeNumber(999, [&](const std::string& suffix) {
     kept = path + suffix;
     std::string error;
-    switch (RenameWithoutReplacing(path, kept, &error)) {
+    switch (RenameWithoutReplacing(host, path, kept, &error)) {
       case RenameResult::kDone: return true;
       case RenameResult::kTargetExists: return false;
       case RenameResult::kFailed: break;
@@ -34,7 +34,7 @@ WrittenArchive WriteOutputArchive(Host& host, const std::string& directory, cons
   if (ClaimDirectory(host, output_dir, &lock, check_signals) == kDosLockViolation)
     FailConvert("another run is converting in " + output_dir + " - try again later");
   std::string error;
-  std::unique_ptr<ZipWriter> zip = ZipWriter::Create(final_path, &error);
+  std::unique_ptr<ZipWriter> zip = ZipWriter::Create(host, final_path, &error);
   if (!zip) FailConvert("cannot write into the directory of " + final_path + ": " + error);
   for (const std::string& name : names)
     if (!zip->Add(directory + "/" + name, name, &error, check_signals)) FailConvert("cannot write " + final_path + ": " + error);
@@ -44,7 +44,7 @@ WrittenArchive WriteOutputArchive(Host& host, const std::string& directory, cons
   // output made meanwhile by another run is kept too.
   for (int attempt = 0; !zip->Commit(&error, &taken); ++attempt) {
     if (!taken || attempt >= 10) FailConvert("cannot write " + final_path + ": " + error);
-    written.earlier_kept_as = KeepEarlierFile(final_path);
+    written.earlier_kept_as = KeepEarlierFile(host, final_path);
   }
   written.size = zip->size();
   return written;

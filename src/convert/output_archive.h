@@ -26,6 +26,6 @@ WrittenArchive WriteOutputArchive(Host& host, const std::string& directory, cons
                                   const std::function<void()>& check_signals);
 
 // NAME.1, NAME.2, ...: the first name not taken gets the file at path.
-std::string KeepEarlierFile(const std::string& path);
+std::string KeepEarlierFile(Host& host, const std::string& path);
 
 }  // namespace corvane

@@ -17,7 +17,6 @@
 #include "formats/inf_file.h"
 #include "host/archive_reader.h"
 #include "host/file_moves.h"
-#include "host/scratch_directory.h"
 #include "host/signals.h"
 #include "support/calendar.h"
 #include "support/dos_files.h"
@@ -72,8 +71,8 @@ std::unique_ptr<ArchiveReader> OpenArchive(Host& host, const std::string& path) 
 }
 
 // For an input that is not a regular file: what is there instead, or missing for nothing.
-std::string NotRegularReason(const std::string& path, const char* missing) {
-  return PathExists(path) ? std::string(RefusalReason(kRefusedNotRegular)) : missing;
+std::string NotRegularReason(Host& host, const std::string& path, const char* missing) {
+  return PathExists(host, path) ? std::string(RefusalReason(kRefusedNotRegular)) : missing;
 }
 
 // The .INF for a reply conversion, copied to inf_copy_path; returns where it came from.
@@ -81,15 +80,15 @@ std::optional<std::string> ProvideInf(Host& host, const ConvertOptions& options,
                                       const std::string& inf_copy_path) {
   std::optional<std::string> source;
   if (!options.inf_file.empty()) {
-    if (RegularFileSize(options.inf_file) < 0)
-      FailConvert("--inf " + options.inf_file + ": " + NotRegularReason(options.inf_file, "no such file"));
+    if (RegularFileSize(host, options.inf_file) < 0)
+      FailConvert("--inf " + options.inf_file + ": " + NotRegularReason(host, options.inf_file, "no such file"));
     source = options.inf_file;
   } else {
     source = FindKeptInf(host, bbs_id);
   }
   if (!source) return std::nullopt;
   std::string error;
-  if (!CopyFileAtomically(*source, inf_copy_path, &error)) FailConvert("cannot read " + *source + ": " + error);
+  if (!CopyFileAtomically(host, *source, inf_copy_path, &error)) FailConvert("cannot read " + *source + ": " + error);
   return source;
 }
 
@@ -165,22 +164,22 @@ ConversionEnd RunConversion(Host& host, PacketKind kind, const Locations& locati
 
 int Convert(Host& host, const ConvertOptions& options, ConvertReport& report) {
   const std::string& archive = options.archive;
-  const long long archive_size = RegularFileSize(archive);
-  if (archive_size < 0) FailConvert(archive + ": " + NotRegularReason(archive, "no such file (or not a regular file)"));
+  const long long archive_size = RegularFileSize(host, archive);
+  if (archive_size < 0) FailConvert(archive + ": " + NotRegularReason(host, archive, "no such file (or not a regular file)"));
   std::string output_dir = options.output_dir.empty() ? DirectoryOfPath(archive) : options.output_dir;
   while (output_dir.size() > 1 && output_dir.back() == '/') output_dir.pop_back();
-  if (!IsDirectory(output_dir))
-    FailConvert("-o " + output_dir + (host.FindEntry(output_dir) ? ": not a directory" : ": no such directory"));
+  if (!IsDirectory(host, output_dir))
+    FailConvert("-o " + output_dir + (PathExists(host, output_dir) ? ": not a directory" : ": no such directory"));
 
   std::unique_ptr<ArchiveReader> reader = OpenArchive(host, archive);
   std::string tmp = host.GetEnvironment("TMPDIR").value_or("");
   if (tmp.empty()) tmp = "/tmp";
   std::string error;
-  std::unique_ptr<ScratchDirectory> scratch = ScratchDirectory::Create(tmp, &error);
+  std::unique_ptr<WorkingDirectory> scratch = host.MakeWorkingDirectory(tmp, &error);
   if (!scratch) FailConvert("cannot make a working directory in " + tmp + ": " + error);
   const std::string packet_dir = scratch->path() + "/packet";
   const std::string home_dir = scratch->path() + "/home";
-  if (!MakePrivateDirectories(packet_dir, &error) || !MakePrivateDirectories(home_dir, &error))
+  if (!MakePrivateDirectories(host, packet_dir, &error) || !MakePrivateDirectories(host, home_dir, &error))
     FailConvert("cannot make a working directory in " + tmp + ": " + error);
 
   report.Progress("Unpacking " + archive + "...");
@@ -247,7 +246,7 @@ int Convert(Host& host, const ConvertOptions& options, ConvertReport& report) {
     return end.exit_code;
   }
 
-  std::vector<std::string> outputs = ListRegularFiles(packet_dir);
+  std::vector<std::string> outputs = ListRegularFiles(host, packet_dir);
   if (packet->kind == PacketKind::kBlueWaveMail) {
     // A QWK reader takes a packet holding an .INF for Blue Wave.
     std::erase_if(outputs, [&](const std::string& name) { return Upper(name) == packet->bbs_id + ".INF"; });

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "host/file_moves.h"
+#include "host/temporary_names.h"
 #include "support/text.h"
 
 namespace corvane {

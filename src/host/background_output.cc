@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "host/file_moves.h"
+#include "host/posix_calls.h"
 
 namespace corvane {
 

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "host/dos_errors.h"
-#include "host/file_moves.h"
+#include "host/temporary_names.h"
 #include "host/host.h"
 
 namespace corvane {

@@ -1,207 +1,138 @@
 #include "host/file_moves.h"
 
-#include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "host/file.h"
 
 namespace corvane {
 namespace {
 
-std::string DirectoryOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+// The DOS code of a full disk, which the host gives as a short write.
+constexpr int kDiskFull = 39;
+
+std::string LastComponent(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Temporaries made by this process so far: with the process id, a name no other run uses.
-std::atomic<unsigned> temporaries_made{0};
-
-void SyncDirectory(const std::string& directory) {
-  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+// The words the system has for the errno behind a DOS code.
+std::string CodeWords(int code) {
+  switch (code) {
+    case kDosFileNotFound:
+    case kDosPathNotFound: return "No such file or directory";
+    case kDosTooManyOpenFiles: return "Too many open files";
+    case kDosAccessDenied: return "Permission denied";
+    case kDosFileExists: return "File exists";
+    case kDiskFull: return "No space left on device";
+  }
+  if (std::string_view refused = RefusalReason(code); !refused.empty()) return std::string(refused);
+  return "error " + std::to_string(code);
 }
 
 }  // namespace
 
-bool WriteAllBytes(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t written = ::write(fd, data, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      if (written == 0) errno = ENOSPC;
-      return false;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
+std::string FailureReason(Host& host, const std::string& path, int code) {
+  const SystemFailure failure = host.LastFailure();
+  if (!failure.reason.empty() && (failure.path == path || failure.path == host.NameOnDisk(path)))
+    return failure.reason;
+  return CodeWords(code);
 }
 
-int DescriptorGuard::Close() {
-  if (fd < 0) return 0;
-  const int result = ::close(fd);
-  fd = -1;
-  return result;
-}
-
-int RenameUnlessTaken(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) return errno;
-  return 0;
-}
-
-RenameResult RenameWithoutReplacing(const std::string& from, const std::string& to,
+RenameResult RenameWithoutReplacing(Host& host, const std::string& from, const std::string& to,
                                     std::string* error) {
-  if (int failure = RenameUnlessTaken(from, to); failure != 0) {
-    if (failure == EEXIST) return RenameResult::kTargetExists;
-    *error = std::strerror(failure);
+  // Taken in any letter case: the host's rename would refuse it too.
+  if (host.FindEntry(to)) return RenameResult::kTargetExists;
+  if (int code = host.RenameToNew(from, to); code != kDosOk) {
+    if (host.FindEntry(to)) return RenameResult::kTargetExists;
+    *error = FailureReason(host, to, code);
     return RenameResult::kFailed;
   }
-  SyncDirectory(DirectoryOf(to));
+  host.SyncDirectoryOf(to);
   return RenameResult::kDone;
 }
 
-std::string HiddenTemporaryPath(const std::string& final_path, long process, unsigned serial) {
-  const std::size_t slash = final_path.rfind('/');
-  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-  return final_path.substr(0, start) + "." + final_path.substr(start) +
-         std::string(kTemporaryMark) + std::to_string(process) + "-" + std::to_string(serial);
-}
-
-int CreateHiddenTemporary(const std::string& final_path, unsigned mode, std::string* temporary) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string path = HiddenTemporaryPath(final_path, ::getpid(), ++temporaries_made);
-    int descriptor;
-    do descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    while (descriptor < 0 && errno == EINTR);
-    if (descriptor < 0 && errno == EEXIST) continue;
-    if (descriptor >= 0) *temporary = std::move(path);
-    return descriptor;
-  }
-  errno = EEXIST;
-  return -1;
-}
-
-bool IsHiddenTemporaryName(std::string_view name) {
-  const std::size_t mark = name.find(kTemporaryMark);
-  if (name.size() < 2 || name[0] != '.' || mark == std::string_view::npos || mark < 2) return false;
-  std::string_view rest = name.substr(mark + kTemporaryMark.size());
-  const std::size_t dash = rest.find('-');
-  auto digits = [](std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-  };
-  return dash != std::string_view::npos && digits(rest.substr(0, dash)) && digits(rest.substr(dash + 1));
-}
-
-bool MakePrivateDirectories(const std::string& directory, std::string* error) {
+bool MakePrivateDirectories(Host& host, const std::string& directory, std::string* error) {
   std::size_t at = 0;
   while (at != std::string::npos) {
     at = directory.find('/', at + 1);
     std::string part = directory.substr(0, at);
-    if (part.empty()) continue;
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-      *error = part + ": " + std::strerror(errno);
+    if (part.empty() || IsDirectory(host, part)) continue;
+    if (int code = host.MakeDirectory(part); code != kDosOk && code != kDosFileExists) {
+      *error = part + ": " + FailureReason(host, part, code);
       return false;
     }
   }
-  if (!IsDirectory(directory)) {
+  if (!IsDirectory(host, directory)) {
     *error = directory + ": not a directory";
     return false;
   }
   return true;
 }
 
-bool CopyFileAtomically(const std::string& from, const std::string& to, std::string* error) {
-  // Non-blocking, so a FIFO put there after any earlier look cannot hang the open; what
-  // was opened decides, and only a regular file is copied.
-  int in = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (in < 0) {
-    *error = from + ": " + std::strerror(errno);
+bool CopyFileAtomically(Host& host, const std::string& from, const std::string& to,
+                        std::string* error) {
+  // Only a regular file opens, decided on what was opened (a FIFO cannot hang it).
+  File in;
+  if (int code = File::Open(host, from, OpenMode(Access::kRead), &in); code != kDosOk) {
+    *error = from + ": " + (code == kRefusedNotRegular ? "not a regular file" : FailureReason(host, from, code));
     return false;
   }
-  struct stat source {};
-  if (::fstat(in, &source) != 0 || !S_ISREG(source.st_mode)) {
-    *error = from + ": not a regular file";
-    ::close(in);
-    return false;
-  }
-  ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
+  File out;
   std::string temporary;
-  int out = CreateHiddenTemporary(to, 0600, &temporary);
-  if (out < 0) {
-    *error = to + ": " + std::strerror(errno);
-    ::close(in);
+  if (int code = File::CreateTemporary(host, to, &out, &temporary); code != kDosOk) {
+    *error = to + ": " + FailureReason(host, to, code);
     return false;
   }
-  char buffer[64 * 1024];
-  bool ok = true;
+  std::string buffer(64 * 1024, '\0');
+  int code = kDosOk;
   for (;;) {
-    ssize_t got = ::read(in, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      ok = got == 0;
-      break;
-    }
-    if (!WriteAllBytes(out, buffer, static_cast<std::size_t>(got))) {
-      ok = false;
-      break;
-    }
+    std::size_t got = 0, put = 0;
+    code = in.Read(buffer.data(), buffer.size(), &got);
+    if (code != kDosOk || got == 0) break;
+    code = out.Write(buffer.data(), got, &put);
+    if (code == kDosOk && put != got) code = kDiskFull;
+    if (code != kDosOk) break;
   }
-  ok = ok && ::fsync(out) == 0;
-  if (!ok) *error = to + ": " + std::strerror(errno);
-  ::close(in);
-  if (::close(out) != 0 && ok) {
-    *error = to + ": " + std::strerror(errno);
-    ok = false;
-  }
-  if (ok && ::rename(temporary.c_str(), to.c_str()) != 0) {
-    *error = to + ": " + std::strerror(errno);
-    ok = false;
-  }
-  if (!ok) {
-    ::unlink(temporary.c_str());
+  if (code == kDosOk) code = out.Sync();
+  if (code == kDosOk) code = out.Close();
+  if (code == kDosOk) code = host.ReplaceFile(temporary, to);
+  if (code != kDosOk) {
+    *error = to + ": " + FailureReason(host, to, code);
+    out.Close();
+    host.DeleteFile(temporary);
     return false;
   }
-  SyncDirectory(DirectoryOf(to));
+  host.SyncDirectoryOf(to);
   return true;
 }
 
-std::vector<std::string> ListRegularFiles(const std::string& directory) {
-  std::vector<std::string> names;
-  DIR* dir = ::opendir(directory.c_str());
-  if (dir == nullptr) return names;
-  while (dirent* entry = ::readdir(dir)) {
-    struct stat info {};
-    if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(info.st_mode))
-      names.emplace_back(entry->d_name);
+std::vector<std::string> ListRegularFiles(Host& host, const std::string& directory) {
+  std::vector<std::string> names, regular;
+  host.ListDirectory(directory, &names);
+  for (const std::string& name : names) {
+    std::optional<EntryInfo> entry = host.FindEntry(directory + "/" + name);
+    if (entry && entry->is_regular && !entry->is_link) regular.push_back(name);
   }
-  ::closedir(dir);
-  std::sort(names.begin(), names.end());
-  return names;
+  return regular;
 }
 
-long long RegularFileSize(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
-  return static_cast<long long>(info.st_size);
+std::optional<EntryInfo> FindExactly(Host& host, const std::string& path) {
+  std::optional<EntryInfo> entry = host.FindEntry(path);
+  if (!entry || LastComponent(host.NameOnDisk(path)) != LastComponent(path)) return std::nullopt;
+  // A link that leads nowhere is nothing there.
+  if (entry->is_link && !entry->is_regular && !entry->is_directory) return std::nullopt;
+  return entry;
 }
 
-bool PathExists(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0;
+long long RegularFileSize(Host& host, const std::string& path) {
+  std::optional<EntryInfo> entry = FindExactly(host, path);
+  if (!entry || !entry->is_regular) return -1;
+  return static_cast<long long>(entry->size);
 }
 
-bool IsDirectory(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+bool PathExists(Host& host, const std::string& path) { return FindExactly(host, path).has_value(); }
+
+bool IsDirectory(Host& host, const std::string& path) {
+  std::optional<EntryInfo> entry = FindExactly(host, path);
+  return entry && entry->is_directory;
 }
 
 }  // namespace corvane

@@ -124,6 +124,14 @@ class FileSyncs {
   virtual int Wait(std::size_t* failed) = 0;
 };
 
+// A private directory for one run's work, gone with everything in it when the object goes.
+class WorkingDirectory {
+ public:
+  virtual ~WorkingDirectory() = default;
+  // Without a trailing '/'.
+  virtual const std::string& path() const = 0;
+};
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -224,6 +232,12 @@ class Host {
   virtual int ListDirectory(std::string_view directory, std::vector<std::string>* names) = 0;
   // Deletes directory and everything below it; a link in it goes, never what it points at.
   virtual int RemoveTree(std::string_view directory) = 0;
+  // A new working directory under parent ("corvane-" and six letters or digits); nullptr
+  // with *error set (the parent and the reason) when none can be made. This one is made
+  // with MakeDirectory and goes with RemoveTree; the real host's also lets a later run tell
+  // one that a killed run left, and remove it.
+  virtual std::unique_ptr<WorkingDirectory> MakeWorkingDirectory(std::string_view parent,
+                                                                 std::string* error);
   // Deletes the temporaries that runs ended by force left in directory.
   virtual int DeleteTemporaries(std::string_view directory) = 0;
   // Takes an exclusive lock on the directory, without waiting: kDosLockViolation while
@@ -300,6 +314,9 @@ class HostWrapper : public Host {
   int MakeDirectory(std::string_view n) override { return target_.MakeDirectory(n); }
   int ListDirectory(std::string_view d, std::vector<std::string>* n) override { return target_.ListDirectory(d, n); }
   int RemoveTree(std::string_view d) override { return target_.RemoveTree(d); }
+  std::unique_ptr<WorkingDirectory> MakeWorkingDirectory(std::string_view p, std::string* e) override {
+    return target_.MakeWorkingDirectory(p, e);
+  }
   int DeleteTemporaries(std::string_view d) override { return target_.DeleteTemporaries(d); }
   int TryLockDirectory(std::string_view d, FileHandle* h) override { return target_.TryLockDirectory(d, h); }
   int CloseFile(FileHandle h) override { return target_.CloseFile(h); }

@@ -14,7 +14,7 @@
 
 #include "host/dos_errors.h"
 #include "host/dos_names.h"
-#include "host/file_moves.h"
+#include "host/temporary_names.h"
 #include "host/time_zone.h"
 #include "host/user_locks.h"
 

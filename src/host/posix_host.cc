@@ -31,10 +31,12 @@
 #include "host/dos_errors.h"
 #include "host/dos_names.h"
 #include "host/file_call_pool.h"
-#include "host/file_moves.h"
+#include "host/posix_calls.h"
+#include "host/temporary_names.h"
 #include "host/host.h"
 #include "host/key_input.h"
 #include "host/program_path.h"
+#include "host/scratch_directory.h"
 #include "host/signals.h"
 #include "host/time_zone.h"
 #include "host/user_locks.h"
@@ -158,29 +160,16 @@ int DeleteByPath(const std::string& path) {
   return unlink(path.c_str()) == 0 || errno == ENOENT ? 0 : errno;
 }
 
-// Empties the directory open as fd, descending by descriptor (openat with O_NOFOLLOW), so
-// nothing outside it can be reached through a name that changes meanwhile; closes fd.
-void EmptyDirectory(int fd) {
-  DIR* dir = fdopendir(fd);
-  if (dir == nullptr) {
-    close(fd);
-    return;
-  }
-  std::vector<std::string> names;
-  while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  for (const std::string& name : names) {
-    if (unlinkat(dirfd(dir), name.c_str(), 0) == 0) continue;
-    if (errno != EISDIR && errno != EPERM) continue;
-    int child = openat(dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (child < 0) continue;
-    EmptyDirectory(child);
-    unlinkat(dirfd(dir), name.c_str(), AT_REMOVEDIR);
-  }
-  closedir(dir);
-}
+// The real host's working directory: one a later run can tell from a killed run's.
+class ScratchWorkingDirectory final : public WorkingDirectory {
+ public:
+  explicit ScratchWorkingDirectory(std::unique_ptr<ScratchDirectory> scratch)
+      : scratch_(std::move(scratch)) {}
+  const std::string& path() const override { return scratch_->path(); }
+
+ private:
+  std::unique_ptr<ScratchDirectory> scratch_;
+};
 
 class PosixHost final : public Host, private FailureNotes {
  public:
@@ -476,13 +465,20 @@ class PosixHost final : public Host, private FailureNotes {
   int RemoveTree(std::string_view directory) override {
     ResolvedName inside = names_.Resolve(std::string(directory) + "/x");
     if (inside.error != kDosOk) return inside.error;
-    int descriptor = open(inside.directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (descriptor < 0) return DosErrorFromErrno(errno, errno == ENOENT);
-    EmptyDirectory(descriptor);
+    struct stat info;
+    if (lstat(inside.directory.c_str(), &info) != 0) return DosErrorFromErrno(errno, errno == ENOENT);
+    if (!S_ISDIR(info.st_mode)) return DosErrorFromErrno(ENOTDIR);
+    ::corvane::RemoveTree(inside.directory);
     names_.Forget(inside);
     names_.Forget(SplitName(inside.directory));
-    if (rmdir(inside.directory.c_str()) != 0) return DosErrorFromErrno(errno);
-    return kDosOk;
+    return lstat(inside.directory.c_str(), &info) == 0 ? kDosAccessDenied : kDosOk;
+  }
+
+  std::unique_ptr<WorkingDirectory> MakeWorkingDirectory(std::string_view parent,
+                                                         std::string* error) override {
+    std::unique_ptr<ScratchDirectory> scratch = ScratchDirectory::Create(std::string(parent), error);
+    if (!scratch) return nullptr;
+    return std::make_unique<ScratchWorkingDirectory>(std::move(scratch));
   }
 
   int DeleteTemporaries(std::string_view directory) override {

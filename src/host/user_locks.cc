@@ -9,7 +9,7 @@
 
 #include <cerrno>
 
-#include "host/file_moves.h"
+#include "host/posix_calls.h"
 
 namespace corvane {
 namespace {
@@ -33,9 +33,8 @@ std::optional<std::string> PasswordHome() {
 // is refused (EPERM): whoever could write there could hold or break our locks.
 int OpenPrivateDirectory(const std::string& path, int* error) {
   const std::size_t slash = path.rfind('/');
-  std::string ignored;
-  if (slash != std::string::npos && slash > 0 && !PathExists(path.substr(0, slash)))
-    MakePrivateDirectories(path.substr(0, slash), &ignored);  // the open below tells
+  if (slash != std::string::npos && slash > 0)
+    MakeMissingDirectories(path.substr(0, slash));  // the open below tells
   if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
     *error = errno;
     return -1;

@@ -1,118 +1,108 @@
 #include "host/zip_writer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zip.h>
 
-#include <cerrno>
-#include <cstring>
 #include <algorithm>
-#include <ctime>
 
+#include "host/file.h"
 #include "host/file_moves.h"
 #include "support/parallel_deflate.h"
 
 namespace corvane {
 namespace {
 
-// minizip's file calls over the temporary's descriptor; the descriptor is the stream.
+// minizip's file calls over the temporary; the output is the stream.
 struct ZipOutput {
-  int fd = -1;
-  int error = 0;  // errno of the first failed call
+  Host& host;
+  std::string path;  // the final name, for failures
+  File file;
+  std::string error;  // the reason of the first failed call
+  void Fail(int code) {
+    if (error.empty()) error = FailureReason(host, path, code);
+  }
 };
 
 voidpf OpenOutput(voidpf opaque, const void*, int) { return opaque; }
 
 uLong WriteOutput(voidpf, voidpf stream, const void* data, uLong size) {
   auto* out = static_cast<ZipOutput*>(stream);
-  const char* bytes = static_cast<const char*>(data);
-  uLong left = size;
-  while (left > 0) {
-    ssize_t put = ::write(out->fd, bytes, left);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      if (out->error == 0) out->error = put < 0 ? errno : EIO;
-      return size - left;
-    }
-    bytes += put;
-    left -= static_cast<uLong>(put);
-  }
-  return size;
+  std::size_t put = 0;
+  const int code = out->file.Write(data, size, &put);
+  // A short write is a full disk (DOS code 39).
+  if (code != kDosOk || put != size) out->Fail(code != kDosOk ? code : 39);
+  return static_cast<uLong>(put);
 }
 
 uLong ReadOutput(voidpf, voidpf stream, void* data, uLong size) {
-  ssize_t got = ::read(static_cast<ZipOutput*>(stream)->fd, data, size);
-  return got < 0 ? 0 : static_cast<uLong>(got);
+  std::size_t got = 0;
+  if (static_cast<ZipOutput*>(stream)->file.Read(data, size, &got) != kDosOk) return 0;
+  return static_cast<uLong>(got);
 }
 
 ZPOS64_T TellOutput(voidpf, voidpf stream) {
-  off_t at = ::lseek(static_cast<ZipOutput*>(stream)->fd, 0, SEEK_CUR);
-  return at < 0 ? static_cast<ZPOS64_T>(-1) : static_cast<ZPOS64_T>(at);
+  std::int64_t at = 0;
+  if (static_cast<ZipOutput*>(stream)->file.Seek(0, 1, &at) != kDosOk) return static_cast<ZPOS64_T>(-1);
+  return static_cast<ZPOS64_T>(at);
 }
 
 long SeekOutput(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-  int whence = origin == ZLIB_FILEFUNC_SEEK_SET   ? SEEK_SET
-               : origin == ZLIB_FILEFUNC_SEEK_CUR ? SEEK_CUR
-                                                  : SEEK_END;
+  const int from = origin == ZLIB_FILEFUNC_SEEK_SET ? 0 : origin == ZLIB_FILEFUNC_SEEK_CUR ? 1 : 2;
   auto* out = static_cast<ZipOutput*>(stream);
-  if (::lseek(out->fd, static_cast<off_t>(offset), whence) < 0) {
-    if (out->error == 0) out->error = errno;
+  std::int64_t at = 0;
+  if (int code = out->file.Seek(static_cast<std::int64_t>(offset), from, &at); code != kDosOk) {
+    out->Fail(code);
     return -1;
   }
   return 0;
 }
 
-int CloseOutput(voidpf, voidpf) { return 0; }  // the writer closes the descriptor itself
-int OutputError(voidpf, voidpf stream) { return static_cast<ZipOutput*>(stream)->error; }
+int CloseOutput(voidpf, voidpf) { return 0; }  // the writer closes the file itself
+int OutputError(voidpf, voidpf stream) { return static_cast<ZipOutput*>(stream)->error.empty() ? 0 : 1; }
 
 zipFile Zip(void* z) { return static_cast<zipFile>(z); }
+ZipOutput& Output(void* output) { return *static_cast<ZipOutput*>(output); }
 
 // The DOS date and time a zip entry carries, in local time as zip tools show it.
-zip_fileinfo EntryInfo(std::time_t mtime) {
+zip_fileinfo MemberInfo(const CalendarFields& local) {
   zip_fileinfo info{};
-  std::tm local{};
-  if (::localtime_r(&mtime, &local) != nullptr) {
-    info.tmz_date.tm_sec = static_cast<uInt>(local.tm_sec);
-    info.tmz_date.tm_min = static_cast<uInt>(local.tm_min);
-    info.tmz_date.tm_hour = static_cast<uInt>(local.tm_hour);
-    info.tmz_date.tm_mday = static_cast<uInt>(local.tm_mday);
-    info.tmz_date.tm_mon = static_cast<uInt>(local.tm_mon);
-    info.tmz_date.tm_year = static_cast<uInt>(local.tm_year + 1900);
-  }
+  info.tmz_date.tm_sec = static_cast<uInt>(local.second);
+  info.tmz_date.tm_min = static_cast<uInt>(local.minute);
+  info.tmz_date.tm_hour = static_cast<uInt>(local.hour);
+  info.tmz_date.tm_mday = static_cast<uInt>(local.day);
+  info.tmz_date.tm_mon = static_cast<uInt>(local.month - 1);
+  info.tmz_date.tm_year = static_cast<uInt>(local.year);
   info.external_fa = static_cast<uLong>(0100644) << 16;  // a regular file, rw-r--r--
   return info;
 }
 
-std::string ZipError(const std::string& path, const ZipOutput& out) {
-  return path + ": " + (out.error != 0 ? std::strerror(out.error) : "the zip could not be written");
+std::string ZipError(const std::string& temporary, const ZipOutput& out) {
+  return temporary + ": " + (!out.error.empty() ? out.error : "the zip could not be written");
 }
 
 }  // namespace
 
 ZipWriter::~ZipWriter() {
   if (zip_ != nullptr) zipClose(Zip(zip_), nullptr);
+  if (output_ != nullptr) Output(output_).file.Close();
   delete static_cast<ZipOutput*>(output_);
-  if (fd_ >= 0) ::close(fd_);
-  if (!committed_ && !temporary_path_.empty()) ::unlink(temporary_path_.c_str());
+  if (!committed_ && !temporary_path_.empty()) host_.DeleteFile(temporary_path_);
 }
 
-std::unique_ptr<ZipWriter> ZipWriter::Create(const std::string& final_path, std::string* error) {
-  std::unique_ptr<ZipWriter> writer(new ZipWriter());
+std::unique_ptr<ZipWriter> ZipWriter::Create(Host& host, const std::string& final_path,
+                                             std::string* error) {
+  std::unique_ptr<ZipWriter> writer(new ZipWriter(host));
   writer->final_path_ = final_path;
+  writer->dated = host.Now();
   // A hidden name beside the output: the same file system, so the rename is atomic, out of
   // sight of readers that list *.QWK, and of the shape the next run removes should this one
   // be killed. The archive gets what any file the user makes would get.
-  std::string temporary;
-  int fd = CreateHiddenTemporary(final_path, 0666, &temporary);
-  if (fd < 0) {
-    *error = std::strerror(errno);
+  auto* output = new ZipOutput{host, final_path, File(), {}};
+  writer->output_ = output;
+  if (int code = File::CreateTemporary(host, final_path, &output->file, &writer->temporary_path_);
+      code != kDosOk) {
+    *error = FailureReason(host, final_path, code);
     return nullptr;
   }
-  writer->fd_ = fd;
-  writer->temporary_path_ = temporary;
-  auto* output = new ZipOutput{fd, 0};
-  writer->output_ = output;
 
   zlib_filefunc64_def calls{};
   calls.zopen64_file = OpenOutput;
@@ -123,9 +113,9 @@ std::unique_ptr<ZipWriter> ZipWriter::Create(const std::string& final_path, std:
   calls.zclose_file = CloseOutput;
   calls.zerror_file = OutputError;
   calls.opaque = output;
-  writer->zip_ = zipOpen2_64(temporary.c_str(), APPEND_STATUS_CREATE, nullptr, &calls);
+  writer->zip_ = zipOpen2_64(writer->temporary_path_.c_str(), APPEND_STATUS_CREATE, nullptr, &calls);
   if (writer->zip_ == nullptr) {
-    *error = ZipError(temporary, *output);
+    *error = ZipError(writer->temporary_path_, *output);
     return nullptr;
   }
   return writer;
@@ -133,19 +123,19 @@ std::unique_ptr<ZipWriter> ZipWriter::Create(const std::string& final_path, std:
 
 bool ZipWriter::Add(const std::string& path, const std::string& name, std::string* error,
                     const std::function<void()>& between_blocks) {
-  DescriptorGuard in(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (in.fd < 0) {
-    *error = path + ": " + std::strerror(errno);
+  // Only a plain file of our own working directory: no link, no second name.
+  File in;
+  EntryInfo info;
+  int code = File::Open(host_, path, OpenMode::CallerInput(), &in);
+  if (code == kDosOk) code = in.Describe(&info);
+  if (code != kDosOk) {
+    const bool refused = !RefusalReason(code).empty();
+    *error = path + ": " + (refused ? "not a regular file" : FailureReason(host_, path, code));
     return false;
   }
-  struct stat info {};
-  if (::fstat(in.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    *error = path + ": not a regular file";
-    return false;
-  }
-  const auto& output = *static_cast<ZipOutput*>(output_);
-  zip_fileinfo entry = EntryInfo(info.st_mtim.tv_sec);
-  const int zip64 = static_cast<std::uint64_t>(info.st_size) >= 0xffffffffu ? 1 : 0;
+  const ZipOutput& output = Output(output_);
+  zip_fileinfo entry = MemberInfo(dated);
+  const int zip64 = info.size >= 0xffffffffu ? 1 : 0;
   // Raw: the member's deflate stream is made here, on every core, and minizip lays it out.
   if (zipOpenNewFileInZip4_64(Zip(zip_), name.c_str(), &entry, nullptr, 0, nullptr, 0, nullptr,
                               Z_DEFLATED, 6, 1, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
@@ -154,16 +144,13 @@ bool ZipWriter::Add(const std::string& path, const std::string& name, std::strin
     return false;
   }
   DeflateSource source = [&](char* buffer, std::size_t capacity, std::string* why) -> long {
-    for (;;) {
-      ssize_t got = ::read(in.fd, buffer, capacity);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        *why = path + ": " + std::strerror(errno);
-        return -1;
-      }
-      between_blocks();
-      return static_cast<long>(got);
+    std::size_t got = 0;
+    if (int failed = in.Read(buffer, capacity, &got); failed != kDosOk) {
+      *why = path + ": " + FailureReason(host_, path, failed);
+      return -1;
     }
+    between_blocks();
+    return static_cast<long>(got);
   };
   DeflateSink sink = [&](const char* data, std::size_t size, std::string* why) {
     while (size > 0) {
@@ -191,29 +178,29 @@ bool ZipWriter::Add(const std::string& path, const std::string& name, std::strin
 bool ZipWriter::Commit(std::string* error, bool* taken) {
   *taken = false;
   if (!finished_) {
-    const auto& output = *static_cast<ZipOutput*>(output_);
+    ZipOutput& output = Output(output_);
     int closed = zipClose(Zip(zip_), nullptr);
     zip_ = nullptr;
-    if (closed != ZIP_OK || output.error != 0) {
+    if (closed != ZIP_OK || !output.error.empty()) {
       *error = ZipError(temporary_path_, output);
       return false;
     }
     finished_ = true;
-    struct stat info {};
-    if (::fsync(fd_) != 0 || ::fstat(fd_, &info) != 0) {
-      *error = temporary_path_ + ": " + std::strerror(errno);
+    EntryInfo info;
+    int code = output.file.Sync();
+    if (code == kDosOk) code = output.file.Describe(&info);
+    if (code == kDosOk) {
+      size_ = info.size;
+      code = output.file.Close();
+    }
+    if (code != kDosOk) {
+      output.file.Close();
+      *error = temporary_path_ + ": " + FailureReason(host_, final_path_, code);
       return false;
     }
-    size_ = static_cast<std::uint64_t>(info.st_size);
-    if (::close(fd_) != 0) {
-      fd_ = -1;
-      *error = temporary_path_ + ": " + std::strerror(errno);
-      return false;
-    }
-    fd_ = -1;
   }
   std::string move_error;
-  switch (RenameWithoutReplacing(temporary_path_, final_path_, &move_error)) {
+  switch (RenameWithoutReplacing(host_, temporary_path_, final_path_, &move_error)) {
     case RenameResult::kDone:
       committed_ = true;
       return true;

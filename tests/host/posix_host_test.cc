@@ -291,6 +291,7 @@ TEST(PosixHostMemoryTest, BlocksAreZeroedAndTheLargestFigureIsInUnits) {
 
 TEST(CopyFileAtomicallyTest, OnlyARegularSourceIsCopiedAndTheTargetStaysAsItWas) {
   TempDir dir;
+  const std::unique_ptr<Host> host = MakePosixHost("corvane");
   dir.Write("kept.INF", "earlier");
   ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
   // A writer that stays: a blocking read of the FIFO would then never end.
@@ -302,7 +303,7 @@ TEST(CopyFileAtomicallyTest, OnlyARegularSourceIsCopiedAndTheTargetStaysAsItWas)
                                  dir.file("folder")};
   for (const std::string& source : sources) {
     std::string error;
-    EXPECT_FALSE(CopyFileAtomically(source, dir.file("kept.INF"), &error)) << source;
+    EXPECT_FALSE(CopyFileAtomically(*host, source, dir.file("kept.INF"), &error)) << source;
     EXPECT_NE(error.find(source), std::string::npos) << error;
     EXPECT_EQ(dir.Read("kept.INF"), "earlier") << source;
   }
@@ -314,7 +315,7 @@ TEST(CopyFileAtomicallyTest, OnlyARegularSourceIsCopiedAndTheTargetStaysAsItWas)
 
   dir.Write("source.INF", "newer");
   std::string error;
-  EXPECT_TRUE(CopyFileAtomically(dir.file("source.INF"), dir.file("kept.INF"), &error)) << error;
+  EXPECT_TRUE(CopyFileAtomically(*host, dir.file("source.INF"), dir.file("kept.INF"), &error)) << error;
   EXPECT_EQ(dir.Read("kept.INF"), "newer");
 }
 
