@@ -404,7 +404,7 @@ class PosixHost final : public Host, private FailureNotes {
         !S_ISLNK(info.st_mode))
       return S_ISDIR(info.st_mode) ? kDosAccessDenied : kRefusedNotRegular;
     names_.Refresh(to);
-    if (rename(from.path.c_str(), to.path.c_str()) != 0) return DosErrorFromErrno(errno);
+    if (rename(from.path.c_str(), to.path.c_str()) != 0) return Failed(errno, to.path);
     names_.NoteRenamed(from, to, to.exists);
     return kDosOk;
   }
@@ -678,8 +678,10 @@ class PosixHost final : public Host, private FailureNotes {
   int CreateTemporaryBeside(const ResolvedName& resolved, FileHandle* handle,
                             std::string* temporary) {
     std::string path;
-    const int descriptor = CreateHiddenTemporary(resolved.directory + "/" + resolved.entry, 0666, &path);
-    if (descriptor < 0) return DosErrorFromErrno(errno, errno == ENOENT);
+    const std::string final_path = resolved.directory + "/" + resolved.entry;
+    const int descriptor = CreateHiddenTemporary(final_path, 0666, &path);
+    // Noted under the final name: the user knows that one, not the temporary's.
+    if (descriptor < 0) return Failed(errno, final_path, errno == ENOENT);
     names_.NoteCreated(SplitName(path));
     *handle = descriptor;
     *temporary = path;
