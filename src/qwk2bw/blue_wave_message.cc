@@ -169,10 +169,23 @@ BlueWaveMessage MakeBlueWaveMessage(const QwkMessageFields& header, std::string_
   std::string& text = message.text;
   text.reserve(blocks.size() + 64);
   text.push_back(kDatLeadingBlank);
-  if (extras)
-    for (const std::string& kludge : extras->kludges) text += "\x01" + kludge + "\r";
-  for (std::string_view kludge : at_kludges) text += "\x01" + std::string(kludge) + "\r";
   const std::string_view body = blocks.substr(body_start);
+  if (extras) {
+    // Writers that keep the kludges in the text too (BW-QWK's extended output does) would
+    // show each twice: one already among the text's leading 0x01 lines stays there alone.
+    std::vector<std::string_view> in_text;
+    for (std::size_t start = 0; start < body.size() && body[start] == '\x01';) {
+      std::size_t end = body.find(line_end, start);
+      if (end == std::string_view::npos) end = body.size();
+      std::string_view line = body.substr(start + 1, end - start - 1);
+      if (utf8 && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+      in_text.push_back(line);
+      start = end + 1;
+    }
+    for (const std::string& kludge : extras->kludges)
+      if (std::find(in_text.begin(), in_text.end(), kludge) == in_text.end()) text += "\x01" + kludge + "\r";
+  }
+  for (std::string_view kludge : at_kludges) text += "\x01" + std::string(kludge) + "\r";
   if (!utf8) {
     // QWK's line end becomes the CR a Blue Wave text ends its lines with.
     const std::size_t at = text.size();
@@ -192,7 +205,8 @@ BlueWaveMessage MakeBlueWaveMessage(const QwkMessageFields& header, std::string_
       start = end + 1;
     }
   }
-  if (extras && extras->seen_by) text += "SEEN-BY: " + *extras->seen_by + "\r";
+  if (extras && extras->seen_by && body.find("SEEN-BY: " + *extras->seen_by) == std::string_view::npos)
+    text += "SEEN-BY: " + *extras->seen_by + "\r";
   return message;
 }
 

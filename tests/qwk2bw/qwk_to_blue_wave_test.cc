@@ -150,6 +150,53 @@ TEST_F(QwkToBlueWaveTest, GeneratedBoardPacketsComeBackMessageForMessage) {
   }
 }
 
+// BW-QWK's extended output (QWKE lines, HEADERS.DAT, TOREADER.EXT) carries what the QWK
+// header cuts; QWK-BW takes it back: names, subjects, private flags, dates and kludges.
+TEST_F(QwkToBlueWaveTest, TheExtendedOutputOfBwQwkGivesTheBlueWaveFieldsBack) {
+  BlueWavePacket packet = SampleBlueWavePacket(13, 3, 30);
+  packet.bbs_id = "TESTBBS";
+  packet.areas[0].messages[0].from = "Bartholomew Fitzgerald-Hopkins";
+  packet.areas[0].messages[0].to = "Johnathan Q. Verylongname-Smith";
+  // BW-QWK gives the moment, seconds and all, only where a TZUTC kludge names the zone.
+  for (BlueWaveMessage& m : packet.areas[1].messages) {
+    m.date = "09 Jun 92  20:59:13";
+    m.text = "\x01TZUTC: 0100\r\n" + m.text;
+  }
+  locations.output.extended = true;
+  ASSERT_EQ(Convert(packet), 0) << Output();
+  ASSERT_TRUE(dir.Exists("HEADERS.DAT"));
+  Delete(dir, "TESTBBS.INF");
+  locations.output.extended = false;
+  ASSERT_EQ(ConvertQwk(), 0) << Output();
+  std::size_t record = 0;
+  for (const BlueWaveArea& area : packet.areas) {
+    for (const BlueWaveMessage& m : area.messages) {
+      SCOPED_TRACE(record);
+      EXPECT_EQ(Field(record, fti::kFromName, fti::kFromNameWidth), m.from);
+      EXPECT_EQ(Field(record, fti::kToName, fti::kToNameWidth), m.to);
+      EXPECT_EQ(Field(record, fti::kSubject, fti::kSubjectWidth), m.subject);
+      EXPECT_EQ(Word(record, fti::kFlags) & fti::kPrivateFlag, m.flags & fti::kPrivateFlag);
+      // The seconds ride in HEADERS.DAT's WhenWritten; the header has HH:MM only.
+      const std::string date = Field(record, fti::kDate, fti::kDateWidth);
+      if (m.text.starts_with("\x01TZUTC:")) {
+        EXPECT_EQ(date, m.date);
+      } else if (m.date[2] == ' ') {
+        EXPECT_EQ(date, m.date.substr(0, 17) + "00");
+      }
+      // The kludge lines come back first in the text, as 0x01 lines.
+      if (m.text.starts_with("\x01")) {
+        const std::string kludge = m.text.substr(0, m.text.find("\r\n"));
+        const std::string text = Text(record);
+        EXPECT_TRUE(text.starts_with(" " + kludge + "\r")) << text;
+        // Once: BW-QWK keeps it in the text and in HEADERS.DAT too.
+        EXPECT_EQ(text.find(kludge, 1), text.rfind(kludge)) << text;
+      }
+      ++record;
+    }
+  }
+  EXPECT_EQ(record, Fti().size() / fti::kRecordSize);
+}
+
 TEST_F(QwkToBlueWaveTest, TheInfNamesTheBoardTheUserAndOneAreaPerConference) {
   MakeQwkPacket();
   dir.Write("TOREADER.EXT", "ALIAS Speedy\r\nAREA 11 pRE\r\nAREA 21 aPN\r\n");
