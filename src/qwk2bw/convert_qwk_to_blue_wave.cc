@@ -301,9 +301,12 @@ class QwkToBlueWave {
                           GroupedNumber(static_cast<std::int64_t>(converted_conferences_.size())) +
                           " conferences -> " + DiskName(rt_, locations_.packet_dir) + " (" +
                           locations_.bbs_id + ".DAT " + GroupedNumber(dat_bytes_) + " bytes)";
-    if (counts_.votes > 0) summary += "; " + GroupedNumber(counts_.votes) + " votes passed over";
+    auto counted = [](std::int64_t n, const char* one, const char* many) {
+      return GroupedNumber(n) + " " + (n == 1 ? one : many);
+    };
+    if (counts_.votes > 0) summary += "; " + counted(counts_.votes, "vote", "votes") + " passed over";
     if (counts_.damaged > 0)
-      summary += "; " + GroupedNumber(counts_.damaged) + " damaged messages passed over";
+      summary += "; " + counted(counts_.damaged, "damaged message", "damaged messages") + " passed over";
     if (messages_with_losses_ > 0)
       summary += "; " + GroupedNumber(messages_with_losses_) +
                  " messages with characters code page 437 lacks";
