@@ -254,3 +254,40 @@ TEST_F(ExtendedOutputTest, ClassicWithoutOptionsWritesNoExtendedFile) {
 
 }  // namespace
 }  // namespace corvane::testing
+
+namespace corvane::testing {
+namespace {
+
+// The closing summary counts the losses and names the file or the option; the classic
+// output without options says nothing of them.
+TEST_F(ExtendedOutputTest, SummaryCountsTheLosses) {
+  struct Case {
+    bool extended;
+    std::string report;  // file name in the packet directory, or none
+    std::string ending;
+  };
+  const Case cases[] = {
+      {true, "", "; 2 losses (--loss-report FILE lists them)"},
+      {true, "L.TXT", "; 2 losses listed in "},
+      {false, "L.TXT", "; 3 losses listed in "},  // classic: the name is cut too
+      {false, "", " bytes)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ending);
+    BlueWaveMessage message = Message("x\r");
+    message.to = std::string(30, 't');
+    message.flags = fti_flags::kCrash | fti_flags::kKill;
+    BlueWavePacket packet;
+    packet.areas = {Area("1", {message})};
+    WriteBlueWavePacket(packet, dir);
+    locations.bbs_id = packet.bbs_id;
+    locations.output.extended = c.extended;
+    locations.output.loss_report = c.report.empty() ? "" : dir.dir() + c.report;
+    const ModeResult result = RunBlueWaveToQwk(run.rt, locations);
+    const std::string expected = c.ending + (c.report.empty() ? "" : locations.output.loss_report);
+    EXPECT_TRUE(result.summary.ends_with(expected)) << result.summary;
+  }
+}
+
+}  // namespace
+}  // namespace corvane::testing
