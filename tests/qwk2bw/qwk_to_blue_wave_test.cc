@@ -364,6 +364,18 @@ TEST_F(QwkToBlueWaveTest, DamagedPacketsAreReportedAndNothingIsWrittenOnFailure)
        1, "CONTROL.DAT line 11 (the conference count less one) is \"99999\"", 0},
       {"NoControlDat", [](auto& t, const TestDir& d) { t.Delete(d, "CONTROL.DAT"); }, 1, "CONTROL.DAT open error!", 0},
       {"NoMessagesDat", [](auto& t, const TestDir& d) { t.Delete(d, "MESSAGES.DAT"); }, 1, "MESSAGES.DAT open error!", 0},
+      // A stranger's packet: a link, a FIFO or a file of other names is refused.
+      {"MessagesDatALink",
+       [](auto&, const TestDir& d) {
+         d.Write("ELSEWHERE.DAT", d.Read("MESSAGES.DAT"));
+         d.Remove("MESSAGES.DAT");
+         d.PlantLink("MESSAGES.DAT", d.file("ELSEWHERE.DAT"));
+       },
+       1, "MESSAGES.DAT open error!", 0},
+      {"HeadersDatAFifo", [](auto&, const TestDir& d) { d.PlantFifo("HEADERS.DAT"); }, 1,
+       "HEADERS.DAT open error!", 0},
+      {"ControlDatOfOtherNames", [](auto&, const TestDir& d) { d.AddName("CONTROL.DAT", "SECOND.DAT"); }, 1,
+       "CONTROL.DAT open error!", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -388,6 +400,7 @@ TEST_F(QwkToBlueWaveTest, DamagedPacketsAreReportedAndNothingIsWrittenOnFailure)
         EXPECT_FALSE(case_dir.Exists(std::string("TESTBBS") + extension)) << extension;
     }
     EXPECT_TRUE(case_dir.Exists("MESSAGES.DAT") || std::string(c.name) == "NoMessagesDat");
+    EXPECT_EQ(run.host.open_handles(), 0);
   }
 }
 
