@@ -1,4 +1,6 @@
 #include "interop/qwk_files.h"
+
+#include "formats/control_dat.h"
 #include "testing/whole_file.h"
 
 #include <algorithm>
@@ -24,26 +26,11 @@ std::string NumberText(std::string text) {
 }  // namespace
 
 void WriteQwkMailFiles(const QwkMailPacket& packet, const std::filesystem::path& dir) {
-  std::string control;
-  auto line = [&control](const std::string& text) { control += text + "\r\n"; };
-  line(packet.bbs_name);
-  line("");
-  line("");
-  line(packet.sysop + ", Sysop");
-  line("0000," + packet.bbs_id);
-  line("01-02-2001,03:04:05");
-  line(packet.user);
-  line("");
-  line("0");
-  line(std::to_string(packet.messages.size()));
-  line(std::to_string(static_cast<int>(packet.conferences.size()) - 1));
-  for (const auto& [number, name] : packet.conferences) {
-    line(std::to_string(number));
-    line(name);
-  }
-  line("");
-  line("");
-  line("");
+  ControlDat control_dat{.bbs_name = packet.bbs_name, .sysop_name = packet.sysop, .bbs_id = packet.bbs_id,
+                         .user_name = packet.user, .conferences = {}, .reader_files = {"", "", ""}};
+  for (const auto& [number, name] : packet.conferences) control_dat.conferences.push_back({number, name});
+  const std::string control = BuildControlDat(control_dat, "01-02-2001,03:04:05",
+                                              static_cast<std::int64_t>(packet.messages.size()));
   WriteWholeFile(dir / "CONTROL.DAT", control);
 
   std::string messages(kQwkBlockSize, ' ');
