@@ -48,6 +48,33 @@ class Corpus {
   fs::path root_;
 };
 
+using corvane::testing::FuzzFileType;
+using Files = std::vector<std::optional<std::string>>;
+
+// A seed of the typed layout: the files of a target's set in order (nullopt: missing),
+// one of them laid as another kind of entry; the last one takes the rest when last_rest.
+struct Typed {
+  const char* seed;
+  std::size_t at;
+  FuzzFileType type;
+  std::uint8_t other = 0;  // the file a link or a second name refers to
+};
+
+void AddTyped(Corpus& corpus, const std::string& target, const Files& files, bool last_rest,
+              std::initializer_list<Typed> seeds, const std::string& tail = {}) {
+  for (const Typed& typed : seeds) {
+    std::string input(1, static_cast<char>(corvane::testing::kTypedLayoutMark));
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const FuzzFileType type = i == typed.at ? typed.type : FuzzFileType::kRegular;
+      const std::string record = corvane::testing::EncodeTypedFile(type, files[i], typed.other);
+      const bool rest = last_rest && i + 1 == files.size();
+      input += rest ? record.substr(0, 1) + (type == FuzzFileType::kRegular ? files[i].value_or("") : "")
+                    : record;
+    }
+    corpus.Add(target, typed.seed, input + tail);
+  }
+}
+
 std::string BlueWaveInput(const std::string& inf, const std::string& mix, const std::string& fti,
                           const std::string& dat) {
   return EncodeFuzzFile(inf) + EncodeFuzzFile(mix) + EncodeFuzzFile(fti) + dat;
@@ -72,6 +99,15 @@ void BlueWaveSeeds(Corpus& corpus) {
     corpus.Add("bw2qwk", "generated",
                BlueWaveInput(files["FUZZ.INF"], files["FUZZ.MIX"], files["FUZZ.FTI"],
                              files["FUZZ.DAT"]));
+    AddTyped(corpus, "bw2qwk",
+             {files["FUZZ.INF"], files["FUZZ.MIX"], files["FUZZ.FTI"], files["FUZZ.DAT"]}, true,
+             {{"typed-inf-outside", 0, FuzzFileType::kLinkOutside},
+              {"typed-dat-to-inf", 3, FuzzFileType::kLinkInSet, 0},
+              {"typed-fti-outside", 2, FuzzFileType::kLinkOutside},
+              {"typed-mix-dangling", 1, FuzzFileType::kLinkDangling},
+              {"typed-fti-fifo", 2, FuzzFileType::kFifo},
+              {"typed-dat-directory", 3, FuzzFileType::kDirectory},
+              {"typed-mix-second-name", 1, FuzzFileType::kSecondName, 0}});
   }
   // The builder's corner cases in one packet, and a damaged one.
   corvane::testing::BlueWavePacket packet;
@@ -112,6 +148,14 @@ void ReplySeeds(Corpus& corpus) {
     corvane::packetgen::WriteQwkReplyPacket(options);
     auto files = Generated(dir.path());
     corpus.Add("rep2bw", "generated", EncodeFuzzFile(files["FUZZ.INF"]) + files["FUZZ.MSG"]);
+    AddTyped(corpus, "rep2bw", {files["FUZZ.INF"], files["FUZZ.MSG"]}, true,
+             {{"typed-inf-outside", 0, FuzzFileType::kLinkOutside},
+              {"typed-msg-to-inf", 1, FuzzFileType::kLinkInSet, 0},
+              {"typed-msg-outside", 1, FuzzFileType::kLinkOutside},
+              {"typed-msg-dangling", 1, FuzzFileType::kLinkDangling},
+              {"typed-msg-fifo", 1, FuzzFileType::kFifo},
+              {"typed-msg-directory", 1, FuzzFileType::kDirectory},
+              {"typed-msg-second-name", 1, FuzzFileType::kSecondName, 0}});
   }
   {
     using corvane::testing::QwkReply;
@@ -141,6 +185,19 @@ void ReplySeeds(Corpus& corpus) {
                EncodeFuzzFile(optional("FUZZ.UPI")) + EncodeFuzzFile(optional("FUZZ.UPL")) +
                    EncodeFuzzFile(optional("FUZZ.INF")) + EncodeFuzzFile(std::nullopt) +
                    corvane::testing::EncodeReplyTextFiles(texts));
+    if (std::string(name) != "upi-set") return;
+    // The .UPI (or the .INF) as each kind of entry; the earlier .MSG missing.
+    AddTyped(corpus, "bw2rep",
+             {optional("FUZZ.UPI"), optional("FUZZ.UPL"), optional("FUZZ.INF"), std::nullopt},
+             false,
+             {{"typed-inf-outside", 2, FuzzFileType::kLinkOutside},
+              {"typed-upi-to-inf", 0, FuzzFileType::kLinkInSet, 2},
+              {"typed-upi-outside", 0, FuzzFileType::kLinkOutside},
+              {"typed-upi-dangling", 0, FuzzFileType::kLinkDangling},
+              {"typed-upi-fifo", 0, FuzzFileType::kFifo},
+              {"typed-upi-directory", 0, FuzzFileType::kDirectory},
+              {"typed-inf-second-name", 2, FuzzFileType::kSecondName, 0}},
+             corvane::testing::EncodeReplyTextFiles(texts, true));
   };
   reply_set("upi-set", corvane::packetgen::WriteUpiReplySet);
   reply_set("upl-set", corvane::packetgen::WriteUplReplySet);
@@ -210,6 +267,14 @@ void QwkMailSeeds(Corpus& corpus, const fs::path& root) {
     const auto [control, messages] = qwk_packet("generated");
     corpus.Add("qwk2bw", "generated",
                EncodeFuzzFile(control) + EncodeFuzzFile(none) + EncodeFuzzFile(none) + messages);
+    AddTyped(corpus, "qwk2bw", {control, none, none, messages}, true,
+             {{"typed-control-outside", 0, FuzzFileType::kLinkOutside},
+              {"typed-messages-to-control", 3, FuzzFileType::kLinkInSet, 0},
+              {"typed-messages-outside", 3, FuzzFileType::kLinkOutside},
+              {"typed-messages-dangling", 3, FuzzFileType::kLinkDangling},
+              {"typed-messages-fifo", 3, FuzzFileType::kFifo},
+              {"typed-messages-directory", 3, FuzzFileType::kDirectory},
+              {"typed-messages-second-name", 3, FuzzFileType::kSecondName, 0}});
   }
   auto [control, messages] = qwk_packet("corner-cases");
   std::string headers;

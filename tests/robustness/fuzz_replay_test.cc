@@ -73,5 +73,40 @@ TEST(FuzzReplay, GeneratedSeedsConvertCompletely) {
   }
 }
 
+// A seed of the typed layout lays the entry its type byte asks for, and the run finds it
+// there and refuses it (what it would consume stays).
+TEST(FuzzReplay, TypedSeedsLayTheirEntries) {
+  struct Case {
+    const char* target;
+    const char* seed;
+    const char* entry;
+    const char* same_as;  // a second name: the file it must read as; else not a regular file
+  };
+  for (const Case& c : {Case{"bw2qwk", "typed-dat-to-inf", "packet/FUZZ.DAT", nullptr},
+                        Case{"bw2qwk", "typed-fti-outside", "packet/FUZZ.FTI", nullptr},
+                        Case{"bw2qwk", "typed-fti-fifo", "packet/FUZZ.FTI", nullptr},
+                        Case{"bw2qwk", "typed-mix-second-name", "packet/FUZZ.MIX", "packet/FUZZ.INF"},
+                        Case{"rep2bw", "typed-msg-dangling", "reply/FUZZ.MSG", nullptr},
+                        Case{"rep2bw", "typed-msg-directory", "reply/FUZZ.MSG", nullptr},
+                        Case{"rep2bw", "typed-msg-second-name", "reply/FUZZ.MSG", "home/FUZZ.INF"},
+                        Case{"bw2rep", "typed-upi-to-inf", "reply/FUZZ.UPI", nullptr},
+                        Case{"bw2rep", "typed-upi-fifo", "reply/FUZZ.UPI", nullptr},
+                        Case{"bw2rep", "typed-inf-second-name", "home/FUZZ.INF", "reply/FUZZ.UPI"},
+                        Case{"qwk2bw", "typed-messages-outside", "packet/MESSAGES.DAT", nullptr},
+                        Case{"qwk2bw", "typed-messages-directory", "packet/MESSAGES.DAT", nullptr}}) {
+    testing::KeepFuzzScratch();
+    SCOPED_TRACE(std::string(c.target) + "/" + c.seed);
+    ASSERT_EQ(Replay(Target(c.target), Seed(c.target, c.seed)), "");
+    const testing::TestDir& dir = testing::FuzzScratch();
+    ASSERT_TRUE(dir.Exists(c.entry));
+    if (c.same_as) {
+      EXPECT_EQ(dir.ReadRegular(c.entry), dir.ReadRegular(c.same_as));
+      EXPECT_TRUE(dir.ReadRegular(c.entry));
+    } else {
+      EXPECT_FALSE(dir.ReadRegular(c.entry));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace corvane

@@ -41,6 +41,12 @@ std::uint8_t FuzzInput::NextByte() {
   return at_ < data_.size() ? data_[at_++] : 0;
 }
 
+bool FuzzInput::Take(std::uint8_t byte) {
+  if (at_ >= data_.size() || data_[at_] != byte) return false;
+  ++at_;
+  return true;
+}
+
 std::string FuzzInput::Rest() {
   const std::size_t from = at_;
   at_ = data_.size();
@@ -55,12 +61,20 @@ std::string EncodeFuzzFile(const std::optional<std::string>& bytes) {
   return record;
 }
 
-std::string EncodeReplyTextFiles(const std::vector<std::pair<std::string, std::string>>& files) {
+std::string EncodeTypedFile(FuzzFileType type, const std::optional<std::string>& bytes,
+                            std::uint8_t other) {
+  std::string encoded(1, static_cast<char>(static_cast<std::uint8_t>(type) | (other << 3)));
+  if (type == FuzzFileType::kRegular) encoded += EncodeFuzzFile(bytes);
+  return encoded;
+}
+
+std::string EncodeReplyTextFiles(const std::vector<std::pair<std::string, std::string>>& files,
+                                 bool typed) {
   std::string encoded;
   for (const auto& [name, bytes] : files) {
     encoded.push_back(static_cast<char>(name.size()));
     encoded += name;
-    encoded += EncodeFuzzFile(bytes);
+    encoded += typed ? EncodeTypedFile(FuzzFileType::kRegular, bytes) : EncodeFuzzFile(bytes);
   }
   return encoded;
 }
@@ -112,19 +126,122 @@ constexpr const char* kBbsId = "FUZZ";
 constexpr const char* kCanary = "CANARY";
 constexpr const char* kCanaryBytes = "must outlive every run";
 
-using Files = std::map<std::string, std::string>;  // path relative to the scratch -> bytes
+// A file beside the run's directories that links may point at: its bytes must never reach
+// an output (unless an input holds them already).
+constexpr const char* kOutside = "OUTSIDE";
+constexpr const char* kOutsideBytes = "a door's own file Q7xOUTSIDEz9K2vw, never sent";
+constexpr std::string_view kOutsideMark = "Q7xOUTSIDEz9K2vw";
+
+// An entry the run finds: a regular file (perhaps a second name of another file of the
+// set), a symbolic link, a FIFO or a directory.
+struct Entry {
+  EntryKind kind = EntryKind::kRegular;
+  std::string bytes;    // a regular file's data, a link's target
+  std::string same_as;  // the file of the set this one is another name of
+};
+
+using Files = std::map<std::string, Entry>;  // path relative to the scratch -> entry
 
 std::string ParentOf(const std::string& name) {
   const std::size_t slash = name.rfind('/');
   return slash == std::string::npos ? std::string() : name.substr(0, slash);
 }
 
-// Lays the files out under the scratch directory, with the canary beside the run's folders.
-void Lay(const TestDir& scratch, const Files& files) {
+// A link's target text from the link at from to the entry at to (both relative to the
+// scratch), relative as a hostile directory would plant it.
+std::string LinkText(const std::string& from, const std::string& to) {
+  const std::string dir = ParentOf(from);
+  if (dir == ParentOf(to)) return dir.empty() ? to : to.substr(dir.size() + 1);
+  return dir.empty() ? to : "../" + to;
+}
+
+// Reads the entries of a set of files from an input: each a regular file, or after the
+// typed mark, the entry its type byte asks for.
+class Layout {
+ public:
+  Layout(FuzzInput& input, std::vector<std::string> set)
+      : input_(input), set_(std::move(set)), typed_(input.Take(kTypedLayoutMark)) {}
+
+  bool typed() const { return typed_; }
+  bool Has(const std::string& name) const {
+    return std::find(read_.begin(), read_.end(), name) != read_.end();
+  }
+
+  // The entry of name; the last of a set takes the rest of the input.
+  std::optional<Entry> Next(const std::string& name, bool last = false) {
+    if (std::find(set_.begin(), set_.end(), name) == set_.end()) set_.push_back(name);
+    read_.push_back(name);
+    std::optional<Entry> entry = Read(name, last);
+    if (entry && entry->kind == EntryKind::kRegular)
+      regular_.emplace_back(entry->same_as.empty() ? name : entry->same_as, entry->bytes);
+    return entry;
+  }
+  // Reads past an entry that is not laid out.
+  void Skip() { (void)Read("SKIPPED", false); }
+
+ private:
+  std::optional<Entry> Read(const std::string& name, bool last) {
+    const std::uint8_t type = typed_ ? input_.NextByte() : 0;
+    const std::size_t other = type >> 3;
+    std::optional<Entry> entry;
+    switch (static_cast<FuzzFileType>(type & 7)) {
+      case FuzzFileType::kLinkInSet:
+        entry = Entry{EntryKind::kLink, LinkText(name, set_[other % set_.size()]), {}};
+        break;
+      case FuzzFileType::kLinkOutside:
+        entry = Entry{EntryKind::kLink, LinkText(name, kOutside), {}};
+        break;
+      case FuzzFileType::kLinkDangling:
+        entry = Entry{EntryKind::kLink, LinkText(name, "NOWHERE"), {}};
+        break;
+      case FuzzFileType::kFifo:
+        entry = Entry{EntryKind::kFifo, {}, {}};
+        break;
+      case FuzzFileType::kDirectory:
+        entry = Entry{EntryKind::kDirectory, {}, {}};
+        break;
+      case FuzzFileType::kSecondName:
+        // Of a regular file read before (none: no entry).
+        if (!regular_.empty()) {
+          const auto& [origin, bytes] = regular_[other % regular_.size()];
+          entry = Entry{EntryKind::kRegular, bytes, origin};
+        }
+        break;
+      default: {
+        std::optional<std::string> bytes =
+            !last ? input_.NextFile() : input_.ended() ? std::nullopt : std::optional(input_.Rest());
+        if (bytes) entry = Entry{EntryKind::kRegular, std::move(*bytes), {}};
+        break;
+      }
+    }
+    return entry;
+  }
+
+  FuzzInput& input_;
+  std::vector<std::string> set_;
+  bool typed_;
+  std::vector<std::string> read_;
+  std::vector<std::pair<std::string, std::string>> regular_;  // origin name, bytes
+};
+
+// Lays the entries out under the scratch directory, with the canary and the outside file
+// beside the run's folders: files, FIFOs and directories first, then the names and links
+// that may refer to them.
+void Lay(const TestDir& scratch, std::initializer_list<const Files*> sets) {
   scratch.Write(kCanary, kCanaryBytes);
-  for (const auto& [name, bytes] : files) {
-    scratch.MakeDirectory(ParentOf(name));
-    scratch.Write(name, bytes);
+  scratch.Write(kOutside, kOutsideBytes);
+  for (const bool referring : {false, true}) {
+    for (const Files* files : sets) {
+      for (const auto& [name, entry] : *files) {
+        if ((entry.kind == EntryKind::kLink || !entry.same_as.empty()) != referring) continue;
+        scratch.MakeDirectory(ParentOf(name));
+        if (!entry.same_as.empty()) scratch.AddName(entry.same_as, name);
+        else if (entry.kind == EntryKind::kLink) scratch.PlantLink(name, entry.bytes);
+        else if (entry.kind == EntryKind::kFifo) scratch.PlantFifo(name);
+        else if (entry.kind == EntryKind::kDirectory) scratch.MakeDirectory(name);
+        else scratch.Write(name, entry.bytes);
+      }
+    }
   }
 }
 
@@ -160,14 +277,16 @@ Outcome Run(Scratch& scratch, const std::function<void(Runtime&, const Locations
 // What must hold after any run: a code of the table, no handle left open, the canary and
 // the kept files as they were, and the consumed files too unless the run succeeded.
 std::string CheckRun(Scratch& scratch, const Outcome& outcome, const Files& kept,
-                     const Files& consumed) {
+                     const Files& consumed, const Files& other = {}) {
   std::string problems;
   auto problem = [&problems](const std::string& text) { problems += text + "\n"; };
   if (outcome.exit_code < 0 || outcome.exit_code > 254)
     problem("exit code " + std::to_string(outcome.exit_code));
   if (outcome.open_handles != 0)
     problem(std::to_string(outcome.open_handles) + " file handles left open");
-  if (scratch.dir->ReadRegular(kCanary) != kCanaryBytes) problem("a file outside the run changed");
+  if (scratch.dir->ReadRegular(kCanary) != kCanaryBytes ||
+      scratch.dir->ReadRegular(kOutside) != kOutsideBytes)
+    problem("a file outside the run changed");
   // The host holds nothing else: the run made nothing outside the scratch directory but
   // its directory locks in the user's own lock directory.
   scratch.host->Remove("/home/user/.cache/corvane/locks");
@@ -177,17 +296,36 @@ std::string CheckRun(Scratch& scratch, const Outcome& outcome, const Files& kept
       scratch.host->List("/tmp").size() != 1)
     problem("an entry made outside the run's directories");
   auto check = [&](const Files& files, const char* what) {
-    for (const auto& [name, bytes] : files) {
+    for (const auto& [name, entry] : files) {
+      if (entry.kind != EntryKind::kRegular) {
+        if (scratch.host->KindOf(scratch.dir->file(name)) != entry.kind)
+          problem(std::string(what) + " " + name + " is gone or of another kind");
+        continue;
+      }
       std::optional<std::string> now = scratch.dir->ReadRegular(name);
       if (!now) {
         problem(std::string(what) + " " + name + " is gone");
-      } else if (*now != bytes) {
+      } else if (*now != entry.bytes) {
         problem(std::string(what) + " " + name + " changed");
       }
     }
   };
   check(kept, "kept file");
   if (outcome.exit_code != kExitSuccess) check(consumed, "input");
+  // The outside file's bytes in a file of the run's directories came through a link.
+  bool sent = false;
+  for (const Files* files : {&kept, &consumed, &other})
+    for (const auto& [name, entry] : *files)
+      sent = sent || (entry.kind == EntryKind::kRegular &&
+                      entry.bytes.find(kOutsideMark) != std::string::npos);
+  for (const char* dir : {"packet", "reply", "home"}) {
+    if (sent || !scratch.dir->Exists(dir)) continue;
+    for (const std::string& name : scratch.dir->List(dir)) {
+      const std::optional<std::string> bytes = scratch.dir->ReadRegular(std::string(dir) + "/" + name);
+      if (bytes && bytes->find(kOutsideMark) != std::string::npos)
+        problem("the outside file's bytes in " + std::string(dir) + "/" + name);
+    }
+  }
   if (!problems.empty()) problems += "exit code " + std::to_string(outcome.exit_code) +
                                      ", console:\n" + outcome.console;
   return problems;
@@ -206,8 +344,8 @@ Locations RunLocations(const TestDir& scratch, const std::string& packet,
   return locations;
 }
 
-void Add(Files& files, const std::string& name, const std::optional<std::string>& bytes) {
-  if (bytes) files[name] = *bytes;
+void Add(Files& files, const std::string& name, std::optional<Entry> entry) {
+  if (entry) files[name] = std::move(*entry);
 }
 
 std::string Unexpected(const std::vector<std::string>& entries,
@@ -224,11 +362,11 @@ std::string Unexpected(const std::vector<std::string>& entries,
 std::string RunReplyMode(Scratch& scratch, ModeResult (*conversion)(Runtime&, const Locations&),
                          const Files& kept, const Files& consumed, const Files& other) {
   const Locations locations = RunLocations(*scratch.dir, "packet", "reply", "home");
-  for (const Files* files : {&kept, &consumed, &other}) Lay(*scratch.dir, *files);
+  Lay(*scratch.dir, {&kept, &consumed, &other});
   const Outcome outcome = Run(scratch, conversion, locations);
   std::vector<std::string> home_allowed;
   for (const auto& [name, bytes] : kept) home_allowed.push_back(name);
-  return CheckRun(scratch, outcome, kept, consumed) +
+  return CheckRun(scratch, outcome, kept, consumed, other) +
          Unexpected(EntriesIn(*scratch.dir, "home"), home_allowed) +
          Unexpected(EntriesIn(*scratch.dir, "packet"), {});
 }
@@ -240,15 +378,15 @@ std::string FuzzBlueWaveToQwk(FuzzBytes data) {
   Scratch& scratch = *run_scratch;
   FuzzInput input(data);
   const std::string base = std::string("packet/") + kBbsId;
+  Layout layout(input, {base + ".INF", base + ".MIX", base + ".FTI", base + ".DAT"});
   Files kept, consumed;
-  Add(kept, base + ".INF", input.NextFile());
-  Add(consumed, base + ".MIX", input.NextFile());
-  Add(consumed, base + ".FTI", input.NextFile());
-  Add(consumed, base + ".DAT", input.ended() ? std::nullopt : std::optional(input.Rest()));
+  Add(kept, base + ".INF", layout.Next(base + ".INF"));
+  Add(consumed, base + ".MIX", layout.Next(base + ".MIX"));
+  Add(consumed, base + ".FTI", layout.Next(base + ".FTI"));
+  Add(consumed, base + ".DAT", layout.Next(base + ".DAT", true));
   // The packet directory is the program's own, so the .INF is its own copy too.
   const Locations locations = RunLocations(*scratch.dir, "packet", "packet", "packet");
-  Lay(*scratch.dir, kept);
-  Lay(*scratch.dir, consumed);
+  Lay(*scratch.dir, {&kept, &consumed});
   const Outcome outcome = Run(scratch, RunBlueWaveToQwk, locations);
   return CheckRun(scratch, outcome, kept, consumed);
 }
@@ -285,13 +423,13 @@ std::string FuzzQwkToBlueWave(FuzzBytes data) {
   RunScratch run_scratch;
   Scratch& scratch = *run_scratch;
   FuzzInput input(data);
+  const std::vector<std::string> set = {"packet/CONTROL.DAT", "packet/TOREADER.EXT",
+                                        "packet/HEADERS.DAT", "packet/MESSAGES.DAT"};
+  Layout layout(input, set);
   Files kept;
-  Add(kept, "packet/CONTROL.DAT", input.NextFile());
-  Add(kept, "packet/TOREADER.EXT", input.NextFile());
-  Add(kept, "packet/HEADERS.DAT", input.NextFile());
-  Add(kept, "packet/MESSAGES.DAT", input.ended() ? std::nullopt : std::optional(input.Rest()));
+  for (const std::string& name : set) Add(kept, name, layout.Next(name, name == set.back()));
   const Locations locations = RunLocations(*scratch.dir, "packet", "reply", "home");
-  Lay(*scratch.dir, kept);
+  Lay(*scratch.dir, {&kept});
   const Outcome outcome = Run(scratch, RunQwkToBlueWave, locations);
   std::string problems = CheckRun(scratch, outcome, kept, {});
   const std::string base = std::string("packet/") + kBbsId;
@@ -311,11 +449,12 @@ std::string FuzzRepToBlueWave(FuzzBytes data) {
   RunScratch run_scratch;
   Scratch& scratch = *run_scratch;
   FuzzInput input(data);
+  const std::string inf = std::string("home/") + kBbsId + ".INF",
+                    packet = std::string("reply/") + kBbsId + ".MSG";
+  Layout layout(input, {inf, packet});
   Files kept, consumed;
-  Add(kept, std::string("home/") + kBbsId + ".INF", input.NextFile());
-  const std::optional<std::string> packet = input.ended() ? std::nullopt
-                                                          : std::optional(input.Rest());
-  Add(consumed, std::string("reply/") + kBbsId + ".MSG", packet);
+  Add(kept, inf, layout.Next(inf));
+  Add(consumed, packet, layout.Next(packet, true));
   return RunReplyMode(scratch, RunRepToBlueWave, kept, consumed, {});
 }
 
@@ -324,20 +463,27 @@ std::string FuzzBlueWaveToRep(FuzzBytes data) {
   Scratch& scratch = *run_scratch;
   FuzzInput input(data);
   const std::string base = std::string("reply/") + kBbsId;
+  const std::string inf = std::string("home/") + kBbsId + ".INF";
+  Layout layout(input, {base + ".UPI", base + ".UPL", inf, base + ".MSG"});
   Files kept, consumed;
-  Add(consumed, base + ".UPI", input.NextFile());
-  Add(consumed, base + ".UPL", input.NextFile());
-  Add(kept, std::string("home/") + kBbsId + ".INF", input.NextFile());
+  Add(consumed, base + ".UPI", layout.Next(base + ".UPI"));
+  Add(consumed, base + ".UPL", layout.Next(base + ".UPL"));
+  Add(kept, inf, layout.Next(inf));
   Files earlier;  // a reply packet of an earlier run; the run may replace it
-  Add(earlier, base + ".MSG", input.NextFile());
+  Add(earlier, base + ".MSG", layout.Next(base + ".MSG"));
   while (!input.ended()) {
     const std::size_t length = std::min<std::size_t>(input.NextByte(), 16);
     std::string name;
     for (std::size_t i = 0; i < length; ++i) name.push_back(static_cast<char>(input.NextByte()));
-    const std::optional<std::string> bytes = input.NextFile();
     const bool plain = !name.empty() && name != "." && name != ".." &&
                        name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
-    if (plain && bytes) consumed["reply/" + name] = *bytes;
+    // A typed input names each entry once: a second name or link made to it stays true.
+    const std::string path = "reply/" + name;
+    if (!plain || (layout.typed() && layout.Has(path))) {
+      layout.Skip();
+      continue;
+    }
+    Add(consumed, path, layout.Next(path));
   }
   return RunReplyMode(scratch, RunBlueWaveToRep, kept, consumed, earlier);
 }
@@ -382,8 +528,8 @@ std::string FuzzConfiguration(FuzzBytes data) {
   RunScratch run_scratch;
   Scratch& scratch = *run_scratch;
   const std::string text(reinterpret_cast<const char*>(data.data()), data.size());
-  Files kept{{"bin/corvane.CFG", text}};
-  Lay(*scratch.dir, kept);
+  Files kept{{"bin/corvane.CFG", Entry{EntryKind::kRegular, text, {}}}};
+  Lay(*scratch.dir, {&kept});
   Locations locations;
   const Outcome outcome = Run(
       scratch,

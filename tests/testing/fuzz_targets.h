@@ -7,6 +7,12 @@
 // A fuzz input holding files is a sequence of records, each a 4-byte little-endian length
 // and that many bytes (cut short at the end of the input); 0xFFFFFFFF stands for a missing
 // file. The last file of a fixed set takes whatever the input has left.
+//
+// An input of a target that lays out files may start with kTypedLayoutMark: then a type
+// byte comes before each file (before its record, or before the rest for the last one).
+// Its low three bits are a FuzzFileType, the bits above choose the other file a link or a
+// second name is made to. Entries other than regular files take no record. Inputs without
+// the mark lay every file as a regular one.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +36,8 @@ class FuzzInput {
   std::optional<std::string> NextFile();
   // One byte (0 once the input has ended).
   std::uint8_t NextByte();
+  // Takes the next byte when it is this one.
+  bool Take(std::uint8_t byte);
   // Everything not taken yet.
   std::string Rest();
   bool ended() const { return at_ >= data_.size(); }
@@ -41,6 +49,20 @@ class FuzzInput {
 
 // The record NextFile reads back (nullopt: the missing-file mark).
 std::string EncodeFuzzFile(const std::optional<std::string>& bytes);
+
+constexpr std::uint8_t kTypedLayoutMark = 0xF7;
+enum class FuzzFileType : std::uint8_t {
+  kRegular,
+  kLinkInSet,     // a symbolic link to a file of the set (another or itself)
+  kLinkOutside,   // a symbolic link to a file beside the run's directories
+  kLinkDangling,  // a symbolic link to nothing
+  kFifo,
+  kDirectory,
+  kSecondName,    // another name of a regular file read before it
+};
+// A type byte and, for a regular file, its record (other: the index of the file it names).
+std::string EncodeTypedFile(FuzzFileType type, const std::optional<std::string>& bytes,
+                            std::uint8_t other = 0);
 
 // Every target but the archive one runs in a scratch directory of a memory host of its own,
 // freed with the run. Once KeepFuzzScratch was called, the last run's scratch is kept, and
@@ -78,7 +100,9 @@ struct FuzzTarget {
 };
 std::span<const FuzzTarget> FuzzTargets();
 
-// Builds the input that FuzzBlueWaveToRep reads for these reply text files.
-std::string EncodeReplyTextFiles(const std::vector<std::pair<std::string, std::string>>& files);
+// Builds the input that FuzzBlueWaveToRep reads for these reply text files (typed: each
+// with a regular file's type byte, for an input with kTypedLayoutMark).
+std::string EncodeReplyTextFiles(const std::vector<std::pair<std::string, std::string>>& files,
+                                 bool typed = false);
 
 }  // namespace corvane::testing
