@@ -154,7 +154,7 @@ class QwkToBlueWave {
           ++areas_[message.conference].messages;
           return true;
         },
-        [](const std::string&) {});
+        [](const WalkReport&) {});
     std::uint32_t offset = 0;
     for (const QwkConference& conference : control_.conferences) {
       auto found = areas_.find(conference.number);
@@ -176,6 +176,9 @@ class QwkToBlueWave {
   void Write(StreamFile& file, const std::string& path, const void* bytes, std::size_t count) {
     if (!file.Write(bytes, count)) WriteFailure(path);
   }
+  void Write(StreamFile& file, const std::string& path, std::string_view bytes) {
+    Write(file, path, bytes.data(), bytes.size());
+  }
 
   void CreateOutputs() {
     // The set puts the file created last in place first: the .INF goes in last, so a
@@ -184,6 +187,7 @@ class QwkToBlueWave {
     Create(mix_, OutputPath(".MIX"));
     Create(fti_, OutputPath(".FTI"));
     Create(dat_, OutputPath(".DAT"));
+    if (!locations_.output.loss_report.empty()) Create(loss_report_, locations_.output.loss_report);
     const std::vector<std::uint8_t> inf =
         BuildBlueWaveInf(control_, toreader_ ? &*toreader_ : nullptr, reader_files_, locations_.bbs_id);
     Write(inf_, OutputPath(".INF"), inf.data(), inf.size());
@@ -196,7 +200,21 @@ class QwkToBlueWave {
            (!alias_.empty() && EqualIgnoringCase(to, alias_));
   }
 
+  // A line of the loss report, when the options name one: "conference TAB number TAB field
+  // TAB kind TAB detail", as BW-QWK writes its own.
+  void NoteLoss(const QwkHeader& header, std::string_view field, std::string_view kind,
+                std::string_view detail) {
+    if (locations_.output.loss_report.empty()) return;
+    // Written as they come: a packet of a million votes needs no memory for them.
+    const QwkMessageFields fields = ParseQwkHeader(header);
+    Write(loss_report_, locations_.output.loss_report,
+          NumberToText(fields.conference) + "\t" + NumberToText(fields.number) + "\t" +
+              std::string(field) + "\t" + std::string(kind) + "\t" + std::string(detail) + "\n");
+  }
+
   void StartAgain() {
+    // The walk again writes what the first one did, and more: the same places are overwritten.
+    if (loss_report_.is_open()) loss_report_.Seek(0);
     dat_.Seek(0);
     dat_bytes_ = 0;
     converted_ = 0;
@@ -238,7 +256,11 @@ class QwkToBlueWave {
           if (section) extras = ExtrasOfSection(*section);
           BlueWaveMessage converted =
               MakeBlueWaveMessage(ParseQwkHeader(message.header), blocks, section ? &extras : nullptr);
-          if (converted.losses.Any()) ++messages_with_losses_;
+          if (converted.losses.Any()) {
+            ++messages_with_losses_;
+            NoteLoss(message.header, "text", "not-in-cp437",
+                     converted.losses.missing + (converted.losses.invalid.empty() ? "" : " (bytes of no UTF-8)"));
+          }
 
           const std::int64_t dat_offset = dat_bytes_;
           if (dat_offset + static_cast<std::int64_t>(converted.text.size()) > 0xFFFFFFFFll)
@@ -263,7 +285,10 @@ class QwkToBlueWave {
           rt_.console.Write(ListingLine(message));
           return true;
         },
-        [&](const std::string& line) { rt_.console.Write("\r\n" + line); });
+        [&](const WalkReport& report) {
+          rt_.console.Write("\r\n" + report.line);
+          NoteLoss(report.header, "message", report.kind, report.line);
+        });
     rt_.console.Write("\r\n\r\n");
     return counts_.messages == converted_;
   }
@@ -285,6 +310,7 @@ class QwkToBlueWave {
 
   void PutInPlace() {
     messages_.Close();
+    if (loss_report_.is_open() && !loss_report_.Close()) WriteFailure(locations_.output.loss_report);
     for (auto [file, extension] : {std::pair{&dat_, ".DAT"}, {&fti_, ".FTI"}, {&mix_, ".MIX"}, {&inf_, ".INF"}})
       if (!file->Close()) WriteFailure(OutputPath(extension));
     if (outputs_.Sync() != kDosOk || outputs_.PutInPlace() != kDosOk)
@@ -334,6 +360,7 @@ class QwkToBlueWave {
   std::set<std::int32_t> converted_conferences_;
   std::int64_t dat_bytes_ = 0;
   std::int64_t messages_with_losses_ = 0;
+  StreamFile loss_report_{rt_};
 };
 
 }  // namespace

@@ -19,7 +19,7 @@ bool LooksLikeQwkHeader(const QwkHeader& header, std::int64_t offset, std::int64
 WalkCounts WalkQwkMessages(ReadAheadFile& file, std::int64_t file_size,
                            const std::set<std::uint16_t>& conferences,
                            const std::function<bool(const WalkedMessage&)>& visit,
-                           const std::function<void(const std::string&)>& report) {
+                           const std::function<void(const WalkReport&)>& report) {
   constexpr auto kBlock = static_cast<std::int64_t>(kQwkBlockSize);
   WalkCounts counts;
   WalkedMessage message;
@@ -39,11 +39,11 @@ WalkCounts WalkQwkMessages(ReadAheadFile& file, std::int64_t file_size,
     const bool past_end = blocks >= 1 && offset + blocks * kBlock > file_size;
     if (blocks < 1 || past_end || blocks - 1 > kMaxMessageTextBlocks) {
       ++counts.damaged;
-      report("Message header at block " + block_number(offset) + " is damaged (block count " +
+      report({"damaged", "Message header at block " + block_number(offset) + " is damaged (block count " +
              (blocks < 0 ? std::string("unreadable") : NumberToText(blocks)) +
              (past_end ? ", past the end of MESSAGES.DAT" : "") +
              (blocks - 1 > kMaxMessageTextBlocks && !past_end ? ", too long a text" : "") +
-             "); passed over");
+             "); passed over", message.header});
       finding_header = true;
       offset += kBlock;
       continue;
@@ -52,12 +52,12 @@ WalkCounts WalkQwkMessages(ReadAheadFile& file, std::int64_t file_size,
     const std::int64_t next = offset + blocks * kBlock;
     if (message.header.bytes[qwk::kStatus] == kQwkVoteStatus) {
       ++counts.votes;
-      report("Vote or poll at block " + block_number(offset) +
-             " passed over: a Blue Wave packet has no form for it");
+      report({"vote", "Vote or poll at block " + block_number(offset) +
+             " passed over: a Blue Wave packet has no form for it", message.header});
     } else if (!conferences.count(message.conference)) {
       ++counts.damaged;
-      report("Message at block " + block_number(offset) + " is in conference " +
-             NumberToText(message.conference) + ", which CONTROL.DAT does not list; passed over");
+      report({"damaged", "Message at block " + block_number(offset) + " is in conference " +
+             NumberToText(message.conference) + ", which CONTROL.DAT does not list; passed over", message.header});
     } else {
       ++counts.messages;
       if (!visit(message)) break;

@@ -36,12 +36,20 @@ struct WalkCounts {
 // damage, where text blocks must not be taken for headers.
 bool LooksLikeQwkHeader(const QwkHeader& header, std::int64_t offset, std::int64_t file_size);
 
+// What a walk passed over, for the user and the loss report: kind "vote" or "damaged", the
+// line the listing shows, and the header as it stands.
+struct WalkReport {
+  const char* kind;
+  std::string line;
+  const QwkHeader& header;
+};
+
 // Reads each header from offset 128 on; for each message of a listed conference calls
 // visit (which may read its text from file, from offset + 128, and returns false to end
 // the walk there), for each damaged one report with a line for the user.
 WalkCounts WalkQwkMessages(ReadAheadFile& file, std::int64_t file_size,
                            const std::set<std::uint16_t>& conferences,
                            const std::function<bool(const WalkedMessage&)>& visit,
-                           const std::function<void(const std::string&)>& report);
+                           const std::function<void(const WalkReport&)>& report);
 
 }  // namespace corvane

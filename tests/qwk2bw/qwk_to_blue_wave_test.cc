@@ -326,6 +326,27 @@ TEST_F(QwkToBlueWaveTest, HeadersDatAndQwkeLinesGiveTheWholeFields) {
   EXPECT_EQ(Text(1).substr(0, 40), " " + std::string(read[1].lines[0]).substr(0, 39));
 }
 
+// What has no Blue Wave form is listed in the loss report, one line each, and counted.
+TEST_F(QwkToBlueWaveTest, TheLossReportListsVotesAndPassedOverMessages) {
+  MakeQwkPacket(7, 4, 12);
+  std::vector<QwkMessageRead> read = Messages();
+  PatchMessages(dir, (read[0].block - 1) * kQwkBlockSize, "V");
+  PatchMessages(dir, (read[1].block - 1) * kQwkBlockSize + qwk::kConference, "\x07\x07");
+  locations.output.loss_report = dir.file("LOSSES.TXT");
+  ASSERT_EQ(ConvertQwk(), 0) << Output();
+  EXPECT_EQ(result.items, 10);
+  const std::string report = dir.Read("LOSSES.TXT");
+  const std::string first = std::to_string(ParseQwkHeader(read[0].header).number);
+  const std::string second = std::to_string(ParseQwkHeader(read[1].header).number);
+  EXPECT_EQ(report, std::to_string(read[0].header.Word(qwk::kConference)) + "\t" + first +
+                        "\tmessage\tvote\tVote or poll at block 2 passed over: a Blue Wave packet has no form for it\n"
+                        "1799\t" + second + "\tmessage\tdamaged\tMessage at block " +
+                        std::to_string(read[1].block) +
+                        " is in conference 1799, which CONTROL.DAT does not list; passed over\n");
+  EXPECT_NE(result.summary.find("; 1 vote passed over; 1 damaged message passed over"), std::string::npos)
+      << result.summary;
+}
+
 TEST_F(QwkToBlueWaveTest, DamagedPacketsAreReportedAndNothingIsWrittenOnFailure) {
   struct Case {
     const char* name;
