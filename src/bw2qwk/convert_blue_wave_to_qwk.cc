@@ -47,8 +47,8 @@ ModeResult RunBlueWaveToQwk(Runtime& rt, const Locations& locations) {
   }
   DeletePacketInputs(state);
   std::string summary =
-      "BW-QWK: " + GroupedNumber(state.message_counter) + " messages in " +
-      GroupedNumber(static_cast<std::int64_t>(state.conferences.size())) + " conferences -> " +
+      "BW-QWK: " + CountOf(state.message_counter, "message", "messages") + " in " +
+      CountOf(static_cast<std::int64_t>(state.conferences.size()), "conference", "conferences") + " -> " +
       DiskName(rt, locations.packet_dir) + " (MESSAGES.DAT " +
       GroupedNumber(dos_filesize(rt, state.messages_path)) + " bytes)" + LossSummary(state);
   return {state.message_counter, std::move(state.conferences), std::move(summary)};

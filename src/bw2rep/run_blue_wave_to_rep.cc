@@ -65,7 +65,7 @@ ModeResult RunBlueWaveToRep(Runtime& rt, const Locations& locations) {
     DeleteInput(rt, rep.UplPath());
   DeleteInputs(rt, rep.consumed_texts);
   rt.host.SyncDirectoryOf(rep.UpiPath());
-  rep.result.summary = "BW-REP: " + GroupedNumber(replies) + " replies -> " +
+  rep.result.summary = "BW-REP: " + CountOf(replies, "reply", "replies") + " -> " +
                       DiskName(rt, rep.PacketPath()) + " (" +
                       GroupedNumber(dos_filesize(rt, rep.PacketPath())) + " bytes)";
   return std::move(rep.result);

@@ -33,6 +33,11 @@ void ConvertReport::Line(const std::string& text) {
   if (!quiet_) host_.WriteStandardOutput(ShownName(text) + "\n");
 }
 
+void ConvertReport::Summary(const std::string& text) {
+  ClearProgress();
+  if (!quiet_) host_.WriteStandardError("corvane: " + ShownName(text) + "\n");
+}
+
 void ConvertReport::Warn(const std::string& text) {
   ClearProgress();
   host_.WriteStandardError("corvane: warning: " + ShownName(text) + "\n");

@@ -17,6 +17,8 @@ class ConvertReport {
   ConvertReport& operator=(const ConvertReport&) = delete;
 
   void Line(const std::string& text);
+  // What the run did, on standard error as the classic form's summary is; none with --quiet.
+  void Summary(const std::string& text);
   void Warn(const std::string& text);
   void Fail(const std::string& text);
   // The step now under way ("Unpacking MYBBS.SU1..."), on a terminal only.

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "convert/packet_kind.h"
 
@@ -13,7 +14,9 @@ struct OutputFigures {
   std::int64_t conferences = 0;  // conferences that have any
 };
 
-// "320 messages in 6 conferences, 123456 bytes".
-std::string SummaryText(PacketKind kind, const OutputFigures& figures, std::uint64_t bytes);
+// The line the classic form's summaries have too: "BW-QWK: 320 messages in 6 conferences ->
+// out/MYBBS.QWK (123,456 bytes)".
+std::string SummaryText(PacketKind kind, const OutputFigures& figures, std::string_view output,
+                        std::uint64_t bytes);
 
 }  // namespace corvane

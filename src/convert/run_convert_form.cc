@@ -291,7 +291,7 @@ int Convert(Host& host, const ConvertOptions& options, ConvertReport& report) {
         report.Line("Kept " + kept + " for the board's reply archives");
     }
   }
-  report.Line("Summary: " + SummaryText(packet->kind, figures, written.size));
+  report.Summary(SummaryText(packet->kind, figures, final_path, written.size));
   return kExitSuccess;
 }
 

@@ -323,9 +323,10 @@ class QwkToBlueWave {
     ModeResult result;
     result.items = converted_;
     result.conferences = converted_conferences_;
-    std::string summary = "QWK-BW: " + GroupedNumber(converted_) + " messages in " +
-                          GroupedNumber(static_cast<std::int64_t>(converted_conferences_.size())) +
-                          " conferences -> " + DiskName(rt_, locations_.packet_dir) + " (" +
+    std::string summary = "QWK-BW: " + CountOf(converted_, "message", "messages") + " in " +
+                          CountOf(static_cast<std::int64_t>(converted_conferences_.size()),
+                                  "conference", "conferences") +
+                          " -> " + DiskName(rt_, locations_.packet_dir) + " (" +
                           locations_.bbs_id + ".DAT " + GroupedNumber(dat_bytes_) + " bytes)";
     auto counted = [](std::int64_t n, const char* one, const char* many) {
       return GroupedNumber(n) + " " + (n == 1 ? one : many);

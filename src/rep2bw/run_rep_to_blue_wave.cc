@@ -61,8 +61,8 @@ ModeResult RunRepToBlueWave(Runtime& rt, const Locations& locations) {
   if (conversion.headers_read) DeleteInput(rt, HeadersPath(conversion));
   rt.host.SyncDirectoryOf(conversion.PacketPath());
   conversion.result.summary =
-      "REP-BW: " + GroupedNumber(ReplyRecordCount(dos_filesize(rt, conversion.UpiPath()))) +
-      " replies -> " + DiskName(rt, conversion.UpiPath()) + ", " +
+      "REP-BW: " + CountOf(ReplyRecordCount(dos_filesize(rt, conversion.UpiPath())), "reply", "replies") +
+      " -> " + DiskName(rt, conversion.UpiPath()) + ", " +
       DiskName(rt, conversion.UplPath()) + " and their texts";
   return std::move(conversion.result);
 }

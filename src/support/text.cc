@@ -168,4 +168,8 @@ bool BitIsSet(int bit, std::uint16_t value) {
   return ((value >> bit) & 1u) != 0;
 }
 
+std::string CountOf(std::int64_t count, std::string_view one, std::string_view many) {
+  return GroupedNumber(count) + " " + std::string(count == 1 ? one : many);
+}
+
 }  // namespace corvane

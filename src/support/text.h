@@ -26,6 +26,9 @@ std::uint16_t DigitsToWord(std::string_view text);
 std::string NumberToText(std::int64_t number, std::size_t capacity = 255);
 // Decimal digits in groups of three for people to read: 275,328.
 std::string GroupedNumber(std::int64_t number);
+// The number grouped and the word in its number, as every summary counts: "1 reply",
+// "182,205 messages".
+std::string CountOf(std::int64_t count, std::string_view one, std::string_view many);
 // a-z become A-Z; every other byte stays.
 constexpr char AsciiUpper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;

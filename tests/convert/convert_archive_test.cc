@@ -15,8 +15,10 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <regex>
 
 #include "packetgen/qwk_packet.h"
+#include "support/text.h"
 #include "testing/blue_wave_packet_writer.h"
 #include "testing/held_lock.h"
 #include "testing/reply_packet_writer.h"
@@ -43,6 +45,14 @@ std::string InCase(const std::string& name, int letter_case) {
     if (letter_case == 2 && k % 2 == 1) out[k] = static_cast<char>(std::tolower(c));
   }
   return out;
+}
+
+// Standard error without the summary line a successful run ends with ("corvane: BW-QWK:
+// 30 messages in 3 conferences -> MAIL.QWK (7,180 bytes)"), which ReportLinesSummaryAndQuiet
+// checks: what is left is the run's complaints.
+std::string Complaints(const ProgramRun& run) {
+  static const std::regex summary("corvane: [A-Z]+-[A-Z]+: [^\n]* -> [^\n]* \\([0-9,]+ bytes?\\)\n$");
+  return std::regex_replace(run.standard_error, summary, "");
 }
 
 class ConvertArchiveTest : public ::testing::Test {
@@ -217,8 +227,8 @@ TEST_F(ConvertArchiveTest, EveryKindFromEveryMakerInEveryLetterCaseGivesTheClass
         Pack(maker, "PACKET.ARC", kind.files, letter_case);
         ProgramRun run = Convert("PACKET.ARC", {"--classic", "-o", root.file("tmp/..")});
         ASSERT_EQ(run.exit_code, 0) << run.standard_error;
-        EXPECT_EQ(run.standard_error, "");
-        EXPECT_NE(run.standard_output.find("Summary: "), std::string::npos) << run.standard_output;
+        EXPECT_EQ(Complaints(run), "");
+        EXPECT_NE(run.standard_error.find(" -> "), std::string::npos) << run.standard_error;
         const fs::path output = root.path() / kind.output;
         Members converted = ReadTestArchive(output);
         fs::remove(output);
@@ -248,9 +258,12 @@ TEST_F(ConvertArchiveTest, ReportLinesSummaryAndQuiet) {
   EXPECT_NE(run.standard_output.find("\nWrote " + output + " (zip, "), std::string::npos) << run.standard_output;
   EXPECT_NE(run.standard_output.find("\nKept " + root.file("xdg") + "/corvane/" + mail.bbs_id + ".INF"),
             std::string::npos);
-  const std::string summary = "Summary: 30 messages in 3 conferences, " +
-                              std::to_string(fs::file_size(root.path() / "work" / output)) + " bytes\n";
-  EXPECT_NE(run.standard_output.find(summary), std::string::npos) << run.standard_output;
+  // The classic form's summary: on standard error, the numbers grouped.
+  const std::string summary = "corvane: BW-QWK: 30 messages in 3 conferences -> " + output + " (" +
+                              GroupedNumber(static_cast<std::int64_t>(fs::file_size(root.path() / "work" / output))) +
+                              " bytes)\n";
+  EXPECT_EQ(run.standard_error, summary);
+  EXPECT_EQ(run.standard_output.find("Summary"), std::string::npos) << run.standard_output;
   EXPECT_EQ(root.Read("xdg/corvane/" + mail.bbs_id + ".INF"), [&] {
     for (const TestEntry& f : mail.files)
       if (f.name.ends_with(".INF")) return f.data;
@@ -284,14 +297,14 @@ TEST_F(ConvertArchiveTest, RepliesWithoutAKeptInf) {
   Pack("zip", "QWKREP.ZIP", kinds[1].files, 0);
   ProgramRun rep = Convert("QWKREP.ZIP");
   ASSERT_EQ(rep.exit_code, 0) << rep.standard_error;
-  EXPECT_EQ(rep.standard_error,
+  EXPECT_EQ(Complaints(rep),
             "corvane: warning: no MYBBS.INF (convert the board's mail packet first, or give --inf FILE): "
             "areas are named by their conference numbers\n");
   // --inf names one.
   root.Write("work/board.inf", kinds[1].inf);
   ProgramRun given = Convert("QWKREP.ZIP", {"--inf", "board.inf"});
   ASSERT_EQ(given.exit_code, 0) << given.standard_error;
-  EXPECT_EQ(given.standard_error, "");
+  EXPECT_EQ(Complaints(given), "");
   EXPECT_NE(ReadTestArchive(root.path() / "work/MYBBS.NEW")["MYBBS.UPL"].find("SEVEN_ECHO"), std::string::npos);
   // A .UPL names areas by echo tag only: without an .INF its replies could land anywhere.
   Pack("zip", "BWREP.ZIP", kinds[3].files, 0);
@@ -390,7 +403,7 @@ TEST_F(ConvertArchiveTest, HostileArchivesWriteNothingOutsideAndLeaveNoWorkingDi
     ProgramRun run = Convert("PACKET.ARC");
     EXPECT_EQ(run.exit_code, c.exit_code) << run.standard_error;
     if (c.exit_code == 0)
-      EXPECT_EQ(run.standard_error, c.message);
+      EXPECT_EQ(Complaints(run), c.message);
     else
       EXPECT_NE(run.standard_error.find(c.message), std::string::npos) << run.standard_error;
     EXPECT_TRUE(ScratchGone());
@@ -519,7 +532,7 @@ TEST_F(ConvertArchiveTest, UnwritablePlacesAsAnUnprivilegedUser) {
     start.environment = {"TMPDIR=" + c.tmpdir, "XDG_DATA_HOME=" + c.xdg, "XDG_RUNTIME_DIR=" + root.file("runtime")};
     ProgramRun run = RunProgram(AsNobody(start));
     EXPECT_EQ(run.exit_code, c.exit_code) << run.standard_error;
-    EXPECT_EQ(run.standard_error, c.message);
+    EXPECT_EQ(Complaints(run), c.message);
     EXPECT_TRUE(ScratchGone());
     EXPECT_TRUE(fs::is_empty(root.path() / "locked"));
     EXPECT_EQ(fs::exists(root.path() / "out" / (mail.bbs_id + ".QWK")), c.exit_code == 0);
