@@ -211,6 +211,10 @@ int Convert(Host& host, const ConvertOptions& options, ConvertReport& report) {
   locations.output.extended = !options.classic;
   locations.output.utf8 = options.utf8;
   locations.output.loss_report = options.loss_report;
+  // The conversion would name the member it cannot open; the user knows the archive.
+  if (packet->kind == PacketKind::kBlueWaveMail && !FindName(members.names, packet->bbs_id + ".INF"))
+    FailConvert(archive + " holds no " + packet->bbs_id + ".INF, which a Blue Wave mail packet needs "
+                "(the board's names and areas)");
   if (packet->kind != PacketKind::kBlueWaveMail && packet->kind != PacketKind::kQwkMail) {
     std::optional<std::string> inf = ProvideInf(host, options, packet->bbs_id, locations.inf_copy_path);
     if (inf) {

@@ -805,6 +805,18 @@ TEST_F(ConvertArchiveTest, ABoardNamedConvertStillRunsTheClassicForm) {
   EXPECT_EQ(bare.standard_error.rfind("corvane: no archive named\nUsage: corvane convert ARCHIVE", 0), 0u);
 }
 
+// A mail packet without its .INF: the line names the archive and what it lacks.
+TEST_F(ConvertArchiveTest, AMailPacketWithoutItsInfNamesTheArchive) {
+  KindCase mail = KindCases()[0];
+  std::erase_if(mail.files, [](const TestEntry& f) { return f.name.ends_with(".INF"); });
+  Pack("zip", "NOINF.SU1", mail.files, 0);
+  ProgramRun run = Convert("NOINF.SU1");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.standard_error, "corvane: NOINF.SU1 holds no " + mail.bbs_id +
+                                    ".INF, which a Blue Wave mail packet needs (the board's names and areas)\n");
+  EXPECT_FALSE(fs::exists(root.path() / "work" / (mail.bbs_id + ".QWK")));
+}
+
 // --help and --version answer after convert too, wherever they stand; a missing -o
 // directory is named as missing, not as the wrong kind of entry.
 TEST_F(ConvertArchiveTest, HelpVersionAndTheOutputDirectory) {
