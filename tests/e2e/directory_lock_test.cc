@@ -2,8 +2,6 @@
 // stranger's flock on the reply directory stops nothing, a second run of the same user
 // still waits and gives up.
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -71,11 +69,7 @@ TEST(DirectoryLockTest, OnlyTheDoorsOwnUserCanHoldItsLock) {
   door.arguments = {program, "bbs", "REP-BW"};
   door.user = {65534, 65534};  // nobody, as RunAsNobody runs the second
   door.directory = root.path().string();
-  // A sanitizer build's leak check cannot attach to a traced process.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  door.environment = {"XDG_RUNTIME_DIR=" + (root.path() / testing::kNobodyRuntime).string(),
-                      std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
-                          "detect_leaks=0"};
+  door.environment = {"XDG_RUNTIME_DIR=" + (root.path() / testing::kNobodyRuntime).string()};
   door.on_system_call = [&](pid_t child) {
     struct stat lock;
     if (second_ran || stat(lock_file.c_str(), &lock) != 0 || !HoldsFlock(child, lock.st_ino)) return;
