@@ -53,6 +53,27 @@ struct TextFacts {
   bool LooksLikeUtf8() const { return beyond_ascii && valid_utf8; }
 };
 
+#if defined(__SSE2__)
+// Across four blocks of 16 bytes: the high bit of a lane is set where any block has a 0x01
+// or a byte beyond ASCII ...
+inline __m128i MarksOrHighBytes(__m128i a, __m128i b, __m128i c, __m128i d) {
+  const __m128i mark = _mm_set1_epi8(kKludgeMark);
+  const __m128i marks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a, mark), _mm_cmpeq_epi8(b, mark)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(c, mark), _mm_cmpeq_epi8(d, mark)));
+  return _mm_or_si128(marks, _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)));
+}
+
+// ... or where any has a 0x01 or a 0xE3.
+inline __m128i MarksOrLineEnds(__m128i a, __m128i b, __m128i c, __m128i d) {
+  const __m128i mark = _mm_set1_epi8(kKludgeMark);
+  const __m128i end = _mm_set1_epi8(static_cast<char>(kQwkLineEnd));
+  auto either = [&](__m128i v) {
+    return _mm_or_si128(_mm_cmpeq_epi8(v, mark), _mm_cmpeq_epi8(v, end));
+  };
+  return _mm_or_si128(_mm_or_si128(either(a), either(b)), _mm_or_si128(either(c), either(d)));
+}
+#endif
+
 TextFacts ScanText(std::string_view text, std::vector<ControlLine>& lines) {
   TextFacts facts;
   lines.clear();
@@ -60,6 +81,16 @@ TextFacts ScanText(std::string_view text, std::vector<ControlLine>& lines) {
   std::size_t i = 0;
   while (i < n) {
 #if defined(__SSE2__)
+    // Text without control lines and without the bytes of interest goes by 64 bytes at
+    // a time.
+    for (; i + 64 <= n; i += 64) {
+      const auto* at = reinterpret_cast<const __m128i*>(text.data() + i);
+      const __m128i a = _mm_loadu_si128(at), b = _mm_loadu_si128(at + 1),
+                    c = _mm_loadu_si128(at + 2), d = _mm_loadu_si128(at + 3);
+      if (_mm_movemask_epi8(facts.valid_utf8 ? MarksOrHighBytes(a, b, c, d)
+                                             : MarksOrLineEnds(a, b, c, d)) != 0)
+        break;
+    }
     if (i + 16 <= n) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
       // Once the text is known to be no UTF-8, of its high bytes only 0xE3 matters.
@@ -216,7 +247,7 @@ void AppendSection(std::string& headers, std::uint32_t header_offset, bool utf8,
                    ExtendedMessage& message, std::uint16_t conference, const FtiRecord& record,
                    bool converted) {
   const std::vector<ControlLine>& lines = message.control_lines;
-  std::string& id = message.scratch;
+  std::string& id = message.scratch;  // one value at a time, reused
   AppendHeadersSectionStart(headers, header_offset);
   AppendHeadersField(headers, "Utf8", utf8 ? "true" : "false");
   std::optional<int> offset;
@@ -233,15 +264,25 @@ void AppendSection(std::string& headers, std::uint32_t header_offset, bool utf8,
   // Without TZUTC the zone is unknown, and a wrong one would move the moment.
   if (offset) {
     if (std::optional<WrittenTime> when =
-            FidoDate(FieldText(record.data() + fti::kDate, fti::kDateWidth), *offset))
-      AppendHeadersField(headers, "WhenWritten", WhenWrittenText(*when));
+            FidoDate(FieldText(record.data() + fti::kDate, fti::kDateWidth), *offset)) {
+      id.clear();
+      AppendWhenWrittenText(id, *when);
+      AppendHeadersField(headers, "WhenWritten", id);
+    }
   }
   const Addresses addresses = AddressesOf(record, lines);
   AppendHeadersField(headers, "Sender", message.fields[2]);
-  if (addresses.sender) AppendHeadersField(headers, "SenderNetAddr", NetAddressText(*addresses.sender));
+  if (addresses.sender) {
+    id.clear();
+    AppendNetAddressText(id, *addresses.sender);
+    AppendHeadersField(headers, "SenderNetAddr", id);
+  }
   AppendHeadersField(headers, "To", message.fields[1]);
-  if (addresses.recipient)
-    AppendHeadersField(headers, "ToNetAddr", NetAddressText(*addresses.recipient));
+  if (addresses.recipient) {
+    id.clear();
+    AppendNetAddressText(id, *addresses.recipient);
+    AppendHeadersField(headers, "ToNetAddr", id);
+  }
   AppendHeadersField(headers, "Subject", message.fields[0]);
   for (const ControlLine& k : lines) {
     if (k.key.empty()) continue;

@@ -97,9 +97,25 @@ std::optional<NetAddress> ParseNetAddress(std::string_view text) {
 }
 
 std::string NetAddressText(const NetAddress& a) {
-  std::string text = NumberToText(a.zone) + ":" + NumberToText(a.net) + "/" + NumberToText(a.node);
-  if (a.point != 0) text += "." + NumberToText(a.point);
+  std::string text;
+  AppendNetAddressText(text, a);
   return text;
+}
+
+void AppendNetAddressText(std::string& out, const NetAddress& a) {
+  auto number = [&out](std::uint16_t value) {
+    std::array<char, 8> digits;
+    out.append(digits.data(), std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr);
+  };
+  number(a.zone);
+  out += ':';
+  number(a.net);
+  out += '/';
+  number(a.node);
+  if (a.point != 0) {
+    out += '.';
+    number(a.point);
+  }
 }
 
 std::optional<IntlAddresses> ParseIntl(std::string_view value) {
@@ -145,14 +161,41 @@ std::optional<int> ParseTzutc(std::string_view value) {
 }
 
 std::string WhenWrittenText(const WrittenTime& t) {
+  std::string text;
+  AppendWhenWrittenText(text, t);
+  return text;
+}
+
+void AppendWhenWrittenText(std::string& out, const WrittenTime& t) {
   const int offset = t.utc_offset_minutes;
   const int magnitude = offset < 0 ? -offset : offset;
   const unsigned zone = offset == 0 ? 0u : (offset > 0 ? 0x1000u : 0x2000u) | magnitude;
   std::array<char, 48> text{};
-  int n = std::snprintf(text.data(), text.size(), "%04d%02d%02d%02d%02d%02d%c%02d%02d %x",
-                        t.year, t.month, t.day, t.hour, t.minute, t.second,
-                        offset < 0 ? '-' : '+', magnitude / 60, magnitude % 60, zone);
-  return std::string(text.data(), n > 0 ? static_cast<std::size_t>(n) : 0);
+  const bool usual = t.year >= 0 && t.year <= 9999 && magnitude < 100 * 60;
+  const int two_digit_parts[] = {t.month, t.day, t.hour, t.minute, t.second};
+  bool parts_fit = usual;
+  for (int part : two_digit_parts) parts_fit = parts_fit && part >= 0 && part <= 99;
+  if (!parts_fit) {
+    // Odd values keep printf's widths and signs; a date of a packet never gets here.
+    int n = std::snprintf(text.data(), text.size(), "%04d%02d%02d%02d%02d%02d%c%02d%02d %x",
+                          t.year, t.month, t.day, t.hour, t.minute, t.second,
+                          offset < 0 ? '-' : '+', magnitude / 60, magnitude % 60, zone);
+    out.append(text.data(), n > 0 ? static_cast<std::size_t>(n) : 0);
+    return;
+  }
+  char* p = text.data();
+  auto digits = [&p](int value, int width) {
+    for (int i = width - 1; i >= 0; --i, value /= 10) p[i] = static_cast<char>('0' + value % 10);
+    p += width;
+  };
+  digits(t.year, 4);
+  for (int part : two_digit_parts) digits(part, 2);
+  *p++ = offset < 0 ? '-' : '+';
+  digits(magnitude / 60, 2);
+  digits(magnitude % 60, 2);
+  *p++ = ' ';
+  p = std::to_chars(p, text.data() + text.size(), zone, 16).ptr;
+  out.append(text.data(), p);
 }
 
 std::optional<WrittenTime> ParseWhenWritten(std::string_view text) {

@@ -37,6 +37,8 @@ struct NetAddress {
 std::optional<NetAddress> ParseNetAddress(std::string_view text);
 // "2:250/10", with ".3" only for a point.
 std::string NetAddressText(const NetAddress& address);
+// The same appended to out.
+void AppendNetAddressText(std::string& out, const NetAddress& address);
 
 // The destination and origin addresses of an INTL value "<dest> <orig>".
 struct IntlAddresses {
@@ -62,6 +64,8 @@ struct WrittenTime {
 // "YYYYMMDDhhmmss+hhmm zone": the zone word is the boards' zone code in lower-case
 // hexadecimal, 0 for UTC, 0x1000 plus the minutes east of UTC, 0x2000 plus those west.
 std::string WhenWrittenText(const WrittenTime& time);
+// The same appended to out.
+void AppendWhenWrittenText(std::string& out, const WrittenTime& time);
 // Reads the same; the zone word is not needed and may be absent.
 std::optional<WrittenTime> ParseWhenWritten(std::string_view text);
 

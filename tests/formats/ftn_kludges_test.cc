@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace corvane {
 namespace {
@@ -49,6 +50,7 @@ TEST(NetAddressTest, ParseAndText) {
   const Case cases[] = {
       {"2:250/10", NetAddress{2, 250, 10, 0}, "2:250/10"},
       {"2:250/10.3", NetAddress{2, 250, 10, 3}, "2:250/10.3"},
+      {"65535:65535/65535.65535", NetAddress{65535, 65535, 65535, 65535}, "65535:65535/65535.65535"},
       {"1:2/3@fidonet", NetAddress{1, 2, 3, 0}, "1:2/3"},
       {"2:250", std::nullopt, ""},
       {"2:250/", std::nullopt, ""},
@@ -98,6 +100,16 @@ TEST(WhenWrittenTest, ZonesAndTexts) {
     EXPECT_EQ(WhenWrittenText(t), c.when_written);
     EXPECT_EQ(ParseWhenWritten(c.when_written), t);
   }
+  // Beyond a packet's dates the text keeps printf's widths and signs.
+  const std::pair<WrittenTime, std::string> odd_times[] = {
+      {{5, 12, 31, 23, 59, 60, 1439}, "00051231235960+2359 159f"},
+      {{1987, 1, 2, 3, 4, 5, -1}, "19870102030405-0001 2001"},
+      {{12345, 1, 1, 0, 0, 0, 0}, "123450101000000+0000 0"},
+      {{2026, -1, 1, 0, 0, 0, 0}, "2026-101000000+0000 0"},
+      {{2026, 1, 1, 100, 0, 0, 0}, "202601011000000+0000 0"},
+      {{2026, 1, 1, 0, 0, 0, -6000}, "20260101000000-10000 3770"},
+  };
+  for (const auto& [time, text] : odd_times) EXPECT_EQ(WhenWrittenText(time), text);
   EXPECT_EQ(ParseWhenWritten("20260315142207+0100"),
             (WrittenTime{2026, 3, 15, 14, 22, 7, 60}));  // the zone word is not needed
   EXPECT_EQ(ParseWhenWritten("20261315142207+0100"), std::nullopt);
