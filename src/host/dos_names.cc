@@ -1,6 +1,8 @@
 #include "host/dos_names.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <limits.h>
 #include <sys/stat.h>
 
@@ -80,12 +82,61 @@ int FailureNotes::UnusableName(const ResolvedName& resolved) {
   return resolved.error;
 }
 
+NameResolver::~NameResolver() {
+  for (const auto& [path, descriptor] : anchors_) close(descriptor);
+}
+
+int NameResolver::Anchor(std::string_view directory) {
+  std::string path(directory);
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (path.empty() || path == "/") return 0;  // nothing above it to swap
+  int descriptor;
+  do descriptor = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) return errno;
+  // The kernel resolves /proc/self/fd/N to the directory held, whatever its name is now;
+  // checked, since /proc may be missing in a chroot or container.
+  struct stat held, through_proc;
+  const std::string proc = "/proc/self/fd/" + std::to_string(descriptor);
+  if (fstat(descriptor, &held) != 0 || stat(proc.c_str(), &through_proc) != 0 ||
+      held.st_dev != through_proc.st_dev || held.st_ino != through_proc.st_ino) {
+    close(descriptor);
+    return 0;
+  }
+  for (auto& [known, known_descriptor] : anchors_) {
+    if (known == path) {
+      close(known_descriptor);
+      known_descriptor = descriptor;
+      listings_.clear();
+      return 0;
+    }
+  }
+  anchors_.emplace_back(std::move(path), descriptor);
+  // Listings taken through the name may be of another directory than the one held now.
+  listings_.clear();
+  return 0;
+}
+
+std::string NameResolver::SystemPath(std::string_view path) const {
+  const std::pair<std::string, int>* best = nullptr;
+  for (const auto& anchor : anchors_) {
+    const std::string& key = anchor.first;
+    if (path.size() < key.size() || path.compare(0, key.size(), key) != 0) continue;
+    if (path.size() > key.size() && path[key.size()] != '/') continue;
+    if (best == nullptr || key.size() > best->first.size()) best = &anchor;
+  }
+  if (best == nullptr) return std::string(path);
+  return "/proc/self/fd/" + std::to_string(best->second) + std::string(path.substr(best->first.size()));
+}
+
 ResolvedName NameResolver::Resolve(std::string_view name) {
   ResolvedName result = SplitName(name);
   if (result.error != kDosOk) return result;
 
   struct stat info;
-  if (lstat(result.path.c_str(), &info) == 0) {
+  if (lstat(SystemPath(result.path).c_str(), &info) == 0) {
     result.exists = true;
     return result;
   }
@@ -94,7 +145,7 @@ ResolvedName NameResolver::Resolve(std::string_view name) {
     return result;
   }
   struct stat directory_info;
-  if (stat(result.directory.c_str(), &directory_info) != 0) {
+  if (stat(SystemPath(result.directory).c_str(), &directory_info) != 0) {
     result.error = errno == EACCES ? kDosAccessDenied : kDosPathNotFound;
     return result;
   }
@@ -121,7 +172,7 @@ NameResolver::Listing* NameResolver::ListingOf(const std::string& directory,
   struct stat info;
   if (known != nullptr) {
     info = *known;
-  } else if (stat(directory.c_str(), &info) != 0) {
+  } else if (stat(SystemPath(directory).c_str(), &info) != 0) {
     listings_.erase(directory);
     return nullptr;
   }
@@ -140,7 +191,7 @@ NameResolver::Listing* NameResolver::ListingOf(const std::string& directory,
   listing.device = info.st_dev;
   listing.inode = info.st_ino;
   listing.modified = info.st_mtim;
-  std::unique_ptr<DIR, int (*)(DIR*)> handle(opendir(directory.c_str()), closedir);
+  std::unique_ptr<DIR, int (*)(DIR*)> handle(opendir(SystemPath(directory).c_str()), closedir);
   if (!handle) return nullptr;
   ++scans_;
   while (dirent* entry = readdir(handle.get())) {
@@ -172,7 +223,7 @@ void NameResolver::NoteCreated(const ResolvedName& name) {
   auto cached = listings_.find(name.directory);
   if (cached == listings_.end()) return;
   struct stat info;
-  if (stat(name.directory.c_str(), &info) != 0) {
+  if (stat(SystemPath(name.directory).c_str(), &info) != 0) {
     listings_.erase(cached);
     return;
   }
@@ -184,7 +235,8 @@ void NameResolver::NoteDeleted(const ResolvedName& name) {
   auto cached = listings_.find(name.directory);
   if (cached == listings_.end()) return;
   struct stat info;
-  if (!RemoveEntry(cached->second, name.entry) || stat(name.directory.c_str(), &info) != 0) {
+  if (!RemoveEntry(cached->second, name.entry) ||
+      stat(SystemPath(name.directory).c_str(), &info) != 0) {
     listings_.erase(cached);
     return;
   }

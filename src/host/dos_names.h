@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "host/host.h"
 
@@ -36,6 +38,21 @@ ResolvedName SplitName(std::string_view name);
 
 class NameResolver {
  public:
+  NameResolver() = default;
+  ~NameResolver();
+  NameResolver(const NameResolver&) = delete;
+  NameResolver& operator=(const NameResolver&) = delete;
+
+  // Opens directory (links in it followed, as the user configured it) and holds it: from
+  // then on every path in it or below it is looked up through the held descriptor, so a
+  // directory renamed away or swapped for a link later cannot redirect a call. 0, or the
+  // errno of the open; where the system gives no way to reach a descriptor's directory by
+  // a path (no /proc), nothing is held and paths are looked up as before.
+  int Anchor(std::string_view directory);
+  // The path to hand to a system call for a path Resolve gave (or one below an anchored
+  // directory): through the held descriptor where one holds it, path itself otherwise.
+  std::string SystemPath(std::string_view path) const;
+
   ResolvedName Resolve(std::string_view name);
   // Brings a cached listing of the name's directory up to date; called before we change
   // the directory, so the note that follows cannot hide an earlier change by someone else.
@@ -74,6 +91,8 @@ class NameResolver {
 
   std::unordered_map<std::string, Listing> listings_;
   int scans_ = 0;
+  // Anchored directories: the path as given (no trailing '/'), and its descriptor.
+  std::vector<std::pair<std::string, int>> anchors_;
 };
 
 // The name the user knows for a path: a temporary of ours stands for its final name.

@@ -254,6 +254,11 @@ class Host {
   virtual int DescribeFile(FileHandle handle, EntryInfo* info) = 0;
   // Looks up an entry of any kind; nullopt when there is none.
   virtual std::optional<EntryInfo> FindEntry(std::string_view name) = 0;
+  // Holds directory open for the rest of the run: every later name in it (or below it) is
+  // found through what was held, so a directory renamed away, or swapped for a link to
+  // another one, after this call redirects nothing. Links in the directory's own path are
+  // followed here, once. kDosOk, or the code of the failed open (then nothing is held).
+  virtual int AnchorDirectory(std::string_view /*directory*/) { return kDosOk; }
   // Flushes the directory that holds name, so creations and deletions there are durable.
   virtual int SyncDirectoryOf(std::string_view name) = 0;
   // The name as it exists on disk: '/' separators and the letter case of the entry found;
@@ -323,6 +328,7 @@ class HostWrapper : public Host {
   int DeleteFile(std::string_view n) override { return target_.DeleteFile(n); }
   int DescribeFile(FileHandle h, EntryInfo* i) override { return target_.DescribeFile(h, i); }
   std::optional<EntryInfo> FindEntry(std::string_view n) override { return target_.FindEntry(n); }
+  int AnchorDirectory(std::string_view d) override { return target_.AnchorDirectory(d); }
   int SyncDirectoryOf(std::string_view n) override { return target_.SyncDirectoryOf(n); }
   std::string NameOnDisk(std::string_view n) override { return target_.NameOnDisk(n); }
   SystemFailure LastFailure() override { return target_.LastFailure(); }

@@ -430,6 +430,20 @@ class MemoryHostImpl final : public MemoryHost, private FailureNotes {
     return kDosOk;
   }
 
+  int AnchorDirectory(std::string_view directory) override {
+    std::string path(directory);
+    for (char& c : path)
+      if (c == '\\') c = '/';
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    if (path.empty() || path == "/" || path.front() != '/') return kDosOk;
+    Found found = Lookup(path, true);
+    if (found.error != 0) return Failed(found.error, path, found.error == ENOENT);
+    if (found.node->kind != EntryKind::kDirectory) return Failed(ENOTDIR, path);
+    std::erase_if(anchors_, [&](const Anchor& known) { return known.path == path; });
+    anchors_.push_back({path, found.node});
+    return kDosOk;
+  }
+
   std::string NameOnDisk(std::string_view name) override {
     ResolvedName resolved = Resolve(name);
     return resolved.error == kDosOk && resolved.exists ? resolved.path : std::string(name);
@@ -472,6 +486,7 @@ class MemoryHostImpl final : public MemoryHost, private FailureNotes {
   // ---- The tree for tests.
 
   void Put(std::string_view path, std::string_view bytes) override {
+    const FromRoot from_root(*this);
     NodePtr node = NewNode(EntryKind::kRegular);
     Place(path, node);
     Resize(*node, bytes.size());
@@ -479,18 +494,21 @@ class MemoryHostImpl final : public MemoryHost, private FailureNotes {
   }
 
   std::optional<std::string> Get(std::string_view path) override {
+    const FromRoot from_root(*this);
     Found found = Lookup(path, false);
     if (found.error != 0 || found.node->kind != EntryKind::kRegular) return std::nullopt;
     return found.node->bytes;
   }
 
   std::optional<EntryKind> KindOf(std::string_view path) override {
+    const FromRoot from_root(*this);
     Found found = Lookup(path, false);
     if (found.error != 0) return std::nullopt;
     return found.node->kind;
   }
 
   std::vector<std::string> List(std::string_view path) override {
+    const FromRoot from_root(*this);
     std::vector<std::string> names;
     Found found = Lookup(path, true);
     if (found.error == 0)
@@ -498,20 +516,26 @@ class MemoryHostImpl final : public MemoryHost, private FailureNotes {
     return names;
   }
 
-  void MakeDirectories(std::string_view path) override { Directory(path); }
+  void MakeDirectories(std::string_view path) override {
+    const FromRoot from_root(*this);
+    Directory(path);
+  }
 
   void Plant(std::string_view path, EntryKind kind, std::string_view target) override {
+    const FromRoot from_root(*this);
     NodePtr node = NewNode(kind);
     if (kind == EntryKind::kLink) node->bytes.assign(target);
     Place(path, node);
   }
 
   void AddName(std::string_view existing, std::string_view path) override {
+    const FromRoot from_root(*this);
     Found found = Lookup(existing, false);
     if (found.error == 0) Place(path, found.node);
   }
 
   void Remove(std::string_view path) override {
+    const FromRoot from_root(*this);
     Found directory = Lookup(ParentOf(std::string(path)), true);
     if (directory.error != 0) return;
     auto entry = directory.node->entries.find(EntryOf(std::string(path)));
@@ -579,7 +603,14 @@ class MemoryHostImpl final : public MemoryHost, private FailureNotes {
     std::vector<std::string> parts = Components(path);
     std::vector<NodePtr> stack{root_};
     std::vector<std::string> names;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
+    std::size_t i = 0;
+    // A path in an anchored directory starts from the directory held, as openat would.
+    if (const Anchor* anchor = AnchorOf(path)) {
+      stack.push_back(anchor->node);
+      names.push_back(anchor->path.substr(1));
+      i = Components(anchor->path).size();
+    }
+    for (; i < parts.size(); ++i) {
       const std::string& part = parts[i];
       if (part == ".") continue;
       if (part == "..") {
@@ -749,6 +780,33 @@ class MemoryHostImpl final : public MemoryHost, private FailureNotes {
 
   MemoryHostOptions options_;
   NodePtr root_;
+  // Directories held by AnchorDirectory: the path as given (absolute, no trailing '/').
+  struct Anchor {
+    std::string path;
+    NodePtr node;
+  };
+  std::vector<Anchor> anchors_;
+  bool from_root_ = false;  // the test's own layout calls see the tree by its names
+  // For the span of a layout call, names are walked from the root whatever is anchored.
+  struct FromRoot {
+    explicit FromRoot(MemoryHostImpl& host) : host_(host), was_(host.from_root_) { host.from_root_ = true; }
+    ~FromRoot() { host_.from_root_ = was_; }
+    MemoryHostImpl& host_;
+    bool was_;
+  };
+
+  // The anchor whose directory holds path (the longest one), nullptr for none.
+  const Anchor* AnchorOf(std::string_view path) const {
+    if (from_root_) return nullptr;
+    const Anchor* best = nullptr;
+    for (const Anchor& anchor : anchors_) {
+      const std::string& key = anchor.path;
+      if (path.size() < key.size() || path.compare(0, key.size(), key) != 0) continue;
+      if (path.size() > key.size() && path[key.size()] != '/') continue;
+      if (best == nullptr || key.size() > best->path.size()) best = &anchor;
+    }
+    return best;
+  }
   std::uint64_t inodes_made_ = 0;
   std::uint64_t used_ = 0;
   unsigned temporaries_made_ = 0;

@@ -189,7 +189,7 @@ class PosixHost final : public Host, private FailureNotes {
       case Access::kReadWrite: flags |= O_RDWR; break;
     }
     int descriptor;
-    do descriptor = open(resolved.path.c_str(), flags);
+    do descriptor = open(names_.SystemPath(resolved.path).c_str(), flags);
     while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0) {
       if (errno == ELOOP && mode.caller_supplied) return Refused(kRefusedSymbolicLink, resolved.path);
@@ -223,7 +223,7 @@ class PosixHost final : public Host, private FailureNotes {
     ResolvedName resolved = names_.Resolve(name);
     if (resolved.error != kDosOk) return UnusableName(resolved);
     int descriptor;
-    do descriptor = open(resolved.path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    do descriptor = open(names_.SystemPath(resolved.path).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0) return Failed(errno, resolved.path, errno == ENOENT);
     if (!resolved.exists) names_.NoteCreated(resolved);
@@ -294,14 +294,14 @@ class PosixHost final : public Host, private FailureNotes {
     void Add(const std::string& name) override {
       ResolvedName resolved = host_.names_.Resolve(name);
       const bool found = resolved.error == kDosOk && resolved.exists;
-      if (found) pool_.Add(resolved.path, StartWriteBackByPath);
+      if (found) pool_.Add(host_.names_.SystemPath(resolved.path), StartWriteBackByPath);
       added_.push_back({std::move(resolved.path), resolved.error, found});
     }
 
     int Wait(std::size_t* failed) override {
       (void)pool_.Finish();
       for (const Added& added : added_)
-        if (added.found) pool_.Add(added.path, FlushByPath);
+        if (added.found) pool_.Add(host_.names_.SystemPath(added.path), FlushByPath);
       const std::vector<int> errors = pool_.Finish();
       std::vector<Added> added = std::exchange(added_, {});
       std::size_t flushed = 0;
@@ -346,7 +346,7 @@ class PosixHost final : public Host, private FailureNotes {
     for (std::size_t i = 0; i < names.size(); ++i) {
       ResolvedName resolved = names_.Resolve(names[i]);
       codes[i] = resolved.error != kDosOk ? resolved.error : resolved.exists ? kHandedOver : kDosOk;
-      if (codes[i] == kHandedOver) pool.Add(std::move(resolved.path), DeleteByPath);
+      if (codes[i] == kHandedOver) pool.Add(names_.SystemPath(resolved.path), DeleteByPath);
       if (std::none_of(directories.begin(), directories.end(), [&](const ResolvedName& known) {
             return known.directory == resolved.directory;
           }))
@@ -400,11 +400,12 @@ class PosixHost final : public Host, private FailureNotes {
     if (from.error != kDosOk) return from.error;
     if (to.error != kDosOk) return to.error;
     struct stat info;
-    if (to.exists && lstat(to.path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) &&
+    if (to.exists && lstat(names_.SystemPath(to.path).c_str(), &info) == 0 && !S_ISREG(info.st_mode) &&
         !S_ISLNK(info.st_mode))
       return S_ISDIR(info.st_mode) ? kDosAccessDenied : kRefusedNotRegular;
     names_.Refresh(to);
-    if (rename(from.path.c_str(), to.path.c_str()) != 0) return Failed(errno, to.path);
+    if (rename(names_.SystemPath(from.path).c_str(), names_.SystemPath(to.path).c_str()) != 0)
+      return Failed(errno, to.path);
     names_.NoteRenamed(from, to, to.exists);
     return kDosOk;
   }
@@ -417,7 +418,9 @@ class PosixHost final : public Host, private FailureNotes {
     if (!from.exists) return kDosFileNotFound;
     if (to.exists) return kDosAccessDenied;
     names_.Refresh(from);
-    if (int failure = RenameUnlessTaken(from.path, to.path); failure != 0) return DosErrorFromErrno(failure);
+    if (int failure = RenameUnlessTaken(names_.SystemPath(from.path), names_.SystemPath(to.path));
+        failure != 0)
+      return DosErrorFromErrno(failure);
     names_.NoteRenamed(from, to, false);
     return kDosOk;
   }
@@ -484,7 +487,8 @@ class PosixHost final : public Host, private FailureNotes {
   int DeleteTemporaries(std::string_view directory) override {
     ResolvedName resolved = names_.Resolve(std::string(directory) + "/x");
     if (resolved.error != kDosOk) return resolved.error;
-    std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(resolved.directory.c_str()), closedir);
+    std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(names_.SystemPath(resolved.directory).c_str()),
+                                                closedir);
     if (!listing) return DosErrorFromErrno(errno, errno == ENOENT);
     std::vector<std::string> found;
     while (dirent* entry = readdir(listing.get())) {
@@ -501,7 +505,7 @@ class PosixHost final : public Host, private FailureNotes {
     for (const std::string& name : found) {
       ResolvedName temporary = names_.Resolve(resolved.directory + "/" + name);
       names_.Refresh(temporary);
-      if (unlink(temporary.path.c_str()) != 0 && errno != ENOENT) {
+      if (unlink(names_.SystemPath(temporary.path).c_str()) != 0 && errno != ENOENT) {
         result = DosErrorFromErrno(errno);
         continue;
       }
@@ -515,7 +519,8 @@ class PosixHost final : public Host, private FailureNotes {
     ForgetFailure();  // what fails below is the lock's
     ResolvedName resolved = names_.Resolve(std::string(directory) + "/x");
     if (resolved.error != kDosOk) return resolved.error;
-    DescriptorGuard locked(open(resolved.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DescriptorGuard locked(
+        open(names_.SystemPath(resolved.directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (locked.fd < 0) return DosErrorFromErrno(errno, errno == ENOENT);
     std::string where;
     int error = 0;
@@ -544,7 +549,7 @@ class PosixHost final : public Host, private FailureNotes {
     if (!resolved.exists) return kDosFileNotFound;
     // An exact name skipped the listing check in Resolve.
     names_.Refresh(resolved);
-    if (unlink(resolved.path.c_str()) != 0) return DosErrorFromErrno(errno);
+    if (unlink(names_.SystemPath(resolved.path).c_str()) != 0) return DosErrorFromErrno(errno);
     names_.NoteDeleted(resolved);
     return kDosOk;
   }
@@ -565,11 +570,12 @@ class PosixHost final : public Host, private FailureNotes {
     ResolvedName resolved = names_.Resolve(name);
     if (resolved.error != kDosOk || !resolved.exists) return std::nullopt;
     struct stat info;
-    if (lstat(resolved.path.c_str(), &info) != 0) return std::nullopt;
+    const std::string system_path = names_.SystemPath(resolved.path);
+    if (lstat(system_path.c_str(), &info) != 0) return std::nullopt;
     EntryInfo entry;
     entry.is_link = S_ISLNK(info.st_mode);
     // A dangling link is still an entry of its directory.
-    if (entry.is_link) stat(resolved.path.c_str(), &info);
+    if (entry.is_link) stat(system_path.c_str(), &info);
     entry.is_directory = S_ISDIR(info.st_mode);
     entry.is_regular = S_ISREG(info.st_mode);
     entry.size = static_cast<std::uint64_t>(info.st_size);
@@ -582,6 +588,11 @@ class PosixHost final : public Host, private FailureNotes {
     return SyncThroughDirectoryOf(name, [](int descriptor) {
       return fsync(descriptor) == 0 || errno == EINVAL;
     });
+  }
+
+  int AnchorDirectory(std::string_view directory) override {
+    const int error = names_.Anchor(directory);
+    return error == 0 ? kDosOk : DosErrorFromErrno(error, error == ENOENT);
   }
 
   std::string NameOnDisk(std::string_view name) override {
@@ -677,11 +688,14 @@ class PosixHost final : public Host, private FailureNotes {
   // The temporary of a final name resolved by the caller.
   int CreateTemporaryBeside(const ResolvedName& resolved, FileHandle* handle,
                             std::string* temporary) {
-    std::string path;
+    std::string system_path;
     const std::string final_path = resolved.directory + "/" + resolved.entry;
-    const int descriptor = CreateHiddenTemporary(final_path, 0666, &path);
+    const int descriptor = CreateHiddenTemporary(names_.SystemPath(final_path), 0666, &system_path);
     // Noted under the final name: the user knows that one, not the temporary's.
     if (descriptor < 0) return Failed(errno, final_path, errno == ENOENT);
+    // The name the caller knows: beside the final name, in the directory as it named it.
+    const std::string path =
+        resolved.directory + "/" + system_path.substr(system_path.rfind('/') + 1);
     names_.NoteCreated(SplitName(path));
     *handle = descriptor;
     *temporary = path;
@@ -694,7 +708,8 @@ class PosixHost final : public Host, private FailureNotes {
   int SyncThroughDirectoryOf(std::string_view name, Sync sync) {
     ResolvedName resolved = names_.Resolve(name);
     if (resolved.error != kDosOk) return resolved.error;
-    int descriptor = open(resolved.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int descriptor =
+        open(names_.SystemPath(resolved.directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) return Failed(errno, resolved.directory, errno == ENOENT);
     int result = sync(descriptor) ? kDosOk : Failed(errno, resolved.directory);
     close(descriptor);

@@ -19,6 +19,12 @@ void ResolveLocations(Runtime& rt, std::string_view packet_name, Locations& loca
   EnsureTrailingSeparator(locations.home_dir);
   CheckPathLength(rt, locations.home_dir, kLongestFileName);
 
+  // Each directory is opened once, here: a caller who swaps one of them (a reply directory
+  // of theirs in a shared place) for a link later in the run redirects nothing.
+  for (const std::string* directory :
+       {&locations.packet_dir, &locations.reply_dir, &locations.home_dir})
+    rt.host.AnchorDirectory(*directory);
+
   locations.bbs_id = NameOf(packet_name);
   UpperCase(locations.bbs_id);
 

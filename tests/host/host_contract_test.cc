@@ -427,6 +427,33 @@ const std::vector<Behaviour>& Behaviours() {
                 Joined(d.List());
        },
        "0 33 33 0 3 alias reply"},
+      {"an anchored directory swapped for a link to another still takes every call",
+       [](auto& d) {
+         d.MakeDirectory("reply");
+         d.Write("reply/Mine.UPI", "mine");
+         d.Write("reply/.OLD.MSG.corvane-tmp-1-1", "killed run");
+         d.MakeDirectory("other");
+         d.Write("other/mine.upi", "theirs");
+       },
+       [](Host& h, auto& d) {
+         const std::string anchored = Code(h.AnchorDirectory(d.file("reply/")));
+         d.Rename("reply", "held");
+         d.PlantLink("reply", d.file("other"));
+         const std::string reply = d.file("reply/");
+         FileHandle lock = kNoFile, temporary = kNoFile;
+         std::string temporary_name;
+         const std::string result = Words(
+             {anchored, Contents(h, reply + "MINE.UPI"), Kind(h.FindEntry(reply + "mine.upi")),
+              Create(h, reply + "NEW.MSG", "new"), Code(h.RenameToNew(reply + "new.msg", reply + "SENT.MSG")),
+              Code(h.CreateTemporary(reply + "OUT.MSG", &temporary, &temporary_name)),
+              Code(h.CloseFile(temporary)), Code(h.ReplaceFile(temporary_name, reply + "OUT.MSG")),
+              Code(h.DeleteFile(reply + "MINE.upi")), Code(h.DeleteTemporaries(reply)),
+              Code(h.SyncDirectoryOf(reply + "OUT.MSG")), Code(h.TryLockDirectory(reply, &lock)),
+              Joined(d.List("held")), Joined(d.List("other")), d.Read("other/mine.upi")});
+         h.CloseFile(lock);
+         return result;
+       },
+       "0 mine file of 4 0 0 0 0 0 0 0 0 0 OUT.MSG SENT.MSG mine.upi theirs"},
   };
   return behaviours;
 }

@@ -45,6 +45,10 @@ class MemoryDir final : public TestDir {
   void AddName(std::string_view existing, std::string_view name) const override {
     host_.AddName(Path(existing), Path(name));
   }
+  void Rename(std::string_view from, std::string_view to) const override {
+    host_.AddName(Path(from), Path(to));
+    host_.Remove(Path(from));
+  }
 
  private:
   std::string Path(std::string_view name) const { return path_ + "/" + std::string(name); }

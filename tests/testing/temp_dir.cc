@@ -63,4 +63,8 @@ void TempDir::AddName(std::string_view existing, std::string_view name) const {
   std::filesystem::create_hard_link(path_ / existing, path_ / name);
 }
 
+void TempDir::Rename(std::string_view from, std::string_view to) const {
+  std::filesystem::rename(path_ / from, path_ / to);
+}
+
 }  // namespace corvane::testing

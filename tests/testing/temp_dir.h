@@ -32,6 +32,7 @@ class TempDir final : public TestDir {
   void PlantLink(std::string_view name, std::string_view target) const override;
   void PlantFifo(std::string_view name) const override;
   void AddName(std::string_view existing, std::string_view name) const override;
+  void Rename(std::string_view from, std::string_view to) const override;
 
  private:
   std::filesystem::path path_;

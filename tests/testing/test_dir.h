@@ -42,6 +42,8 @@ class TestDir {
   virtual void PlantLink(std::string_view name, std::string_view target) const = 0;
   virtual void PlantFifo(std::string_view name) const = 0;
   virtual void AddName(std::string_view existing, std::string_view name) const = 0;
+  // The entry (a directory with all below it too) under a new name, as rename(2) moves it.
+  virtual void Rename(std::string_view from, std::string_view to) const = 0;
 };
 
 // A new directory of its own in a memory host (as mkdtemp makes them on disk).
