@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <deque>
+#include <vector>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -33,6 +35,18 @@ std::string FinalNameOf(const std::string& path) {
   const std::size_t mark = path.find(kTemporaryMark, start);
   if (mark == std::string::npos || path.compare(start, 1, ".") != 0) return path;
   return path.substr(0, start) + path.substr(start + 1, mark - start - 1);
+}
+
+std::vector<std::string> PathComponents(std::string_view path) {
+  std::vector<std::string> parts;
+  std::size_t at = 0;
+  while (at <= path.size()) {
+    std::size_t slash = path.find('/', at);
+    if (slash == std::string_view::npos) slash = path.size();
+    if (slash > at) parts.emplace_back(path.substr(at, slash - at));
+    at = slash + 1;
+  }
+  return parts;
 }
 
 std::string FoldCase(std::string_view text) {
@@ -82,20 +96,103 @@ int FailureNotes::UnusableName(const ResolvedName& resolved) {
   return resolved.error;
 }
 
-NameResolver::~NameResolver() {
-  for (const auto& [path, descriptor] : anchors_) close(descriptor);
+// Opens path as a directory the way open(2) would, but walks it one component at a time so
+// that each link met on the way is judged: one owned by another user than the running one
+// (or root) is refused, since its owner could point it anywhere between two runs. The
+// descriptor (O_RDONLY), or -1 with errno set; a refused link gives EPERM and its path in
+// *refused_link.
+namespace {
+
+int OpenDirectoryThroughOwnLinks(const std::string& path, std::string* refused_link) {
+  constexpr int kMaxLinks = 40;
+  const bool absolute = !path.empty() && path.front() == '/';
+  int directory = open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) return -1;
+  std::string walked = absolute ? "" : ".";
+  std::deque<std::string> parts;
+  auto push_front_components = [&](std::string_view text) {
+    const std::vector<std::string> pieces = PathComponents(text);
+    parts.insert(parts.begin(), pieces.begin(), pieces.end());
+  };
+  push_front_components(path);
+  int links = 0;
+  auto fail = [&](int error) {
+    close(directory);
+    errno = error;
+    return -1;
+  };
+  while (!parts.empty()) {
+    const std::string part = std::move(parts.front());
+    parts.pop_front();
+    if (part == ".") continue;
+    const int next = openat(directory, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) return fail(errno);
+    struct stat info;
+    if (fstat(next, &info) != 0) {
+      const int error = errno;
+      close(next);
+      return fail(error);
+    }
+    if (S_ISLNK(info.st_mode)) {
+      std::vector<char> target(PATH_MAX + 1);
+      // The link this descriptor holds, not whatever the name holds by now.
+      const ssize_t length = readlinkat(next, "", target.data(), target.size() - 1);
+      const int error = errno;
+      close(next);
+      if (info.st_uid != geteuid() && info.st_uid != 0) {
+        *refused_link = walked + "/" + part;
+        return fail(EPERM);
+      }
+      if (length < 0) return fail(error);
+      if (++links > kMaxLinks) return fail(ELOOP);
+      const std::string_view text(target.data(), static_cast<std::size_t>(length));
+      if (!text.empty() && text.front() == '/') {
+        close(directory);
+        directory = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (directory < 0) return -1;
+        walked.clear();
+      }
+      push_front_components(text);
+      continue;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+      close(next);
+      return fail(ENOTDIR);
+    }
+    close(directory);
+    directory = next;
+    walked += "/" + part;
+  }
+  const int opened = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int error = errno;
+  close(directory);
+  errno = error;
+  return opened;
 }
 
-int NameResolver::Anchor(std::string_view directory) {
+}  // namespace
+
+NameResolver::~NameResolver() {
+  for (const auto& [path, descriptor] : anchors_)
+    if (descriptor >= 0) close(descriptor);
+}
+
+int NameResolver::Anchor(std::string_view directory, std::string* refused_link) {
   std::string path(directory);
   for (char& c : path)
     if (c == '\\') c = '/';
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   if (path.empty() || path == "/") return 0;  // nothing above it to swap
-  int descriptor;
-  do descriptor = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  while (descriptor < 0 && errno == EINTR);
-  if (descriptor < 0) return errno;
+  const int descriptor = OpenDirectoryThroughOwnLinks(path, refused_link);
+  if (descriptor < 0) {
+    const int error = errno;
+    // Missing (or refused) now, it stays so for the run: a directory that appears later,
+    // a caller's link say, must not be walked into by name.
+    if (std::none_of(anchors_.begin(), anchors_.end(), [&](const auto& known) { return known.first == path; }))
+      anchors_.emplace_back(std::move(path), -1);
+    listings_.clear();
+    return error;
+  }
   // The kernel resolves /proc/self/fd/N to the directory held, whatever its name is now;
   // checked, since /proc may be missing in a chroot or container.
   struct stat held, through_proc;
@@ -107,7 +204,7 @@ int NameResolver::Anchor(std::string_view directory) {
   }
   for (auto& [known, known_descriptor] : anchors_) {
     if (known == path) {
-      close(known_descriptor);
+      if (known_descriptor >= 0) close(known_descriptor);
       known_descriptor = descriptor;
       listings_.clear();
       return 0;
@@ -128,6 +225,7 @@ std::string NameResolver::SystemPath(std::string_view path) const {
     if (best == nullptr || key.size() > best->first.size()) best = &anchor;
   }
   if (best == nullptr) return std::string(path);
+  // fd/-1 names nothing: what was below a directory missing at the start is missing still.
   return "/proc/self/fd/" + std::to_string(best->second) + std::string(path.substr(best->first.size()));
 }
 

@@ -43,12 +43,14 @@ class NameResolver {
   NameResolver(const NameResolver&) = delete;
   NameResolver& operator=(const NameResolver&) = delete;
 
-  // Opens directory (links in it followed, as the user configured it) and holds it: from
-  // then on every path in it or below it is looked up through the held descriptor, so a
-  // directory renamed away or swapped for a link later cannot redirect a call. 0, or the
-  // errno of the open; where the system gives no way to reach a descriptor's directory by
-  // a path (no /proc), nothing is held and paths are looked up as before.
-  int Anchor(std::string_view directory);
+  // Opens directory (links on its way followed, as the user configured it) and holds it:
+  // from then on every path in it or below it is looked up through the held descriptor, so
+  // a directory renamed away or swapped for a link later cannot redirect a call. A link on
+  // the way that another user owns (not root) is refused: EPERM, its path in
+  // *refused_link. 0, or the errno of the open; where the system gives no way to reach a
+  // descriptor's directory by a path (no /proc), nothing is held and paths are looked up
+  // as before.
+  int Anchor(std::string_view directory, std::string* refused_link);
   // The path to hand to a system call for a path Resolve gave (or one below an anchored
   // directory): through the held descriptor where one holds it, path itself otherwise.
   std::string SystemPath(std::string_view path) const;
@@ -121,6 +123,9 @@ class FailureNotes {
  private:
   SystemFailure last_failure_;
 };
+
+// The non-empty components between '/' separators, in order ("a//b/" gives a, b).
+std::vector<std::string> PathComponents(std::string_view path);
 
 // ASCII-only lower case: the letters A-Z are the only ones with a case.
 std::string FoldCase(std::string_view text);

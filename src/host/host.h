@@ -33,6 +33,7 @@ inline constexpr int kRefusedOtherNames = 1003;
 inline constexpr int kRefusedOwnFile = 1004;  // a caller named one of the program's files
 // A directory of the user's own (for locks) that others could write to or that is a link.
 inline constexpr int kRefusedNotPrivate = 1005;
+inline constexpr int kRefusedOthersLink = 1006;  // on the way to a directory held
 // "is a symbolic link", "is not a regular file", "has other names", "is one of Corvane's
 // own files", "is not a private directory of this user"; empty for other codes.
 std::string_view RefusalReason(int code);
@@ -257,7 +258,10 @@ class Host {
   // Holds directory open for the rest of the run: every later name in it (or below it) is
   // found through what was held, so a directory renamed away, or swapped for a link to
   // another one, after this call redirects nothing. Links in the directory's own path are
-  // followed here, once. kDosOk, or the code of the failed open (then nothing is held).
+  // followed here, once, and only a link the running user (or root) owns: another
+  // user's is refused (kRefusedOthersLink, the link noted in LastFailure), since its
+  // owner could point it anywhere. kDosOk, or the code of the failed open (then nothing is
+  // held).
   virtual int AnchorDirectory(std::string_view /*directory*/) { return kDosOk; }
   // Flushes the directory that holds name, so creations and deletions there are durable.
   virtual int SyncDirectoryOf(std::string_view name) = 0;

@@ -51,17 +51,7 @@ struct OpenEntry {
   std::uint64_t position = 0;
 };
 
-std::vector<std::string> Components(std::string_view path) {
-  std::vector<std::string> parts;
-  std::size_t at = 0;
-  while (at <= path.size()) {
-    std::size_t slash = path.find('/', at);
-    if (slash == std::string_view::npos) slash = path.size();
-    if (slash > at) parts.emplace_back(path.substr(at, slash - at));
-    at = slash + 1;
-  }
-  return parts;
-}
+std::vector<std::string> Components(std::string_view path) { return PathComponents(path); }
 
 // Whether a and b differ in the case of ASCII letters at most (as FoldCase folds them).
 bool SameFolded(std::string_view a, std::string_view b) {

@@ -432,7 +432,8 @@ class PosixHost final : public Host, private FailureNotes {
     if (resolved.exists) return Failed(EEXIST, resolved.path);
     names_.Refresh(resolved);
     int descriptor;
-    do descriptor = open(resolved.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    do descriptor = open(names_.SystemPath(resolved.path).c_str(),
+                         O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0) return Failed(errno, resolved.path, errno == ENOENT);
     names_.NoteCreated(resolved);
@@ -446,7 +447,7 @@ class PosixHost final : public Host, private FailureNotes {
     if (resolved.error != kDosOk) return UnusableName(resolved);
     if (resolved.exists) return Failed(EEXIST, resolved.path);
     names_.Refresh(resolved);
-    if (mkdir(resolved.path.c_str(), 0700) != 0) return Failed(errno, resolved.path, errno == ENOENT);
+    if (mkdir(names_.SystemPath(resolved.path).c_str(), 0700) != 0) return Failed(errno, resolved.path, errno == ENOENT);
     names_.NoteCreated(resolved);
     return kDosOk;
   }
@@ -455,7 +456,8 @@ class PosixHost final : public Host, private FailureNotes {
     names->clear();
     ResolvedName resolved = names_.Resolve(std::string(directory) + "/x");
     if (resolved.error != kDosOk) return resolved.error;
-    std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(resolved.directory.c_str()), closedir);
+    std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(names_.SystemPath(resolved.directory).c_str()),
+                                                closedir);
     if (!listing) return Failed(errno, resolved.directory, errno == ENOENT);
     while (dirent* entry = readdir(listing.get())) {
       std::string_view entry_name = entry->d_name;
@@ -469,12 +471,13 @@ class PosixHost final : public Host, private FailureNotes {
     ResolvedName inside = names_.Resolve(std::string(directory) + "/x");
     if (inside.error != kDosOk) return inside.error;
     struct stat info;
-    if (lstat(inside.directory.c_str(), &info) != 0) return DosErrorFromErrno(errno, errno == ENOENT);
+    const std::string system_directory = names_.SystemPath(inside.directory);
+    if (lstat(system_directory.c_str(), &info) != 0) return DosErrorFromErrno(errno, errno == ENOENT);
     if (!S_ISDIR(info.st_mode)) return DosErrorFromErrno(ENOTDIR);
-    ::corvane::RemoveTree(inside.directory);
+    ::corvane::RemoveTree(system_directory);
     names_.Forget(inside);
     names_.Forget(SplitName(inside.directory));
-    return lstat(inside.directory.c_str(), &info) == 0 ? kDosAccessDenied : kDosOk;
+    return lstat(system_directory.c_str(), &info) == 0 ? kDosAccessDenied : kDosOk;
   }
 
   std::unique_ptr<WorkingDirectory> MakeWorkingDirectory(std::string_view parent,
@@ -591,7 +594,9 @@ class PosixHost final : public Host, private FailureNotes {
   }
 
   int AnchorDirectory(std::string_view directory) override {
-    const int error = names_.Anchor(directory);
+    std::string refused_link;
+    const int error = names_.Anchor(directory, &refused_link);
+    if (!refused_link.empty()) return Refused(kRefusedOthersLink, refused_link);
     return error == 0 ? kDosOk : DosErrorFromErrno(error, error == ENOENT);
   }
 
@@ -877,6 +882,7 @@ std::string_view RefusalReason(int code) {
     case kRefusedNotRegular: return "is not a regular file";
     case kRefusedOtherNames: return "has other names";
     case kRefusedOwnFile: return "is one of Corvane's own files";
+    case kRefusedOthersLink: return "is a symbolic link of another user";
     case kRefusedNotPrivate: return "is not a private directory of this user";
     default: return "";
   }

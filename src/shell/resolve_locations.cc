@@ -21,9 +21,12 @@ void ResolveLocations(Runtime& rt, std::string_view packet_name, Locations& loca
 
   // Each directory is opened once, here: a caller who swaps one of them (a reply directory
   // of theirs in a shared place) for a link later in the run redirects nothing.
+  // A directory that is not there yet fails later, with the mode's own message.
   for (const std::string* directory :
-       {&locations.packet_dir, &locations.reply_dir, &locations.home_dir})
-    rt.host.AnchorDirectory(*directory);
+       {&locations.packet_dir, &locations.reply_dir, &locations.home_dir}) {
+    if (rt.host.AnchorDirectory(*directory) == kRefusedOthersLink)
+      EndProgram(kExitFailure, "corvane: " + ShownName(*directory) + " is refused");
+  }
 
   locations.bbs_id = NameOf(packet_name);
   UpperCase(locations.bbs_id);

@@ -4,7 +4,10 @@
 // runs as root, beside decoy victim files it could read or write: no victim byte changes,
 // nothing appears outside the reply directory, every input stays, nothing hangs.
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -350,6 +353,82 @@ TEST(HostileReplyDirectory, RepToBlueWave) {
       {".UPL a FIFO", "REP-BW", Fifo(upl), 1,
        "Unable to create BlueWave mail upload information file!", "is not a regular file"},
   });
+}
+
+// A caller who owns the reply directory's parent swaps the directory for a link to another
+// directory of the door's, over and over, while the door converts as a user of its own:
+// whatever the moment of the swap, nothing the door reads, writes or deletes lands there.
+TEST(HostileReplyDirectory, ASwappedReplyDirectoryRedirectsNothing) {
+  if (!testing::CanRunAsNobody()) GTEST_SKIP() << "needs root and setpriv for two users";
+  constexpr uid_t kDoor = 65534;  // nobody, as AsNobody runs the program
+  constexpr uid_t kCaller = 4242;
+  testing::TempDir root;
+  const fs::path door = root.path() / "door";
+  const fs::path caller = root.path() / "caller";
+  const fs::path replies = caller / "replies";
+  for (const fs::path& dir : {door / "bin", door / "packet", door / "other", door / "runtime", replies})
+    fs::create_directories(dir);
+  const std::string program = testing::CopyProgram(root, "door/bin/corvane");
+  WriteAll(door / "bin/corvane.CFG", (door / "packet").string() + "\r\n" + replies.string() + "\r\n");
+  for (const auto& [name, bytes] : ReplySet(packetgen::WriteQwkReplyPacket)) {
+    WriteAll((name == kId + ".INF" ? door / "packet" : replies) / name, bytes);
+    WriteAll(door / "other" / name, bytes);  // the same names, so a redirected run takes them
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(root.path())) {
+    const bool callers = entry.path().string().starts_with(caller.string());
+    ASSERT_EQ(lchown(entry.path().c_str(), callers ? kCaller : kDoor, callers ? kCaller : kDoor), 0);
+  }
+  ASSERT_EQ(chown(door.c_str(), kDoor, kDoor), 0);
+  ASSERT_EQ(chown(caller.c_str(), kCaller, kCaller), 0);
+  fs::permissions(root.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(replies, fs::perms::all);  // the caller lets the door write its replies
+  fs::permissions(door / "runtime", fs::perms::owner_all);
+  const Tree other = Snapshot(door / "other");
+
+  // The caller's loop, as the caller, until it is killed.
+  const std::string held = (caller / "held").string(), reply_path = replies.string();
+  const std::string target = (door / "other").string();
+  const pid_t swapper = fork();
+  ASSERT_GE(swapper, 0);
+  if (swapper == 0) {
+    if (setgroups(0, nullptr) != 0 || setresgid(kCaller, kCaller, kCaller) != 0 ||
+        setresuid(kCaller, kCaller, kCaller) != 0)
+      _exit(3);
+    for (;;) {
+      if (rename(reply_path.c_str(), held.c_str()) != 0) continue;
+      symlink(target.c_str(), reply_path.c_str());
+      unlink(reply_path.c_str());
+      rename(held.c_str(), reply_path.c_str());
+    }
+  }
+
+  int converted = 0;
+  std::string mode = "REP-BW";
+  for (int run = 0; run < 60; ++run) {
+    testing::ProgramStart start;
+    start.path = program;
+    start.arguments = {program, kBbsId, mode};
+    start.directory = root.path().string();
+    start.environment = {"XDG_RUNTIME_DIR=" + (door / "runtime").string()};
+    start.watchdog_seconds = 10;
+    const testing::ProgramRun outcome = testing::RunProgram(testing::AsNobody(start));
+    ASSERT_FALSE(outcome.hung);
+    // Refused (the swap was in place when the run began, or took a file away) or done.
+    ASSERT_TRUE(outcome.exit_code == 0 || outcome.exit_code == 1)
+        << outcome.exit_code << outcome.standard_output << outcome.standard_error;
+    if (outcome.exit_code == 0) {
+      ++converted;
+      mode = mode == "REP-BW" ? "BW-REP" : "REP-BW";
+    }
+  }
+  kill(swapper, SIGKILL);
+  int status = 0;
+  waitpid(swapper, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status)) << "the caller could not become user " << kCaller;
+  EXPECT_EQ(Snapshot(door / "other"), other) << "a run went into the door's other directory";
+  EXPECT_GT(converted, 0) << "no run converted while the caller swapped";
+  std::cout << "SWAP | " << converted << " of 60 runs converted while the caller swapped\n";
 }
 
 }  // namespace
