@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/file.h"
+#include "host/file_moves.h"
 
 #include "convert/convert_failure.h"
 #include "convert/member_rules.h"
@@ -41,13 +42,13 @@ struct MemberCopy {
 MemberCopy CopyMember(Host& host, ArchiveReader& reader, const std::string& path,
                       std::uint64_t limit, const std::function<void()>& between_blocks) {
   MemberCopy copy;
-  auto write_error = [&] {
+  auto write_error = [&](int code) {
     copy.result = CopyResult::kWriteError;
-    copy.error = host.LastFailure().reason;
+    copy.error = FailureReason(host, path, code);
   };
   File file;
-  if (File::CreateNew(host, path, &file) != kDosOk) {
-    write_error();
+  if (int code = File::CreateNew(host, path, &file); code != kDosOk) {
+    write_error(code);
     return copy;
   }
   std::vector<char> buffer(256 * 1024);
@@ -63,15 +64,15 @@ MemberCopy CopyMember(Host& host, ArchiveReader& reader, const std::string& path
       break;
     }
     std::size_t written = 0;
-    if (file.Write(buffer.data(), static_cast<std::size_t>(got), &written) != kDosOk ||
-        written != static_cast<std::size_t>(got)) {
-      write_error();
+    const int code = file.Write(buffer.data(), static_cast<std::size_t>(got), &written);
+    if (code != kDosOk || written != static_cast<std::size_t>(got)) {
+      write_error(code != kDosOk ? code : kDosDiskFull);
       break;
     }
     copy.bytes += static_cast<std::uint64_t>(got);
     between_blocks();
   }
-  if (file.Close() != kDosOk && copy.result == CopyResult::kDone) write_error();
+  if (int code = file.Close(); code != kDosOk && copy.result == CopyResult::kDone) write_error(code);
   return copy;
 }
 

@@ -5,8 +5,6 @@
 namespace corvane {
 namespace {
 
-// The DOS code of a full disk, which the host gives as a short write.
-constexpr int kDiskFull = 39;
 
 std::string LastComponent(const std::string& path) {
   const std::size_t slash = path.find_last_of("/\\");
@@ -21,7 +19,7 @@ std::string CodeWords(int code) {
     case kDosTooManyOpenFiles: return "Too many open files";
     case kDosAccessDenied: return "Permission denied";
     case kDosFileExists: return "File exists";
-    case kDiskFull: return "No space left on device";
+    case kDosDiskFull: return "No space left on device";
   }
   if (std::string_view refused = RefusalReason(code); !refused.empty()) return std::string(refused);
   return "error " + std::to_string(code);
@@ -88,7 +86,7 @@ bool CopyFileAtomically(Host& host, const std::string& from, const std::string& 
     code = in.Read(buffer.data(), buffer.size(), &got);
     if (code != kDosOk || got == 0) break;
     code = out.Write(buffer.data(), got, &put);
-    if (code == kDosOk && put != got) code = kDiskFull;
+    if (code == kDosOk && put != got) code = kDosDiskFull;
     if (code != kDosOk) break;
   }
   if (code == kDosOk) code = out.Sync();

@@ -23,6 +23,7 @@ inline constexpr int kDosTooManyOpenFiles = 4;
 inline constexpr int kDosAccessDenied = 5;
 inline constexpr int kDosInvalidHandle = 6;
 inline constexpr int kDosLockViolation = 33;
+inline constexpr int kDosDiskFull = 39;  // where a call other than a write meets a full disk
 inline constexpr int kDosFileExists = 80;
 
 // Files a run refuses to use. Codes beyond the DOS range, so a DOS report shows the number;

@@ -28,8 +28,8 @@ uLong WriteOutput(voidpf, voidpf stream, const void* data, uLong size) {
   auto* out = static_cast<ZipOutput*>(stream);
   std::size_t put = 0;
   const int code = out->file.Write(data, size, &put);
-  // A short write is a full disk (DOS code 39).
-  if (code != kDosOk || put != size) out->Fail(code != kDosOk ? code : 39);
+  // A short write is a full disk.
+  if (code != kDosOk || put != size) out->Fail(code != kDosOk ? code : kDosDiskFull);
   return static_cast<uLong>(put);
 }
 

@@ -1,78 +1,70 @@
-// The archive form on an arbitrary archive: whatever its bytes, the run ends with a code of
-// the table, writes nothing but its new archive, removes its working directory, leaves the
-// input and the canary alone, and keeps no descriptor open.
+// The archive form on an arbitrary archive, in-process on a memory host: whatever its
+// bytes, the run ends with a code of the table, writes nothing but its new archive,
+// removes its working directory, leaves the input and the canary alone, and keeps no file
+// open.
 #include <algorithm>
-#include <filesystem>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "convert/run_convert_form.h"
+#include "host/memory_host.h"
 #include "testing/fault_host.h"
 #include "testing/fuzz_targets.h"
 #include "testing/scoped_time_zone.h"
-#include "testing/temp_dir.h"
-#include "testing/whole_file.h"
 
 namespace corvane::testing {
 namespace {
 
-namespace fs = std::filesystem;
+constexpr const char* kCanaryBytes = "must outlive every run";
 
-int OpenDescriptors() {
-  int count = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
-  return count;
-}
-
-std::vector<std::string> Below(const fs::path& dir) {
+// Every entry below dir, as paths relative to it.
+std::vector<std::string> Below(MemoryHost& host, const std::string& dir, const std::string& prefix = "") {
   std::vector<std::string> names;
-  for (const auto& entry : fs::recursive_directory_iterator(dir))
-    names.push_back(fs::relative(entry.path(), dir).string());
+  for (const std::string& name : host.List(dir)) {
+    const std::string relative = prefix + name;
+    names.push_back(relative);
+    if (host.KindOf(dir + "/" + name) == EntryKind::kDirectory) {
+      std::vector<std::string> inner = Below(host, dir + "/" + name, relative + "/");
+      names.insert(names.end(), inner.begin(), inner.end());
+    }
+  }
   std::sort(names.begin(), names.end());
   return names;
-}
-
-const fs::path& ArchiveScratch() {
-  static const TempDir scratch;
-  return scratch.path();
 }
 
 }  // namespace
 
 std::string FuzzArchive(FuzzBytes data) {
-  const fs::path& scratch = ArchiveScratch();
-  for (const auto& entry : fs::directory_iterator(scratch)) fs::remove_all(entry.path());
-  for (const char* dir : {"in", "out", "tmp", "xdg"}) fs::create_directory(scratch / dir);
+  std::unique_ptr<MemoryHost> memory = MakeMemoryHost();
+  for (const char* dir : {"/fuzz/in", "/fuzz/out", "/fuzz/tmp", "/fuzz/xdg"}) memory->MakeDirectories(dir);
   const std::string archive(reinterpret_cast<const char*>(data.data()), data.size());
-  WriteWholeFile(scratch / "in/PACKET.ARC", archive);
-  WriteWholeFile(scratch / "CANARY", "must outlive every run");
+  memory->Put("/fuzz/in/PACKET.ARC", archive);
+  memory->Put("/fuzz/CANARY", kCanaryBytes);
 
   ScopedTimeZone zone(kFiveHoursWest);
-  FaultRuntime run;
-  run.host.SetEnvironment("TMPDIR", (scratch / "tmp").string());
-  run.host.SetEnvironment("XDG_DATA_HOME", (scratch / "xdg").string());
-  const std::vector<std::string> args = {"corvane", "convert", (scratch / "in/PACKET.ARC").string(),
-                                         "-o", (scratch / "out").string()};
-  const int descriptors = OpenDescriptors();
-  const int exit_code = RunConvertForm(run.host, args);
+  FaultHost host(*memory);
+  host.SetEnvironment("TMPDIR", "/fuzz/tmp");
+  host.SetEnvironment("XDG_DATA_HOME", "/fuzz/xdg");
+  host.SetEnvironment("HOME", std::nullopt);
+  const std::vector<std::string> args = {"corvane", "convert", "/fuzz/in/PACKET.ARC", "-o", "/fuzz/out"};
+  const int exit_code = RunConvertForm(host, args);
 
   std::string problems;
   auto problem = [&problems](const std::string& text) { problems += text + "\n"; };
   if (exit_code < 0 || exit_code > 254) problem("exit code " + std::to_string(exit_code));
-  if (OpenDescriptors() != descriptors) problem("descriptors left open");
-  if (run.host.open_handles() != 0) problem("file handles left open");
-  if (!fs::is_empty(scratch / "tmp")) problem("working directory left behind");
-  if (ReadWholeFile(scratch / "in/PACKET.ARC") != archive) problem("input archive changed");
-  if (ReadWholeFile(scratch / "CANARY") != "must outlive every run") problem("canary changed");
-  std::vector<std::string> expected = {"CANARY", "in", "in/PACKET.ARC", "out", "tmp", "xdg"};
-  const std::vector<std::string> outputs = Below(scratch / "out");
+  if (host.open_handles() != 0) problem("file handles left open");
+  if (!memory->List("/fuzz/tmp").empty()) problem("working directory left behind");
+  if (memory->Get("/fuzz/in/PACKET.ARC") != archive) problem("input archive changed");
+  if (memory->Get("/fuzz/CANARY") != kCanaryBytes) problem("canary changed");
+  const std::vector<std::string> expected = {"CANARY", "in", "in/PACKET.ARC", "out", "tmp", "xdg"};
+  const std::vector<std::string> outputs = Below(*memory, "/fuzz/out");
   if (exit_code == 0) {
     if (outputs.size() != 1) problem("not one output archive");
   } else if (!outputs.empty()) {
     problem("output written by a failed run");
   }
-  for (const std::string& name : Below(scratch))
+  for (const std::string& name : Below(*memory, "/fuzz"))
     if (name.rfind("out/", 0) != 0 && name.rfind("xdg/", 0) != 0 &&
         std::find(expected.begin(), expected.end(), name) == expected.end())
       problem("written outside: " + name);

@@ -64,9 +64,9 @@ enum class FuzzFileType : std::uint8_t {
 std::string EncodeTypedFile(FuzzFileType type, const std::optional<std::string>& bytes,
                             std::uint8_t other = 0);
 
-// Every target but the archive one runs in a scratch directory of a memory host of its own,
-// freed with the run. Once KeepFuzzScratch was called, the last run's scratch is kept, and
-// FuzzScratch gives it with what the run left there.
+// Every target runs on a memory host of its own, freed with the run; all but the archive
+// one in a scratch directory there. Once KeepFuzzScratch was called, the last run's scratch
+// is kept, and FuzzScratch gives it with what the run left there.
 void KeepFuzzScratch();
 const TestDir& FuzzScratch();
 
@@ -88,9 +88,8 @@ std::string FuzzConfiguration(FuzzBytes data);
 // The date conversions: one selector byte, then the fields or texts they take.
 std::string FuzzDates(FuzzBytes data);
 
-// corvane convert on the input as an archive (any format). The archive form reaches its
-// files through libarchive on real descriptors, not through the host, so this one runs in
-// a directory on disk.
+// corvane convert on the input as an archive (any format), the archive and everything the
+// run makes in the memory host.
 std::string FuzzArchive(FuzzBytes data);
 
 // Names of the targets as the corpus and reproducer folders name them.
