@@ -139,7 +139,6 @@ void FinishMessage(BlueWaveToQwkRun& state);
 void WriteFinishedMessages(BlueWaveToQwkRun& state);
 // Writes what is left of MESSAGES.DAT and closes the files. Releases both buffers.
 void CloseConversionFiles(BlueWaveToQwkRun& state);
-void DeletePacketInputs(BlueWaveToQwkRun& state);
 // TOREADER.EXT from the .INF's alias and areas, in the output set.
 void WriteToReaderExt(BlueWaveToQwkRun& state, const ControlFileFacts& facts);
 // The loss report, when the options name one, in the output set.

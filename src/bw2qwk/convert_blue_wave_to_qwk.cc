@@ -37,15 +37,18 @@ ModeResult RunBlueWaveToQwk(Runtime& rt, const Locations& locations) {
   // The inputs go only once the whole QWK packet is written, on disk and in place: a
   // failure or an interruption before that leaves every one of them, and every earlier
   // QWK file, as it was. Each output is flushed on its own, then the directory: a flush
-  // of the whole file system would also wait for every other writer on it.
-  if (state.outputs.Sync() != kDosOk || state.outputs.PutInPlace() != kDosOk) {
+  // of the whole file system would also wait for every other writer on it. The inputs go
+  // in the same commit; one that will not go stays, as it always did.
+  state.outputs.ConsumeWhenInPlace({state.fti_path, PacketFilePath(state, ".MIX"),
+                                    PacketFilePath(state, ".DAT"), PacketFilePath(state, ".XTI")},
+                                   false);
+  if (state.outputs.Commit(locations.packet_dir) != kDosOk) {
     const std::string& failed = state.outputs.failed_name();
     if (failed.ends_with("CONTROL.DAT")) ReportFailure(rt, "CONTROL.DAT write error!");
     if (failed.ends_with(".NDX")) IndexFailure(rt, DiskName(rt, failed) + " write error!");
     // MESSAGES.DAT, or the directory that holds the packet.
     MessagesWriteFailure(state);
   }
-  DeletePacketInputs(state);
   std::string summary =
       "BW-QWK: " + CountOf(state.message_counter, "message", "messages") + " in " +
       CountOf(static_cast<std::int64_t>(state.conferences.size()), "conference", "conferences") + " -> " +
@@ -431,11 +434,6 @@ void CloseConversionFiles(BlueWaveToQwkRun& state) {
   dos_freemem(state.read_ahead_buffer);
   dos_freemem(state.output_buffer);
   dos_freemem(state.written_buffer);
-}
-
-void DeletePacketInputs(BlueWaveToQwkRun& state) {
-  dos_unlink_each(state.rt, {state.fti_path, PacketFilePath(state, ".MIX"),
-                             PacketFilePath(state, ".DAT"), PacketFilePath(state, ".XTI")});
 }
 
 std::string PacketFilePath(const BlueWaveToQwkRun& state, std::string_view extension) {

@@ -12,20 +12,23 @@ namespace corvane {
 
 namespace {
 
-// Makes the new packet durable and puts it in place; an earlier packet of that name (one a
-// reader wrote, or an earlier run's not yet sent) is kept beside it, never replaced unsent.
-void PutPacketInPlace(BlueWaveToRepRun& rep) {
+// Makes the new packet durable and puts it in place, in one commit with the deletion of
+// what it consumed; an earlier packet of that name (one a reader wrote, or an earlier
+// run's not yet sent) is kept beside it, never replaced unsent.
+void CommitPacket(BlueWaveToRepRun& rep) {
   Runtime& rt = rep.rt;
   const std::string failure = "Unable to write reply to file: " + DiskName(rt, rep.PacketPath());
-  if (!rep.packet.Close() || rep.outputs.Sync() != kDosOk) FailBlueWaveToRep(rep, failure);
-  std::string failed;
-  int kept = KeepEarlierFiles(rt, {rep.PacketPath()}, &failed);
-  if (kept < 0) FailBlueWaveToRep(rep, "Unable to keep the earlier file: " + DiskName(rt, failed));
-  if (rep.outputs.PutInPlace() != kDosOk) {
-    RestoreEarlierFiles(rt, {rep.PacketPath()}, kept);
+  if (!rep.packet.Close()) FailBlueWaveToRep(rep, failure);
+  OutputSet& outputs = rep.outputs;
+  outputs.KeepEarlier({rep.PacketPath()});
+  if (int result = outputs.Commit(rep.locations.reply_dir); result != kDosOk) {
+    if (outputs.failed_step() == OutputSet::Step::kKeep)
+      FailBlueWaveToRep(rep, "Unable to keep the earlier file: " + DiskName(rt, outputs.failed_name()));
+    if (outputs.failed_step() == OutputSet::Step::kDelete)
+      EndForUndeletable(rt, outputs.failed_name(), result);
     FailBlueWaveToRep(rep, failure);
   }
-  if (kept > 0) {
+  if (const int kept = outputs.kept_number(); kept > 0) {
     const std::string kept_name = DiskName(rt, rep.PacketPath() + "." + std::to_string(kept));
     rt.console.WriteLine("Earlier " + rep.PacketPath() + " kept as " + kept_name);
   }
@@ -47,24 +50,21 @@ ModeResult RunBlueWaveToRep(Runtime& rt, const Locations& locations) {
       rep.packet.Close();
       rep.outputs.Drop(rep.PacketPath());
     } else {
-      PutPacketInPlace(rep);
+      CommitPacket(rep);
     }
     rep.result.summary = "BW-REP: no reply to convert in " + DiskName(rt, locations.reply_dir);
     return std::move(rep.result);
   }
 
-  // The reply files go only once the packet that carries them is in place on the disk;
-  // the reply packet files first, so a run ended among the deletions leaves no .UPI that
-  // names a text already gone.
-  PutPacketInPlace(rep);
-  DeleteInput(rt, rep.UpiPath());
-  // Beside a .UPI the .UPL is only a help; a directory or a device at its name is no file
-  // of the set and stays.
-  if (std::optional<EntryInfo> upl = rt.host.FindEntry(rep.UplPath());
-      upl && (upl->is_regular || upl->is_link))
-    DeleteInput(rt, rep.UplPath());
-  DeleteInputs(rt, rep.consumed_texts);
-  rt.host.SyncDirectoryOf(rep.UpiPath());
+  // The reply files go only once the packet that carries them is in place on the disk.
+  // The texts go first, then the .UPL, then the .UPI: a set that lost any of its texts
+  // fails to convert, so a run ended among the deletions leaves nothing a rerun would
+  // send again. (A directory or a device at the .UPL's name is no file of the set and
+  // stays.)
+  rep.outputs.ConsumeWhenInPlace(rep.consumed_texts);
+  rep.outputs.ConsumeWhenInPlace({rep.UplPath()});
+  rep.outputs.ConsumeWhenInPlace({rep.UpiPath()});
+  CommitPacket(rep);
   rep.result.summary = "BW-REP: " + CountOf(replies, "reply", "replies") + " -> " +
                       DiskName(rt, rep.PacketPath()) + " (" +
                       GroupedNumber(dos_filesize(rt, rep.PacketPath())) + " bytes)";

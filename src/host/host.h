@@ -62,6 +62,11 @@ struct EntryInfo {
   std::uint64_t size = 0;
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  // The last change of the file's data (nanoseconds; the memory host counts changes), so
+  // a file rewritten in place is told from the one seen before.
+  std::int64_t modified = 0;
+  // Owned by another user, or writable by others: nothing of ours to trust.
+  bool foreign = false;
 };
 
 // The most recent failed file call as the system tells it, for the user: the file's name as
@@ -252,6 +257,11 @@ class Host {
   virtual int TryLockDirectory(std::string_view directory, FileHandle* handle) = 0;
   virtual int CloseFile(FileHandle handle) = 0;
   virtual int DeleteFile(std::string_view name) = 0;
+  // Whether DeleteFile(name) would be let through now: kDosOk when there is no such entry
+  // or its directory lets this user delete it (writable; in a sticky directory, the user
+  // owns the entry or the directory), else kDosAccessDenied. Replacing the entry by a
+  // rename needs the same.
+  virtual int CheckDeletable(std::string_view /*name*/) { return kDosOk; }
   // What the open file is (device and inode say which file it is).
   virtual int DescribeFile(FileHandle handle, EntryInfo* info) = 0;
   // Looks up an entry of any kind; nullopt when there is none.
@@ -331,6 +341,7 @@ class HostWrapper : public Host {
   int TryLockDirectory(std::string_view d, FileHandle* h) override { return target_.TryLockDirectory(d, h); }
   int CloseFile(FileHandle h) override { return target_.CloseFile(h); }
   int DeleteFile(std::string_view n) override { return target_.DeleteFile(n); }
+  int CheckDeletable(std::string_view n) override { return target_.CheckDeletable(n); }
   int DescribeFile(FileHandle h, EntryInfo* i) override { return target_.DescribeFile(h, i); }
   std::optional<EntryInfo> FindEntry(std::string_view n) override { return target_.FindEntry(n); }
   int AnchorDirectory(std::string_view d) override { return target_.AnchorDirectory(d); }

@@ -31,6 +31,7 @@ constexpr long kProcessId = 4242;
 struct Node {
   EntryKind kind = EntryKind::kRegular;
   std::uint64_t inode = 0;
+  std::int64_t changes = 0;  // stands for the modification time
   std::string bytes;  // a file's data, a link's target
   std::map<std::string, std::shared_ptr<Node>> entries;
   int names = 0;
@@ -166,6 +167,7 @@ class MemoryHostImpl final : public MemoryHost, private FailureNotes {
       fits = room > open->position ? std::min<std::uint64_t>(count, room - open->position) : 0;
     }
     if (fits > 0) {
+      ++node.changes;
       if (open->position + fits > node.bytes.size()) Resize(node, open->position + fits);
       std::memcpy(node.bytes.data() + open->position, bytes, fits);
       open->position += fits;
@@ -740,6 +742,7 @@ class MemoryHostImpl final : public MemoryHost, private FailureNotes {
     // Only a file with a name counts: the room of one deleted while open was given back.
     if (node.names > 0) used_ += size - node.bytes.size();
     node.bytes.resize(size);
+    ++node.changes;
   }
 
   static EntryInfo Describe(const Node& node) {
@@ -749,6 +752,7 @@ class MemoryHostImpl final : public MemoryHost, private FailureNotes {
     info.size = node.bytes.size();
     info.device = 1;
     info.inode = node.inode;
+    info.modified = node.changes;
     return info;
   }
 

@@ -557,15 +557,30 @@ class PosixHost final : public Host, private FailureNotes {
     return kDosOk;
   }
 
+  int CheckDeletable(std::string_view name) override {
+    ResolvedName resolved = names_.Resolve(name);
+    if (resolved.error != kDosOk) return resolved.error;
+    if (!resolved.exists) return kDosOk;
+    const std::string system_directory = names_.SystemPath(resolved.directory);
+    struct stat directory, entry;
+    if (stat(system_directory.c_str(), &directory) != 0 ||
+        lstat(names_.SystemPath(resolved.path).c_str(), &entry) != 0)
+      return DosErrorFromErrno(errno);
+    // The rules unlink(2) applies, looked at beforehand: write and search permission on the
+    // directory (a read-only mount refuses too), and the sticky bit's owner rule.
+    if (faccessat(AT_FDCWD, system_directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+      return Failed(errno, resolved.path);
+    const uid_t user = geteuid();
+    if ((directory.st_mode & S_ISVTX) != 0 && user != 0 && entry.st_uid != user &&
+        directory.st_uid != user)
+      return Failed(EPERM, resolved.path);
+    return kDosOk;
+  }
+
   int DescribeFile(FileHandle handle, EntryInfo* entry) override {
     struct stat info;
     if (fstat(handle, &info) != 0) return DosErrorFromErrno(errno);
-    *entry = EntryInfo{};
-    entry->is_directory = S_ISDIR(info.st_mode);
-    entry->is_regular = S_ISREG(info.st_mode);
-    entry->size = static_cast<std::uint64_t>(info.st_size);
-    entry->device = static_cast<std::uint64_t>(info.st_dev);
-    entry->inode = static_cast<std::uint64_t>(info.st_ino);
+    *entry = Described(info);
     return kDosOk;
   }
 
@@ -579,11 +594,9 @@ class PosixHost final : public Host, private FailureNotes {
     entry.is_link = S_ISLNK(info.st_mode);
     // A dangling link is still an entry of its directory.
     if (entry.is_link) stat(system_path.c_str(), &info);
-    entry.is_directory = S_ISDIR(info.st_mode);
-    entry.is_regular = S_ISREG(info.st_mode);
-    entry.size = static_cast<std::uint64_t>(info.st_size);
-    entry.device = static_cast<std::uint64_t>(info.st_dev);
-    entry.inode = static_cast<std::uint64_t>(info.st_ino);
+    const bool is_link = entry.is_link;
+    entry = Described(info);
+    entry.is_link = is_link;
     return entry;
   }
 
@@ -690,6 +703,18 @@ class PosixHost final : public Host, private FailureNotes {
   bool StandardOutputIsTerminal() override { return isatty(STDOUT_FILENO) == 1; }
 
  private:
+  static EntryInfo Described(const struct stat& info) {
+    EntryInfo entry;
+    entry.is_directory = S_ISDIR(info.st_mode);
+    entry.is_regular = S_ISREG(info.st_mode);
+    entry.size = static_cast<std::uint64_t>(info.st_size);
+    entry.device = static_cast<std::uint64_t>(info.st_dev);
+    entry.inode = static_cast<std::uint64_t>(info.st_ino);
+    entry.modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    entry.foreign = info.st_uid != geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    return entry;
+  }
+
   // The temporary of a final name resolved by the caller.
   int CreateTemporaryBeside(const ResolvedName& resolved, FileHandle* handle,
                             std::string* temporary) {

@@ -16,6 +16,7 @@ static_assert(std::atomic<int>::is_always_lock_free);
 std::atomic<int> g_break{0};
 std::atomic<int> g_terminate{0};
 std::atomic<int> g_hang_up{0};
+std::atomic<int> g_holds{0};
 
 // Guards may nest (a console made inside a test that holds one); only the outermost one
 // installs and restores.
@@ -71,14 +72,18 @@ SignalGuard::~SignalGuard() {
   ForgetSignals();
 }
 
+SignalHold::SignalHold() { ++g_holds; }
+SignalHold::~SignalHold() { --g_holds; }
+
 PendingSignal TakePendingSignal() {
+  if (g_holds != 0) return PendingSignal::kNone;
   if (g_break.exchange(0) != 0) return PendingSignal::kBreak;
   if (g_terminate.exchange(0) != 0) return PendingSignal::kTerminate;
   if (g_hang_up.exchange(0) != 0) return PendingSignal::kHangUp;
   return PendingSignal::kNone;
 }
 
-bool SignalPending() { return g_break || g_terminate || g_hang_up; }
+bool SignalPending() { return g_holds == 0 && (g_break || g_terminate || g_hang_up); }
 
 void DiscardTerminalInput() {
   if (isatty(STDIN_FILENO)) tcflush(STDIN_FILENO, TCIFLUSH);

@@ -25,6 +25,18 @@ class SignalGuard {
   SignalGuard& operator=(const SignalGuard&) = delete;
 };
 
+// While a SignalHold lives, a signal that arrives is only noted: SignalPending and
+// TakePendingSignal act as if none had come, so a commit whose record is on the disk runs
+// to its end and the run ends as it would have. What was noted counts once the last hold
+// ends.
+class SignalHold {
+ public:
+  SignalHold();
+  ~SignalHold();
+  SignalHold(const SignalHold&) = delete;
+  SignalHold& operator=(const SignalHold&) = delete;
+};
+
 // The signal noted first since the last call, and forgets it; Ctrl-Break goes first.
 PendingSignal TakePendingSignal();
 // Whether a signal is noted, without forgetting it.

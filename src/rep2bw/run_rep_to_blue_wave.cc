@@ -33,33 +33,34 @@ ModeResult RunRepToBlueWave(Runtime& rt, const Locations& locations) {
   ReadReplyHeaders(conversion);
   ConvertRepMessages(conversion);
 
-  // The packet goes only once every reply it held is in place on the disk. An earlier reply
-  // set of these names (not yet taken by the door) is kept beside the new one, with its
-  // texts, whose names the new texts skipped.
+  // The packet goes only once every reply it held is in place on the disk, in one commit
+  // with them. An earlier reply set of these names (not yet taken by the door) is kept
+  // beside the new one, with its texts, whose names the new texts skipped.
   if (!conversion.upi.Close())
     FailRepToBlueWave(conversion, "BlueWave message .UPI header write error!");
   if (!conversion.upl.Close())
     FailRepToBlueWave(conversion, "BlueWave message .UPL header write error!");
-  if (conversion.outputs.Sync() != kDosOk)
-    FailRepToBlueWave(conversion, WriteFailure(conversion, conversion.outputs.failed_name()));
-  std::string failed;
-  const std::vector<std::string> record_files = {conversion.UpiPath(), conversion.UplPath()};
-  int kept = KeepEarlierFiles(rt, record_files, &failed);
-  if (kept < 0) FailRepToBlueWave(conversion, "Unable to keep the earlier file: " + failed);
-  if (conversion.outputs.PutInPlace() != kDosOk) {
-    RestoreEarlierFiles(rt, record_files, kept);
-    FailRepToBlueWave(conversion, WriteFailure(conversion, conversion.outputs.failed_name()));
+  conversion.packet.Close();
+  OutputSet& outputs = conversion.outputs;
+  outputs.KeepEarlier({conversion.UpiPath(), conversion.UplPath()});
+  // HEADERS.DAT belongs to the packet: a later packet must not take its sections.
+  if (conversion.headers_read) {
+    outputs.ConsumeWhenInPlace({conversion.PacketPath(), HeadersPath(conversion)});
+  } else {
+    outputs.ConsumeWhenInPlace({conversion.PacketPath()});
   }
-  if (kept > 0) {
+  if (int result = outputs.Commit(locations.reply_dir); result != kDosOk) {
+    if (outputs.failed_step() == OutputSet::Step::kKeep)
+      FailRepToBlueWave(conversion, "Unable to keep the earlier file: " + outputs.failed_name());
+    if (outputs.failed_step() == OutputSet::Step::kDelete)
+      EndForUndeletable(rt, outputs.failed_name(), result);
+    FailRepToBlueWave(conversion, WriteFailure(conversion, outputs.failed_name()));
+  }
+  if (const int kept = outputs.kept_number(); kept > 0) {
     const std::string suffix = "." + std::to_string(kept);
     rt.console.WriteLine("Earlier reply set kept as " + conversion.UpiPath() + suffix + " and " +
                          conversion.UplPath() + suffix);
   }
-  conversion.packet.Close();
-  DeleteInput(rt, conversion.PacketPath());
-  // It belongs to the packet: a later packet must not take its sections.
-  if (conversion.headers_read) DeleteInput(rt, HeadersPath(conversion));
-  rt.host.SyncDirectoryOf(conversion.PacketPath());
   conversion.result.summary =
       "REP-BW: " + CountOf(ReplyRecordCount(dos_filesize(rt, conversion.UpiPath())), "reply", "replies") +
       " -> " + DiskName(rt, conversion.UpiPath()) + ", " +

@@ -4,15 +4,23 @@
 // signal) leaves the earlier files of those names as they were, and its temporaries go.
 // A run killed outright leaves only temporaries, which the next run in that directory
 // deletes (ClaimDirectory).
+//
+// A set that consumes inputs commits through a record (support/commit_record.h): the
+// renames and deletions to come are written and flushed first, so a run killed among
+// them is finished by the next run that locks the directory, and no input is ever
+// converted twice or lost.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "host/file.h"
+#include "host/signals.h"
+#include "support/commit_record.h"
 #include "support/runtime.h"
 #include "support/stream_file.h"
 
@@ -60,6 +68,29 @@ class OutputSet {
   int PutInPlace();
   const std::string& failed_name() const { return failed_name_; }
 
+  // ---- The commit of a run that consumes inputs, all of them entries of one directory
+  // the run holds locked (ClaimDirectory).
+
+  // Earlier regular files of these outputs' names are kept as NAME.N (the lowest N free
+  // for all of them) in the commit, never replaced.
+  void KeepEarlier(std::vector<std::string> paths) { keep_ = std::move(paths); }
+  // Inputs deleted together once the outputs are in place, after those of earlier calls.
+  // A required one that the directory will not let go (Host::CheckDeletable) fails the
+  // commit before anything changes; the others stay where their deletion fails.
+  void ConsumeWhenInPlace(std::vector<std::string> paths, bool required = true);
+  enum class Step { kWrite, kKeep, kDelete };
+  // Checks again that every required input (and every output name taken) may go, flushes
+  // the set (Sync), writes and flushes the commit record in directory, then keeps, renames,
+  // deletes what DeleteWhenInPlace named and the inputs, flushes the directory and deletes
+  // the record. From the record's rename on, a signal no longer ends the run (SignalHold,
+  // until the set goes). kDosOk, or the code with failed_step() and failed_name(): a failure
+  // before any input went undoes the commit as PutInPlace does (and gives kept files their
+  // names back); one among the deletions leaves the record for the next run to finish.
+  int Commit(const std::string& directory);
+  Step failed_step() const { return failed_step_; }
+  // N of the files KeepEarlier kept; 0 when there were none.
+  int kept_number() const { return kept_number_; }
+
  private:
   struct Output {
     std::string final_name;
@@ -90,28 +121,71 @@ class OutputSet {
   std::unique_ptr<FileSyncs> flushes_;
   std::vector<std::string> flushing_;  // final names, in the order their flushes began
   int flush_result_ = kDosOk;
+
+  int Fail(Step step, std::string name, int code);
+  // Deletes the outputs put in place under names that were free.
+  void TakeBackPlaced();
+  // Whether output goes in place through the record of directory: one of the names the
+  // modes write there.
+  bool Journaled(const std::string& directory, const Output& output) const;
+  // The record of this set, or nullopt with the failure set.
+  // The record of this set in *made; kDosOk or the failure.
+  int MakeRecord(const std::string& directory, std::optional<CommitRecord>* made);
+  int WriteRecord(const std::string& directory, const CommitRecord& record);
+  std::vector<std::string> keep_;
+  struct Consumed {
+    std::vector<std::string> paths;
+    bool required;
+  };
+  std::vector<Consumed> consumed_;
+  Step failed_step_ = Step::kWrite;
+  int kept_number_ = 0;
+  std::optional<SignalHold> hold_;
+  bool record_stays_ = false;  // the next run finishes the commit: the temporaries stay
 };
+
+// What ApplyCommitRecord did and where it stopped.
+struct CommitOutcome {
+  int result = kDosOk;
+  OutputSet::Step step = OutputSet::Step::kWrite;
+  std::string failed_name;
+  std::vector<bool> placed;     // by record.places
+  std::vector<bool> was_free;   // no entry of the output's name before its rename
+  std::vector<int> kept;        // by record.keeps: the number taken, 0 when none was
+  bool deleted_any = false;     // an input went
+};
+// Makes the changes of record in directory (ending in its separator), each only where it
+// is still to be made: a kept file only while its output's temporary is there, an output
+// only while its temporary is, an input only while its name is the file recorded.
+CommitOutcome ApplyCommitRecord(Host& host, const std::string& directory, const CommitRecord& record);
+
+// Finishes the commit an interrupted run left in directory, when it left one. say gets one
+// line when it did; a damaged record is the commit not yet begun (deleted, so the
+// temporaries go), and a record of another user's or behind a link is left alone (a line
+// on standard error for both). kDosOk, or the code of a change that failed, with the name
+// in *failed.
+int FinishInterruptedCommit(Host& host, const std::string& directory,
+                            const std::function<void(const std::string&)>& say,
+                            std::string* failed);
+
+// The path of the commit record in directory (with or without its separator).
+std::string CommitRecordPath(const std::string& directory);
 
 // Offers suffixes ".1", ".2", ... (up to "." + limit; no end when limit is 0) to take,
 // which returns true once it has used one. The number taken, 0 when none was.
 int TakeLowestFreeNumber(int limit, const std::function<bool(const std::string& suffix)>& take);
 
-// Keeps the earlier regular files among paths by renaming each to path + ".N", with the
-// lowest N free for all of them. Returns N, 0 when none of them existed, -1 on a failed
-// rename (the name in *failed; those renamed before it have their names back).
-int KeepEarlierFiles(Runtime& rt, const std::vector<std::string>& paths, std::string* failed);
-// Gives the files KeepEarlierFiles kept as number their names back, where those are free:
-// for a run that fails after keeping them.
-void RestoreEarlierFiles(Runtime& rt, const std::vector<std::string>& paths, int number);
-
 // Locks directory for this run (waiting a few seconds for another run to end; Ctrl-C and the
-// termination signals end the wait) and deletes temporaries that killed runs left there.
-// kDosOk, kDosLockViolation when the other run went on, or the host's code.
-int ClaimDirectory(Runtime& rt, const std::string& directory, File* lock);
+// termination signals end the wait), finishes the commit a killed run left there (saying
+// so on the console) and deletes the temporaries that killed runs left. kDosOk,
+// kDosLockViolation when the other run went on, or the host's code (the name it concerns
+// in *failed when the interrupted commit could not be finished).
+int ClaimDirectory(Runtime& rt, const std::string& directory, File* lock,
+                   std::string* failed = nullptr);
 // The same for a caller without a run: check_signals runs around each pause and may end the
-// wait by throwing.
+// wait by throwing; a finished commit is told on standard error.
 int ClaimDirectory(Host& host, const std::string& directory, File* lock,
-                   const std::function<void()>& check_signals);
+                   const std::function<void()>& check_signals, std::string* failed = nullptr);
 
 // ClaimDirectory, or the end of the run with a message and exit code 1.
 void ClaimDirectoryOrEnd(Runtime& rt, const std::string& directory, File* lock);
@@ -121,11 +195,8 @@ void ClaimDirectoryOrEnd(Runtime& rt, const std::string& directory, File* lock);
 // the screen is framed. (Inputs refused by the host get that line from the shell.)
 void ReportRefusal(Runtime& rt, const std::string& path, int code);
 
-// Deletes a consumed input; one already gone is no failure. A failure ends the run:
-// "Unable to delete: <path> (<reason>)", exit code 1 (what was written stays: the next run
-// would otherwise convert the same input again).
-void DeleteInput(Runtime& rt, const std::string& path);
-// The same for many inputs, deleted together; the message names the first that failed.
-void DeleteInputs(Runtime& rt, const std::vector<std::string>& paths);
+// A consumed input that cannot be deleted ends the run: "Unable to delete: <path>
+// (<reason>)", exit code 1 (the next run would otherwise convert the same input again).
+[[noreturn]] void EndForUndeletable(Runtime& rt, const std::string& path, int code);
 
 }  // namespace corvane

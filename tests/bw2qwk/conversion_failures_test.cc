@@ -283,7 +283,8 @@ TEST_F(ConversionTest, FailedFlushToDiskLeavesEveryInput) {
                         {3, "$PERSONAL.NDX write error!", false, false},
                         {4, "$002.NDX write error!", false, false},
                         {5, "CONTROL.DAT write error!", true, false},
-                        {0, "$MESSAGES.DAT write error! (disk full?)", true, true}};
+                        // The commit record's flush: nothing goes in place.
+                        {0, "$MESSAGES.DAT write error! (disk full?)", true, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.failing_file_sync);
     const TestDir& case_dir = run.NewDir();

@@ -125,8 +125,21 @@ TEST_F(BlueWaveToRepTest, AnEarlierPacketKeepsItsNameWhenTheNewOneCannotGoInPlac
   EXPECT_EQ(reply.Read("BBS.MSG"), earlier);
 }
 
-TEST_F(BlueWaveToRepTest, AFailedDeletionIsAFailure) {
+TEST_F(BlueWaveToRepTest, AFileTheDirectoryWillNotLetGoIsRefusedBeforeAnyOutputGoesInPlace) {
   // Left in place, the reply would be converted again by the next run and posted twice.
+  for (const char* denied : {"1.002", "BBS.UPI", "BBS.UPL"}) {
+    SCOPED_TRACE(denied);
+    BlueWaveReply second;
+    second.file_name = "1.002";
+    testing::WriteUpiReplySet(reply, "BBS", {BlueWaveReply{}, second});
+    testing::FaultRuntime faulty = run.Sibling();
+    faulty.host.DenyDeletion(denied);
+    ExpectFailure("Unable to delete: " + reply.file(denied) + " (ACCESS DENIED)", &faulty);
+    EXPECT_FALSE(reply.Exists("BBS.MSG"));
+  }
+}
+
+TEST_F(BlueWaveToRepTest, ADeletionThatFailsInTheCommitIsFinishedByTheNextRun) {
   BlueWaveReply second;
   second.file_name = "1.002";
   testing::WriteUpiReplySet(reply, "BBS", {BlueWaveReply{}, second});
@@ -135,7 +148,17 @@ TEST_F(BlueWaveToRepTest, AFailedDeletionIsAFailure) {
   EXPECT_EQ(Run(RunBlueWaveToRep, &faulty.rt), kExitFailure);
   EXPECT_EQ(faulty.console.output(),
             Reported("Unable to delete: " + reply.file("1.002") + " (ACCESS DENIED)"));
-  EXPECT_EQ(reply.List(), (std::vector<std::string>{"1.002", "BBS.MSG"}));
+  // The texts go first: the .UPI and .UPL are still there, naming a text already gone,
+  // so no run converts them again.
+  EXPECT_EQ(reply.List(), (std::vector<std::string>{".corvane-commit", "1.002", "BBS.MSG",
+                                                    "BBS.UPI", "BBS.UPL"}));
+  EXPECT_EQ(Convert(), kExitFailure);
+  EXPECT_EQ(run.console.output().rfind("Finished the commit of an interrupted run in " +
+                                           reply.dir() + "\r\n",
+                                       0),
+            0u)
+      << run.console.output();
+  EXPECT_EQ(reply.List(), std::vector<std::string>{"BBS.MSG"});
   EXPECT_EQ(testing::ReadQwkMessages(reply.Read("BBS.MSG")).size(), 2u);
 }
 

@@ -424,14 +424,35 @@ TEST_F(RepToBlueWaveTest, AnEarlierSetThatCannotBeKeptWholeKeepsItsNames) {
   EXPECT_EQ(reply.Read("BBS.UPI"), upi);
 }
 
-TEST_F(RepToBlueWaveTest, AFailedDeletionOfThePacketIsAFailure) {
+TEST_F(RepToBlueWaveTest, APacketTheDirectoryWillNotLetGoIsRefusedBeforeAnyOutputGoesInPlace) {
+  // Left in place beside the new set, the packet would be converted again by every run.
   WritePacket({QwkReply{}});
-  run.host.FailDelete("BBS.MSG", kDosAccessDenied);
+  run.host.DenyDeletion("BBS.MSG");
   EXPECT_EQ(Convert(), kExitFailure);
   EXPECT_EQ(run.console.output(),
             testing::ReplyRunTest::Reported("Unable to delete: " + reply.file("BBS.MSG") +
                                             " (ACCESS DENIED)"));
-  EXPECT_EQ(reply.List(), (std::vector<std::string>{"1.001", "BBS.MSG", "BBS.UPI", "BBS.UPL"}));
+  EXPECT_EQ(reply.List(), std::vector<std::string>{"BBS.MSG"});
+}
+
+TEST_F(RepToBlueWaveTest, ADeletionThatFailsInTheCommitIsFinishedByTheNextRun) {
+  WritePacket({QwkReply{}});
+  testing::FaultRuntime faulty = run.Sibling();
+  faulty.host.FailDelete("BBS.MSG", kDosAccessDenied);
+  EXPECT_EQ(Run(RunRepToBlueWave, &faulty.rt), kExitFailure);
+  EXPECT_EQ(faulty.console.output(),
+            testing::ReplyRunTest::Reported("Unable to delete: " + reply.file("BBS.MSG") +
+                                            " (ACCESS DENIED)"));
+  EXPECT_EQ(reply.List(), (std::vector<std::string>{".corvane-commit", "1.001", "BBS.MSG",
+                                                    "BBS.UPI", "BBS.UPL"}));
+  // The next run finishes the commit before anything else, and then has no packet.
+  EXPECT_EQ(Convert(), kExitFailure);
+  EXPECT_EQ(run.console.output().rfind("Finished the commit of an interrupted run in " +
+                                           reply.dir() + "\r\nNo replies found!",
+                                       0),
+            0u)
+      << run.console.output();
+  EXPECT_EQ(reply.List(), (std::vector<std::string>{"1.001", "BBS.UPI", "BBS.UPL"}));
 }
 
 }  // namespace

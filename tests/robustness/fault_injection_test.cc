@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "packetgen/blue_wave_packet.h"
+#include "support/commit_record.h"
 #include "packetgen/reply_sets.h"
 #include "testing/held_lock.h"
 #include "testing/run_program.h"
@@ -322,14 +323,26 @@ void RunKillPoints(const ModeData& data, const std::vector<KillPoint>& points) {
         // Inputs go only once the outputs are complete on the disk.
         EXPECT_EQ(OutputDifferences(work, data), "") << "inputs: " << changes;
       } else {
-        // Everything is still there, so a second run converts it all.
+        // Everything is still there, so a second run converts it all; or the killed run's
+        // commit record was on the disk, and the rerun finishes that commit first (and then
+        // finds its inputs consumed).
+        const bool committing =
+            fs::exists(work.Path(data.output_dir + "/" + std::string(kCommitRecordName)));
         const testing::WatchedRun rerun = work.Run(data.mode);
-        EXPECT_EQ(rerun.exit_code, 0) << rerun.standard_output;
-        if (data.rerun_reproduces) {
+        if (committing) {
+          EXPECT_TRUE(WritesLine(rerun.standard_output, "Finished the commit of an interrupted run in " +
+                                                            work.Dir(data.output_dir) + "/"))
+              << rerun.standard_output;
           EXPECT_EQ(OutputDifferences(work, data), "");
+        } else {
+          EXPECT_EQ(rerun.exit_code, 0) << rerun.standard_output;
+          if (data.rerun_reproduces) {
+            EXPECT_EQ(OutputDifferences(work, data), "");
+          }
         }
         EXPECT_EQ(work.Leftovers(), "") << "the rerun removes the killed run's temporaries";
-        outcome += ", rerun exit " + std::to_string(rerun.exit_code);
+        outcome += std::string(committing ? ", rerun finished its commit" : "") + ", rerun exit " +
+                   std::to_string(rerun.exit_code);
       }
     }
     PrintRow(data.mode, "SIGKILL when " + p.point, outcome, "-",

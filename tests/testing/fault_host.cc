@@ -106,6 +106,19 @@ void FaultHost::Remember(FileHandle handle, std::string_view name) {
   handles_[handle] = OpenHandle{std::string(name), 0};
 }
 
+// What a killed run's calls give: a general failure.
+constexpr int kKilled = 31;
+
+bool FaultHost::MayChange(std::string_view name) {
+  changes_.emplace_back(name);
+  return !kill_at_ || static_cast<int>(changes_.size()) <= *kill_at_;
+}
+
+bool FaultHost::Denied(std::string_view name) const {
+  return std::any_of(denied_deletions_.begin(), denied_deletions_.end(),
+                     [&](const std::string& fragment) { return name.find(fragment) != std::string_view::npos; });
+}
+
 int FaultHost::OpenFile(std::string_view name, OpenMode mode, FileHandle* handle) {
   opened_.emplace_back(name);
   if (int code = Take(open_faults_, name); code != kDosOk) {
@@ -119,7 +132,7 @@ int FaultHost::OpenFile(std::string_view name, OpenMode mode, FileHandle* handle
 
 int FaultHost::Created(std::string_view name, FileHandle* handle, const std::function<int()>& create) {
   created_.emplace_back(name);
-  if (int code = Take(create_faults_, name); code != kDosOk) {
+  if (int code = MayChange(name) ? Take(create_faults_, name) : kKilled; code != kDosOk) {
     *handle = kNoFile;
     return code;
   }
@@ -139,7 +152,7 @@ int FaultHost::CreateNewFile(std::string_view name, FileHandle* handle) {
 int FaultHost::CreateTemporary(std::string_view final_name, FileHandle* handle,
                                std::string* temporary) {
   created_.emplace_back(final_name);
-  if (int code = Take(create_faults_, final_name); code != kDosOk) {
+  if (int code = MayChange(final_name) ? Take(create_faults_, final_name) : kKilled; code != kDosOk) {
     *handle = kNoFile;
     return code;
   }
@@ -179,11 +192,13 @@ std::unique_ptr<BlockWrites> FaultHost::StartBlockWrites(FileHandle handle) {
 }
 
 int FaultHost::ReplaceFile(std::string_view temporary, std::string_view final_name) {
+  if (!MayChange(final_name)) return kKilled;
   if (int code = Take(rename_faults_, final_name); code != kDosOk) return code;
   return target().ReplaceFile(temporary, final_name);
 }
 
 int FaultHost::RenameToNew(std::string_view from, std::string_view to) {
+  if (!MayChange(from)) return kKilled;
   if (int code = Take(move_faults_, from); code != kDosOk) return code;
   return target().RenameToNew(from, to);
 }
@@ -209,11 +224,12 @@ std::uint64_t FaultHost::BytesRead(const std::string& fragment) const {
 
 int FaultHost::WriteFile(FileHandle handle, const void* buffer, std::size_t count,
                          std::size_t* transferred) {
-  if (int code = TakeForHandle(write_faults_, handle); code != kDosOk) {
+  auto found = handles_.find(handle);
+  const bool may_change = MayChange(found == handles_.end() ? "" : found->second.name);
+  if (int code = may_change ? TakeForHandle(write_faults_, handle) : kKilled; code != kDosOk) {
     *transferred = 0;
     return code;
   }
-  auto found = handles_.find(handle);
   std::size_t allowed = count;
   if (found != handles_.end()) {
     for (const auto& [fragment, limit] : short_writes_) {
@@ -242,8 +258,19 @@ int FaultHost::CloseFile(FileHandle handle) {
 }
 
 int FaultHost::DeleteFile(std::string_view name) {
+  if (!MayChange(name)) return kKilled;
+  if (Denied(name)) return kDosAccessDenied;
   if (int code = Take(delete_faults_, name); code != kDosOk) return code;
   return target().DeleteFile(name);
+}
+
+int FaultHost::CheckDeletable(std::string_view name) {
+  return Denied(name) && target().FindEntry(name) ? kDosAccessDenied : target().CheckDeletable(name);
+}
+
+int FaultHost::DeleteTemporaries(std::string_view directory) {
+  if (!MayChange(directory)) return kKilled;
+  return target().DeleteTemporaries(directory);
 }
 
 std::optional<std::string> FaultHost::GetEnvironment(const char* variable) {

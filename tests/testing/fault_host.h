@@ -45,6 +45,15 @@ class FaultHost : public HostWrapper {
   void FailRename(std::string fragment, int dos_code, int times = -1);
   // Renames of a matching file to a new name (RenameToNew).
   void FailMove(std::string fragment, int dos_code, int times = -1);
+  // A matching file may not be deleted: CheckDeletable refuses it as a sticky directory of
+  // another user's would, and so does DeleteFile.
+  void DenyDeletion(std::string fragment) { denied_deletions_.push_back(std::move(fragment)); }
+  // The run is killed before its change number `change` (from 0): that change and every
+  // later one is not made (creates, writes, renames, deletions fail, doing nothing), as if
+  // the process had died there. Closes still go through, as a dying process's do.
+  void KillAtChange(int change) { kill_at_ = change; }
+  // The changes asked for so far (made or not), by the name each concerns.
+  const std::vector<std::string>& changes() const { return changes_; }
   // Writes through a matching handle stop, short, once `bytes` bytes went through it.
   void ShortWritesAfter(std::string fragment, std::uint64_t bytes);
   // AllocateBlock refuses requests of at least min_size; LargestFreeBlock gives largest.
@@ -98,6 +107,8 @@ class FaultHost : public HostWrapper {
                std::int64_t* position) override;
   int CloseFile(FileHandle handle) override;
   int DeleteFile(std::string_view name) override;
+  int CheckDeletable(std::string_view name) override;
+  int DeleteTemporaries(std::string_view directory) override;
   std::optional<std::string> GetEnvironment(const char* variable) override;
   CalendarFields Now() override { return now_ ? *now_ : target().Now(); }
   void Delay(int milliseconds) override { delays_.push_back(milliseconds); }
@@ -130,11 +141,17 @@ class FaultHost : public HostWrapper {
   void Remember(FileHandle handle, std::string_view name);
   // A create by create() unless a create fault takes it; the handle remembered.
   int Created(std::string_view name, FileHandle* handle, const std::function<int()>& create);
+  // Counts a change; false once the run is killed.
+  bool MayChange(std::string_view name);
+  bool Denied(std::string_view name) const;
 
   std::vector<Fault> open_faults_, create_faults_, delete_faults_, read_faults_,
       write_faults_, seek_faults_, close_faults_, sync_faults_, block_flush_faults_,
       rename_faults_, move_faults_;
   std::vector<std::pair<std::string, std::uint64_t>> short_writes_;
+  std::vector<std::string> denied_deletions_;
+  std::optional<int> kill_at_;
+  std::vector<std::string> changes_;
   std::optional<std::size_t> refuse_from_;
   std::size_t largest_ = 0;
   std::map<std::string, std::optional<std::string>> environment_;
