@@ -16,6 +16,10 @@
 #include "testing/test_dir.h"
 #include "testing/whole_file.h"
 
+// minizip keeps the header of a member it could not finish (the disk full under it) and
+// never frees it: a leak of the library on that failure, not of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:zipOpenNewFileInZip4_64\n"; }
+
 namespace corvane::testing {
 namespace {
 
