@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/temporary_names.h"
+#include "support/commit_record.h"
 #include "support/text.h"
 
 namespace corvane {
@@ -22,6 +23,7 @@ bool IsOwnBaseName(std::string_view name, std::string_view bbs_id) {
   for (std::string_view packet_file : {"INF", "UPI", "UPL", "MIX", "FTI", "DAT", "XTI"})
     if (extension == packet_file) return true;
   if (extension == "NDX") return stem == "PERSONAL" || AllDigits(stem);
+  if (extension == "EXT") return stem == "TOREADER";
   return extension == "MSG" && stem == bbs_id;
 }
 
@@ -31,6 +33,9 @@ bool HasOwnFileName(std::string_view entry, std::string_view bbs_id) {
   if (IsHiddenTemporaryName(entry)) return true;
   std::string name(entry);
   UpperCase(name);
+  std::string record(kCommitRecordName);
+  UpperCase(record);
+  if (name == record) return true;
   std::string id(bbs_id);
   UpperCase(id);
   // An earlier set kept aside is NAME.1, NAME.2 ... (and a kept one kept again NAME.1.1).
