@@ -73,9 +73,6 @@ archive* archive_read_new() { return Lib().loaded ? Lib().archive_read_new() : n
 int archive_read_free(archive* a) { return a == nullptr ? ARCHIVE_OK : Lib().archive_read_free(a); }
 int archive_read_support_filter_all(archive* a) { return Lib().archive_read_support_filter_all(a); }
 int archive_read_support_format_all(archive* a) { return Lib().archive_read_support_format_all(a); }
-int archive_read_open_fd(archive* a, int fd, size_t block_size) {
-  return Lib().archive_read_open_fd(a, fd, block_size);
-}
 int archive_read_set_callback_data(archive* a, void* data) {
   return Lib().archive_read_set_callback_data(a, data);
 }
@@ -99,10 +96,6 @@ la_ssize_t archive_read_data(archive* a, void* buffer, size_t size) {
   return Lib().archive_read_data(a, buffer, size);
 }
 int archive_read_data_skip(archive* a) { return Lib().archive_read_data_skip(a); }
-int archive_read_data_block(archive* a, const void** buffer, size_t* size, la_int64_t* offset) {
-  return Lib().archive_read_data_block(a, buffer, size, offset);
-}
-la_int64_t archive_filter_bytes(archive* a, int filter) { return Lib().archive_filter_bytes(a, filter); }
 int archive_filter_count(archive* a) { return Lib().archive_filter_count(a); }
 int archive_filter_code(archive* a, int filter) { return Lib().archive_filter_code(a, filter); }
 int archive_format(archive* a) { return Lib().archive_format(a); }
@@ -110,13 +103,11 @@ const char* archive_format_name(archive* a) { return Lib().archive_format_name(a
 const char* archive_error_string(archive* a) {
   return a == nullptr ? ArchiveLibraryError() : Lib().archive_error_string(a);
 }
-int archive_errno(archive* a) { return Lib().archive_errno(a); }
 
 const char* archive_entry_pathname(archive_entry* e) { return Lib().archive_entry_pathname(e); }
 la_int64_t archive_entry_size(archive_entry* e) { return Lib().archive_entry_size(e); }
 int archive_entry_size_is_set(archive_entry* e) { return Lib().archive_entry_size_is_set(e); }
 const char* archive_entry_hardlink(archive_entry* e) { return Lib().archive_entry_hardlink(e); }
-const char* archive_entry_symlink(archive_entry* e) { return Lib().archive_entry_symlink(e); }
 mode_t archive_entry_filetype(archive_entry* e) { return Lib().archive_entry_filetype(e); }
 
 }  // namespace corvane

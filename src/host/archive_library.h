@@ -50,7 +50,6 @@ archive* archive_read_new();
 int archive_read_free(archive* a);
 int archive_read_support_filter_all(archive* a);
 int archive_read_support_format_all(archive* a);
-int archive_read_open_fd(archive* a, int fd, size_t block_size);
 // The reader's own source of bytes: read, seek and skip calls given the callback data.
 using archive_read_callback = la_ssize_t(archive* a, void* data, const void** buffer);
 using archive_seek_callback = la_int64_t(archive* a, void* data, la_int64_t offset, int whence);
@@ -65,20 +64,16 @@ void archive_set_error(archive* a, int error_number, const char* text);
 int archive_read_next_header(archive* a, archive_entry** entry);
 la_ssize_t archive_read_data(archive* a, void* buffer, size_t size);
 int archive_read_data_skip(archive* a);
-int archive_read_data_block(archive* a, const void** buffer, size_t* size, la_int64_t* offset);
-la_int64_t archive_filter_bytes(archive* a, int filter);
 int archive_filter_count(archive* a);
 int archive_filter_code(archive* a, int filter);
 int archive_format(archive* a);
 const char* archive_format_name(archive* a);
 const char* archive_error_string(archive* a);
-int archive_errno(archive* a);
 
 const char* archive_entry_pathname(archive_entry* entry);
 la_int64_t archive_entry_size(archive_entry* entry);
 int archive_entry_size_is_set(archive_entry* entry);
 const char* archive_entry_hardlink(archive_entry* entry);
-const char* archive_entry_symlink(archive_entry* entry);
 mode_t archive_entry_filetype(archive_entry* entry);
 
 }  // namespace corvane

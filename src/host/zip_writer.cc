@@ -6,7 +6,7 @@
 
 #include "host/file.h"
 #include "host/file_moves.h"
-#include "support/parallel_deflate.h"
+#include "host/parallel_deflate.h"
 
 namespace corvane {
 namespace {

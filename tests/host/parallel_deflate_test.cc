@@ -1,4 +1,4 @@
-#include "support/parallel_deflate.h"
+#include "host/parallel_deflate.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
