@@ -7,20 +7,6 @@
 namespace corvane {
 namespace {
 
-std::vector<std::string_view> Lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
-
 std::string Trimmed(std::string_view line) {
   std::size_t begin = line.find_first_not_of(' ');
   if (begin == std::string_view::npos) return {};
@@ -47,7 +33,7 @@ std::optional<std::int64_t> WholeNumber(std::string_view line) {
 }  // namespace
 
 std::optional<ControlDat> ParseControlDat(std::string_view text, std::string* why) {
-  const std::vector<std::string_view> lines = Lines(text);
+  const std::vector<std::string_view> lines = SplitLines(text);
   if (lines.size() < 11) {
     *why = "CONTROL.DAT has " + NumberToText(static_cast<std::int64_t>(lines.size())) +
            " lines, fewer than the 11 before its conferences";

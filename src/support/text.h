@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvane {
 
@@ -41,6 +42,8 @@ void LowerCase(std::string& text);
 void Capitalise(std::string& text);
 // Drops trailing bytes of codes 0 to 32.
 void RTrim(std::string& text);
+// The lines of a text ended by LF or CR LF, without their ends (a last line need not end).
+std::vector<std::string_view> SplitLines(std::string_view text);
 // A name (or a line holding one) as it may be written to a terminal: each control byte
 // (0 to 31 and 127) becomes \xNN (upper-case hex), so a stranger's file or member name
 // cannot move the cursor, retitle the window or recolour the screen. Every other byte

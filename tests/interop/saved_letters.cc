@@ -1,25 +1,13 @@
 #include "interop/saved_letters.h"
 
+#include "support/text.h"
+
 namespace corvane::interop {
 
 namespace {
 
 bool IsRule(std::string_view line, char c) {
   return line.size() == 72 && line.find_first_not_of(c) == std::string_view::npos;
-}
-
-std::vector<std::string_view> SplitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
 }
 
 // "   From: Dave" -> "Dave" when the label matches.

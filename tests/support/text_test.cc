@@ -241,3 +241,17 @@ TEST(ShownNameTest, ControlBytesBecomeHexEscapes) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST(SplitLinesTest, LfAndCrLfEndsGoAndEmptyLinesStay) {
+  using Lines = std::vector<std::string_view>;
+  EXPECT_EQ(SplitLines("a\r\nb\nc"), (Lines{"a", "b", "c"}));
+  EXPECT_EQ(SplitLines("a\n\nb\r\n"), (Lines{"a", "", "b"}));  // a final end makes no line
+  EXPECT_EQ(SplitLines(""), Lines{});
+  EXPECT_EQ(SplitLines("a\rb"), Lines{"a\rb"});  // a lone CR is text
+}
+
+}  // namespace
+}  // namespace corvane
