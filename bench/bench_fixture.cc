@@ -6,7 +6,7 @@
 #include "formats/blue_wave_mail.h"
 #include "formats/qwk_message.h"
 #include "packetgen/blue_wave_packet.h"
-#include "support/little_endian.h"
+#include "formats/little_endian.h"
 
 namespace corvane::bench {
 

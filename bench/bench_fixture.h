@@ -11,8 +11,8 @@
 
 #include "host/host.h"
 #include "packetgen/text_maker.h"
-#include "support/console.h"
-#include "support/runtime.h"
+#include "run/console.h"
+#include "run/runtime.h"
 #include "testing/temp_dir.h"
 
 namespace corvane::bench {

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "bench_fixture.h"
-#include "bw2qwk/convert_blue_wave_to_qwk.h"
+#include "modes/bw_qwk/convert_blue_wave_to_qwk.h"
 #include "packetgen/blue_wave_packet.h"
-#include "support/program_end.h"
+#include "run/program_end.h"
 
 namespace corvane::bench {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "bw2qwk/indexes.h"
+#include "modes/bw_qwk/indexes.h"
 #include "packetgen/random.h"
 #include "packetgen/text_maker.h"
 

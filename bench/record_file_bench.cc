@@ -7,7 +7,7 @@
 
 #include "bench_fixture.h"
 #include "formats/qwk_message.h"
-#include "support/record_file.h"
+#include "files/record_file.h"
 
 namespace corvane::bench {
 namespace {

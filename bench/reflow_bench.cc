@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bench_fixture.h"
-#include "bw2qwk/message_text.h"
+#include "modes/bw_qwk/message_text.h"
 
 namespace corvane::bench {
 namespace {

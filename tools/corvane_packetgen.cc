@@ -15,7 +15,7 @@
 #include "packetgen/blue_wave_packet.h"
 #include "packetgen/qwk_packet.h"
 #include "packetgen/reply_sets.h"
-#include "support/text.h"
+#include "run/text.h"
 
 namespace {
 

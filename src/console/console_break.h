@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "host/signals.h"
-#include "support/console.h"
-#include "support/program_end.h"
+#include "run/console.h"
+#include "run/program_end.h"
 
 namespace corvane {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "host/host.h"
-#include "support/console.h"
+#include "run/console.h"
 
 namespace corvane {
 

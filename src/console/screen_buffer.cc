@@ -9,7 +9,7 @@
 #endif
 
 #include "console/line_controls.h"
-#include "support/program_end.h"
+#include "run/program_end.h"
 
 namespace corvane {
 

@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "host/signals.h"
-#include "support/program_end.h"
+#include "run/program_end.h"
 
 namespace corvane {
 namespace {

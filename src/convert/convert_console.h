@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/console.h"
+#include "run/console.h"
 
 namespace corvane {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "support/program_end.h"
+#include "run/program_end.h"
 
 namespace corvane {
 

@@ -1,6 +1,6 @@
 #include "convert/convert_report.h"
 
-#include "support/text.h"
+#include "run/text.h"
 
 namespace corvane {
 namespace {

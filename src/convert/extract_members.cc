@@ -8,7 +8,7 @@
 
 #include "convert/convert_failure.h"
 #include "convert/member_rules.h"
-#include "support/text.h"
+#include "run/text.h"
 
 namespace corvane {
 namespace {

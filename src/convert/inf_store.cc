@@ -3,7 +3,7 @@
 #include "convert/convert_console.h"
 #include "host/file.h"
 #include "host/file_moves.h"
-#include "support/output_set.h"
+#include "files/output_set.h"
 
 namespace corvane {
 

@@ -3,8 +3,8 @@
 #include "convert/convert_failure.h"
 #include "host/file_moves.h"
 #include "host/zip_writer.h"
-#include "support/output_set.h"
-#include "support/text.h"
+#include "files/output_set.h"
+#include "run/text.h"
 
 namespace corvane {
 

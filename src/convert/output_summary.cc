@@ -1,6 +1,6 @@
 #include "convert/output_summary.h"
 
-#include "support/text.h"
+#include "run/text.h"
 
 namespace corvane {
 

@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "support/text.h"
+#include "run/text.h"
 
 namespace corvane {
 namespace {

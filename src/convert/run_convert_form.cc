@@ -18,11 +18,11 @@
 #include "host/archive_reader.h"
 #include "host/file_moves.h"
 #include "host/signals.h"
-#include "support/calendar.h"
-#include "support/dos_files.h"
-#include "support/program_end.h"
-#include "support/text.h"
-#include "support/version.h"
+#include "run/calendar.h"
+#include "files/dos_files.h"
+#include "run/program_end.h"
+#include "run/text.h"
+#include "run/version.h"
 
 namespace corvane {
 namespace {

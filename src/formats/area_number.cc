@@ -1,7 +1,7 @@
 #include "formats/area_number.h"
 
 #include "formats/blue_wave_mail.h"
-#include "support/text.h"
+#include "run/text.h"
 
 namespace corvane {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "support/little_endian.h"
+#include "formats/little_endian.h"
 
 namespace corvane {
 

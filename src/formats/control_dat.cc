@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "support/text.h"
+#include "run/text.h"
 
 namespace corvane {
 namespace {

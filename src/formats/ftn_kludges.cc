@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstdio>
 
-#include "support/text.h"
+#include "run/text.h"
 
 namespace corvane {
 namespace {

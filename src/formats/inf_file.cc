@@ -4,8 +4,8 @@
 
 #include "formats/area_number.h"
 #include "formats/blue_wave_mail.h"
-#include "support/little_endian.h"
-#include "support/text.h"
+#include "formats/little_endian.h"
+#include "run/text.h"
 
 namespace corvane {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "host/temporary_names.h"
-#include "support/commit_record.h"
-#include "support/text.h"
+#include "files/commit_record.h"
+#include "run/text.h"
 
 namespace corvane {
 namespace {

@@ -4,7 +4,7 @@
 #include <array>
 #include <charconv>
 
-#include "support/text.h"
+#include "run/text.h"
 
 namespace corvane {
 namespace {

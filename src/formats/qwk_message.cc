@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "support/little_endian.h"
-#include "support/text.h"
+#include "formats/little_endian.h"
+#include "run/text.h"
 
 namespace corvane {
 

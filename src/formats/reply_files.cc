@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "formats/inf_file.h"
-#include "support/calendar.h"
-#include "support/text.h"
+#include "run/calendar.h"
+#include "run/text.h"
 
 namespace corvane {
 namespace {

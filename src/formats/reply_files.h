@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "formats/qwk_message.h"
-#include "support/little_endian.h"
-#include "support/runtime.h"
+#include "formats/little_endian.h"
+#include "run/runtime.h"
 
 namespace corvane {
 

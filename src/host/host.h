@@ -77,7 +77,7 @@ struct SystemFailure {
 };
 
 // A date and time of day, field by field. Nothing checks the fields: damaged dates reach the
-// calendar arithmetic (support/calendar.h) as they are.
+// calendar arithmetic (run/calendar.h) as they are.
 struct CalendarFields {
   int year = 1970;
   int month = 1;

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "bw2qwk/convert_blue_wave_to_qwk.h"
-#include "bw2rep/run_blue_wave_to_rep.h"
-#include "qwk2bw/convert_qwk_to_blue_wave.h"
-#include "rep2bw/run_rep_to_blue_wave.h"
+#include "modes/bw_qwk/convert_blue_wave_to_qwk.h"
+#include "modes/bw_rep/run_blue_wave_to_rep.h"
+#include "modes/qwk_bw/convert_qwk_to_blue_wave.h"
+#include "modes/rep_bw/run_rep_to_blue_wave.h"
 
 namespace corvane {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "support/mode_result.h"
-#include "support/runtime.h"
+#include "run/mode_result.h"
+#include "run/runtime.h"
 
 namespace corvane {
 

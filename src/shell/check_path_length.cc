@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "support/program_end.h"
-#include "support/text.h"
+#include "run/program_end.h"
+#include "run/text.h"
 
 namespace corvane {
 

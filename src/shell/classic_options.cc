@@ -1,6 +1,6 @@
 #include "shell/classic_options.h"
 
-#include "support/text.h"
+#include "run/text.h"
 
 namespace corvane {
 namespace {

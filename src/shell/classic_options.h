@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/output_options.h"
+#include "run/output_options.h"
 
 namespace corvane {
 

@@ -1,7 +1,7 @@
 #include "shell/convert_form.h"
 
 #include "shell/select_run_mode.h"
-#include "support/text.h"
+#include "run/text.h"
 
 namespace corvane {
 

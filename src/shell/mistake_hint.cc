@@ -1,7 +1,7 @@
 #include "shell/mistake_hint.h"
 
 #include "shell/select_run_mode.h"
-#include "support/text.h"
+#include "run/text.h"
 
 namespace corvane {
 namespace {

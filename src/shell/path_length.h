@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "support/runtime.h"
+#include "run/runtime.h"
 
 namespace corvane {
 

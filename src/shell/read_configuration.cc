@@ -6,9 +6,9 @@
 
 #include "shell/classic_options.h"
 #include "shell/path_length.h"
-#include "support/program_end.h"
-#include "support/stream_file.h"
-#include "support/text.h"
+#include "run/program_end.h"
+#include "files/stream_file.h"
+#include "run/text.h"
 
 namespace corvane {
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/runtime.h"
+#include "run/runtime.h"
 
 namespace corvane {
 

@@ -4,10 +4,10 @@
 
 #include "host/file.h"
 #include "shell/path_length.h"
-#include "support/dos_files.h"
-#include "support/file_copy.h"
-#include "support/program_end.h"
-#include "support/text.h"
+#include "files/dos_files.h"
+#include "files/file_copy.h"
+#include "run/program_end.h"
+#include "run/text.h"
 
 namespace corvane {
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "support/runtime.h"
+#include "run/runtime.h"
 
 namespace corvane {
 

@@ -11,9 +11,9 @@
 #include "shell/show_help.h"
 #include "shell/show_usage.h"
 #include "shell/start_up.h"
-#include "support/dos_files.h"
-#include "support/program_end.h"
-#include "support/text.h"
+#include "files/dos_files.h"
+#include "run/program_end.h"
+#include "run/text.h"
 
 namespace corvane {
 namespace {

@@ -1,6 +1,6 @@
 #include "shell/select_run_mode.h"
 
-#include "support/text.h"
+#include "run/text.h"
 
 namespace corvane {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "host/host.h"
-#include "support/version.h"
+#include "run/version.h"
 
 namespace corvane {
 

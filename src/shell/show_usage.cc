@@ -1,7 +1,7 @@
 #include "shell/show_usage.h"
 
 #include "modes/mode_table.h"
-#include "support/program_end.h"
+#include "run/program_end.h"
 
 namespace corvane {
 

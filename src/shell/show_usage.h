@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "support/console.h"
+#include "run/console.h"
 
 namespace corvane {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/program_console.h"
-#include "support/runtime.h"
+#include "run/runtime.h"
 
 namespace corvane {
 

@@ -8,7 +8,7 @@
 
 #include "console_test_support.h"
 #include "console/plain_console.h"
-#include "support/program_end.h"
+#include "run/program_end.h"
 
 namespace corvane {
 namespace {

@@ -11,7 +11,7 @@
 #include "console/main_screen.h"
 #include "console/screen_console.h"
 #include "host/terminal_display.h"
-#include "support/program_end.h"
+#include "run/program_end.h"
 
 namespace corvane {
 namespace {

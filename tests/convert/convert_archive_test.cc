@@ -18,7 +18,7 @@
 #include <regex>
 
 #include "packetgen/qwk_packet.h"
-#include "support/text.h"
+#include "run/text.h"
 #include "testing/blue_wave_packet_writer.h"
 #include "testing/held_lock.h"
 #include "testing/reply_packet_writer.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/text.h"
+#include "run/text.h"
 #include "testing/qwk_packet_reader.h"
 #include "testing/reply_packet_writer.h"
 #include "testing/run_as_nobody.h"

@@ -1,6 +1,6 @@
 #include "interop/saved_letters.h"
 
-#include "support/text.h"
+#include "run/text.h"
 
 namespace corvane::interop {
 

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "packetgen/blue_wave_packet.h"
-#include "support/commit_record.h"
+#include "files/commit_record.h"
 #include "packetgen/reply_sets.h"
 #include "testing/held_lock.h"
 #include "testing/run_program.h"

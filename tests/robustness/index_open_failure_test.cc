@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "bw2qwk/convert_blue_wave_to_qwk.h"
-#include "support/program_end.h"
+#include "modes/bw_qwk/convert_blue_wave_to_qwk.h"
+#include "run/program_end.h"
 #include "testing/blue_wave_packet_writer.h"
 #include "testing/fault_host.h"
 #include "testing/test_dir.h"

@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "bw2qwk/convert_blue_wave_to_qwk.h"
-#include "bw2rep/run_blue_wave_to_rep.h"
+#include "modes/bw_qwk/convert_blue_wave_to_qwk.h"
+#include "modes/bw_rep/run_blue_wave_to_rep.h"
 #include "host/memory_host.h"
-#include "rep2bw/run_rep_to_blue_wave.h"
-#include "support/commit_record.h"
-#include "support/program_end.h"
+#include "modes/rep_bw/run_rep_to_blue_wave.h"
+#include "files/commit_record.h"
+#include "run/program_end.h"
 #include "testing/blue_wave_packet_writer.h"
 #include "testing/fault_host.h"
 #include "testing/qwk_packet_reader.h"

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "shell_fixture.h"
-#include "support/program_end.h"
+#include "run/program_end.h"
 
 namespace corvane::testing {
 namespace {

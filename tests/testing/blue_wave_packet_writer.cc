@@ -9,7 +9,7 @@
 #include "formats/blue_wave_mail.h"
 #include "formats/inf_file.h"
 #include "formats/qwk_message.h"
-#include "support/little_endian.h"
+#include "formats/little_endian.h"
 #include "testing/whole_file.h"
 
 namespace corvane::testing {

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "support/program_end.h"
+#include "run/program_end.h"
 
 namespace corvane::testing {
 

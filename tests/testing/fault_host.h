@@ -17,7 +17,7 @@
 
 #include "host/host.h"
 #include "host/memory_host.h"
-#include "support/runtime.h"
+#include "run/runtime.h"
 #include "testing/recording_console.h"
 #include "testing/test_dir.h"
 

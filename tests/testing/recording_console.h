@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/console.h"
+#include "run/console.h"
 
 namespace corvane::testing {
 

@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "support/program_end.h"
-#include "support/runtime.h"
+#include "run/program_end.h"
+#include "run/runtime.h"
 #include "testing/fault_host.h"
 #include "testing/reply_packet_writer.h"
 #include "testing/scoped_time_zone.h"

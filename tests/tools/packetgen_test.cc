@@ -14,7 +14,7 @@
 #include "formats/reply_files.h"
 #include "packetgen/blue_wave_packet.h"
 #include "packetgen/reply_sets.h"
-#include "support/little_endian.h"
+#include "formats/little_endian.h"
 #include "testing/temp_dir.h"
 
 namespace corvane {

@@ -12,8 +12,8 @@
 #include "packetgen/board.h"
 #include "packetgen/output_file.h"
 #include "packetgen/random.h"
-#include "support/calendar.h"
-#include "support/little_endian.h"
+#include "run/calendar.h"
+#include "formats/little_endian.h"
 
 namespace corvane::packetgen {
 

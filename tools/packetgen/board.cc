@@ -9,7 +9,7 @@
 #include "formats/qwk_message.h"
 #include "packetgen/random.h"
 #include "packetgen/text_maker.h"
-#include "support/little_endian.h"
+#include "formats/little_endian.h"
 
 namespace corvane::packetgen {
 

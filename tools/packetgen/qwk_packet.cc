@@ -10,7 +10,7 @@
 #include "packetgen/board.h"
 #include "packetgen/output_file.h"
 #include "packetgen/random.h"
-#include "support/calendar.h"
+#include "run/calendar.h"
 
 namespace corvane::packetgen {
 namespace {

@@ -14,9 +14,9 @@
 #include "packetgen/board.h"
 #include "packetgen/output_file.h"
 #include "packetgen/random.h"
-#include "support/calendar.h"
-#include "support/little_endian.h"
-#include "support/text.h"
+#include "run/calendar.h"
+#include "formats/little_endian.h"
+#include "run/text.h"
 
 namespace corvane::packetgen {
 

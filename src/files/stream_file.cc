@@ -1,0 +1,307 @@
+#include "files/stream_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "files/dos_files.h"
+#include "run/program_end.h"
+
+namespace corvane {
+namespace {
+
+// A count the DOS layer's signed results can carry; more is moved in part.
+std::uint32_t DosCount(std::size_t count) {
+  return static_cast<std::uint32_t>(
+      std::min<std::size_t>(count, std::numeric_limits<std::int32_t>::max()));
+}
+
+}  // namespace
+
+StreamFile::~StreamFile() { CloseQuietly(); }
+
+void StreamFile::CloseQuietly() {
+  if (!file_.is_open()) return;
+  if (dirty_ && !short_write_ &&
+      (file_at_ == start_ || file_.Seek(start_, 0, nullptr) == kDosOk)) {
+    std::size_t ignored = 0;
+    file_.Write(buffer_.data(), count_, &ignored);
+  }
+  file_.Close();
+  dirty_ = false;
+  cursor_ = count_ = 0;  // a closed stream holds nothing
+}
+
+void StreamFile::Reset(std::string_view name, const StreamWindow& window) {
+  CloseQuietly();
+  name_.assign(name);
+  reports_ = false;
+  write_back_on_close_ = false;
+  window_ = window;
+  start_ = 0;
+  cursor_ = count_ = 0;
+  dirty_ = false;
+  backward_ = true;
+  file_at_ = 0;
+  short_write_ = false;
+  write_back_from_ = 0;
+}
+
+int StreamFile::Open(std::string_view name, OpenMode mode, const StreamWindow& window) {
+  Reset(name, window);
+  return File::Open(rt_.host, name_, mode, &file_);
+}
+
+int StreamFile::Create(std::string_view name) {
+  Reset(name);
+  return File::Create(rt_.host, name_, &file_);
+}
+
+int StreamFile::CreateTemporary(std::string_view final_name, std::string* temporary) {
+  Reset(final_name);
+  write_back_on_close_ = true;
+  return File::CreateTemporary(rt_.host, name_, &file_, temporary);
+}
+
+bool StreamFile::OpenReporting(std::string_view name, int access_mode,
+                               const StreamWindow& window) {
+  Reset(name, window);
+  reports_ = true;
+  return dos_open(rt_, name_, access_mode, &file_);
+}
+
+std::string StreamFile::Identity() {
+  if (!file_.is_open()) RuntimeFailure(kDosInvalidHandle);
+  EntryInfo info;
+  if (int error = file_.Describe(&info); error != kDosOk) RuntimeFailure(error);
+  return FileIdentity(info);
+}
+
+void StreamFile::TakeBuffer() {
+  if (buffer_.empty() || buffer_.size() != window_.bytes) dos_getmem(rt_, buffer_, window_.bytes);
+}
+
+void StreamFile::MoveTo(std::int64_t offset) {
+  if (file_at_ == offset) return;
+  if (reports_) {
+    const auto unit = static_cast<std::int64_t>(window_.unit);
+    // A file of records moves by whole records.
+    const bool by_record = unit <= std::numeric_limits<std::uint16_t>::max() &&
+                           offset % unit == 0 &&
+                           offset / unit <= std::numeric_limits<std::uint32_t>::max();
+    const std::int64_t position =
+        by_record ? dos_rseek(rt_, file_, static_cast<std::uint32_t>(offset / unit),
+                              static_cast<std::uint16_t>(unit), 0)
+                  : dos_lseek(rt_, file_, offset, 0);
+    file_at_ = position < 0 ? kUnknown : offset;
+    return;
+  }
+  int error = file_.Seek(offset, 0, nullptr);
+  if (error != kDosOk) RuntimeFailure(error);
+  file_at_ = offset;
+}
+
+std::int64_t StreamFile::MoveToEnd() {
+  std::int64_t end = 0;
+  if (reports_) {
+    end = dos_lseek(rt_, file_, 0, 2);
+    // After a failed move the end counts as 0.
+    file_at_ = end < 0 ? kUnknown : end;
+    return std::max<std::int64_t>(end, 0);
+  }
+  int error = file_.Seek(0, 2, &end);
+  if (error != kDosOk) RuntimeFailure(error);
+  file_at_ = end;
+  return end;
+}
+
+std::size_t StreamFile::Advance(std::int64_t moved) {
+  if (moved < 0) {
+    file_at_ = kUnknown;
+    return 0;
+  }
+  if (file_at_ != kUnknown) file_at_ += moved;
+  return static_cast<std::size_t>(moved);
+}
+
+std::size_t StreamFile::ReadAt(std::int64_t offset, void* buffer, std::size_t count) {
+  MoveTo(offset);
+  EndRunOnSignal(rt_);
+  if (reports_) return Advance(dos_read(rt_, file_, buffer, DosCount(count)));
+  std::size_t got = 0;
+  if (int error = file_.Read(buffer, count, &got); error != kDosOk) RuntimeFailure(error);
+  return Advance(static_cast<std::int64_t>(got));
+}
+
+std::size_t StreamFile::WriteAt(std::int64_t offset, const void* buffer, std::size_t count) {
+  MoveTo(offset);
+  EndRunOnSignal(rt_);
+  if (reports_) return Advance(dos_write(rt_, file_, buffer, DosCount(count)));
+  std::size_t written = 0;
+  if (int error = file_.Write(buffer, count, &written); error != kDosOk) RuntimeFailure(error);
+  return Advance(static_cast<std::int64_t>(written));
+}
+
+bool StreamFile::WriteBack() {
+  if (!dirty_) return true;
+  dirty_ = false;
+  const std::size_t written = WriteAt(start_, buffer_.data(), count_);
+  const bool whole = written == count_;
+  if (whole || reports_) {
+    // A reporting stream goes on as if the window had been written.
+    Rebase();
+  } else {
+    short_write_ = true;
+    start_ += static_cast<std::int64_t>(written);
+    cursor_ = count_ = 0;
+  }
+  return whole;
+}
+
+bool StreamFile::Fill() {
+  TakeBuffer();
+  const auto whole_units = [&](std::size_t bytes) { return bytes / window_.unit * window_.unit; };
+  if (backward_ && count_ == 0) {
+    // The position is the window's start; fill from a step back so that small moves
+    // further back stay in memory. A fill that ends before the position is the end.
+    const std::int64_t wanted = start_;
+    const auto step_back = static_cast<std::int64_t>(window_.step_back);
+    start_ = wanted > step_back ? wanted - step_back : 0;
+    count_ = whole_units(ReadAt(start_, buffer_.data(), window_.bytes));
+    const auto behind = static_cast<std::size_t>(wanted - start_);
+    if (behind <= count_) {
+      cursor_ = behind;
+    } else {
+      start_ = wanted;
+      count_ = 0;
+      backward_ = false;
+    }
+  } else {
+    (void)WriteBack();
+    Rebase();
+    count_ = whole_units(ReadAt(start_, buffer_.data(), window_.bytes));
+  }
+  return cursor_ < count_;
+}
+
+std::size_t StreamFile::ReadBeyondWindow(void* buffer, std::size_t count) {
+  if (!file_.is_open()) RuntimeFailure(kDosInvalidHandle);
+  auto* destination = static_cast<std::uint8_t*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    if (cursor_ < count_) {
+      const std::size_t take = std::min(count_ - cursor_, count - done);
+      std::memcpy(destination + done, buffer_.data() + cursor_, take);
+      cursor_ += take;
+      done += take;
+      continue;
+    }
+    // A large read goes straight into the caller's buffer; the host fills it to the end
+    // of the file, so one call does.
+    if (count - done >= window_.bytes) {
+      (void)WriteBack();
+      Rebase();
+      const std::size_t got = ReadAt(start_, destination + done, count - done);
+      start_ += static_cast<std::int64_t>(got);
+      return done + got;
+    }
+    if (!Fill()) break;
+  }
+  return done;
+}
+
+bool StreamFile::Write(const void* buffer, std::size_t count) {
+  if (!file_.is_open()) RuntimeFailure(kDosInvalidHandle);
+  // Once the disk was full, further writes would leave holes in what the caller wrote.
+  if (short_write_) return false;
+  if (count == 0) return true;
+  bool written = true;
+  // The first write into a window of read-ahead starts a window of its own there; a write
+  // too large for the window goes straight to the file after what the window holds.
+  if (!dirty_ || cursor_ + count > window_.bytes || count >= window_.bytes) {
+    written = WriteBack();
+    Rebase();
+    if (short_write_) return false;
+  }
+  if (count >= window_.bytes) {
+    const std::size_t sent = WriteAt(start_, buffer, count);
+    if (sent == count || reports_) {
+      start_ += static_cast<std::int64_t>(count);
+    } else {
+      start_ += static_cast<std::int64_t>(sent);
+      short_write_ = true;
+    }
+    return written && sent == count;
+  }
+  TakeBuffer();
+  std::memcpy(buffer_.data() + cursor_, buffer, count);
+  cursor_ += count;
+  count_ = std::max(count_, cursor_);
+  dirty_ = true;
+  return written;
+}
+
+bool StreamFile::Flush() {
+  if (!file_.is_open()) return !short_write_;
+  const bool written = WriteBack();
+  return reports_ ? written : !short_write_;
+}
+
+bool StreamFile::Sync() {
+  if (!file_.is_open()) RuntimeFailure(kDosInvalidHandle);
+  (void)WriteBack();
+  if (file_.Sync() != kDosOk) return false;
+  return !short_write_;
+}
+
+void StreamFile::StartWriteBack() {
+  if (!file_.is_open()) RuntimeFailure(kDosInvalidHandle);
+  (void)WriteBack();
+  const std::int64_t position = Position();
+  if (position > write_back_from_)
+    file_.StartWriteBack(write_back_from_, position - write_back_from_);
+  write_back_from_ = position;
+}
+
+void StreamFile::SeekBeyondWindow(std::int64_t offset) {
+  if (!file_.is_open()) RuntimeFailure(kDosInvalidHandle);
+  (void)WriteBack();
+  backward_ = offset < start_;
+  start_ = offset;
+  cursor_ = count_ = 0;
+  MoveTo(offset);
+}
+
+void StreamFile::SeekEnd() {
+  if (!file_.is_open()) RuntimeFailure(kDosInvalidHandle);
+  (void)WriteBack();
+  const std::int64_t end = MoveToEnd();
+  const auto unit = static_cast<std::int64_t>(window_.unit);
+  start_ = end / unit * unit;
+  cursor_ = count_ = 0;
+}
+
+std::int64_t StreamFile::Size() {
+  if (!file_.is_open()) RuntimeFailure(kDosInvalidHandle);
+  (void)WriteBack();
+  return MoveToEnd();
+}
+
+bool StreamFile::AtEndOfWindow() {
+  if (!file_.is_open()) RuntimeFailure(kDosInvalidHandle);
+  if (cursor_ < count_) return false;
+  return !Fill();
+}
+
+bool StreamFile::Close() {
+  if (!file_.is_open()) return !short_write_;
+  bool written = WriteBack();
+  if (!reports_) written = !short_write_;
+  if (write_back_on_close_ && !short_write_) file_.StartWriteBack(write_back_from_, 0);
+  cursor_ = count_ = 0;  // a closed stream holds nothing
+  int error = file_.Close();
+  if (error != kDosOk && !reports_) RuntimeFailure(error);
+  return written;
+}
+
+}  // namespace corvane

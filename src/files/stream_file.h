@@ -1,0 +1,152 @@
+// The buffered file through which the program reads and writes its files. One window of the
+// file is held in memory: what a fill read ahead of the position, or what writes put there
+// and have not yet written back; a move inside the window moves in memory only. Writes are
+// collected in the window so a message costs no system call per field. Reads and writes
+// report their byte counts for the caller to check.
+//
+// What a failing call does is chosen at open. A stream opened with Open, Create or
+// CreateTemporary ends the program through RuntimeFailure with the DOS error code (a full
+// disk is no failure: the write comes up short, and every later one too). A stream opened
+// with OpenReporting makes its calls through the DOS layer, which retries opens and reads,
+// reports each failure on a line of its own and pauses; the run goes on: a failed read is
+// the end of the file, a failed or short write says false and the next write tries again.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "host/file.h"
+#include "run/memory_blocks.h"
+#include "run/runtime.h"
+
+namespace corvane {
+
+// Which file an entry is, "device:inode": the same file under any name.
+inline std::string FileIdentity(const EntryInfo& info) {
+  return std::to_string(info.device) + ":" + std::to_string(info.inode);
+}
+
+// The shape of a stream's window. A file of records fills it with whole records only (a
+// last, incomplete record is never handed out) and, after a move backwards, fills from a
+// little earlier, so that further small steps back stay in memory.
+struct StreamWindow {
+  std::size_t bytes = 64 * 1024;
+  std::size_t unit = 1;       // a fill keeps whole units
+  std::size_t step_back = 0;  // bytes a fill after a move backwards starts before it
+};
+
+class StreamFile {
+ public:
+  explicit StreamFile(Runtime& rt) : rt_(rt) {}
+  ~StreamFile();  // writes what is buffered and closes, reporting nothing; never throws
+  StreamFile(const StreamFile&) = delete;
+  StreamFile& operator=(const StreamFile&) = delete;
+
+  // Opens an existing regular file, for reading unless mode says otherwise. Returns kDosOk
+  // or the host's code (a refusal of an unsafe file among them); no report is written.
+  int Open(std::string_view name, OpenMode mode = OpenMode(),
+           const StreamWindow& window = StreamWindow());
+  // Opens an existing file for reading only: for inputs a run never writes, so a read-only
+  // file or a packet on read-only media can still be converted.
+  int OpenForReading(std::string_view name) { return Open(name, OpenMode(Access::kRead)); }
+  // Creates the file, or empties an existing one. Returns kDosOk or the DOS error code.
+  int Create(std::string_view name);
+  // Creates a new hidden temporary beside final_name (see Host::CreateTemporary); name()
+  // stays final_name, so messages name the file the user will see. Its data starts on its
+  // way to the disk when it is closed.
+  int CreateTemporary(std::string_view final_name, std::string* temporary);
+  // Opens an existing file through the DOS layer (access mode 0 read, 1 write, 2 both),
+  // which also handles every later failing call (see above). False when it did not open.
+  bool OpenReporting(std::string_view name, int access_mode, const StreamWindow& window);
+  bool is_open() const { return file_.is_open(); }
+  // Which file is open: FileIdentity of it.
+  std::string Identity();
+  const std::string& name() const { return name_; }
+
+  // Reads up to count bytes; fewer at the end of the file.
+  std::size_t Read(void* buffer, std::size_t count) {
+    if (count == 0 || count > count_ - cursor_) return ReadBeyondWindow(buffer, count);
+    std::memcpy(buffer, buffer_.data() + cursor_, count);
+    cursor_ += count;
+    return count;
+  }
+  // Writes at the position. Returns false when the bytes, or those written back to make
+  // room for them, did not all reach the file (see above).
+  bool Write(const void* buffer, std::size_t count);
+  bool Write(std::string_view bytes) { return Write(bytes.data(), bytes.size()); }
+  // Writes what is buffered; false when it was short.
+  bool Flush();
+  // Flush, then make the data durable (fsync). False on a short write or a failed sync.
+  bool Sync();
+  // Writes what is buffered and starts the device write of everything written since the
+  // last call, without waiting (a hint; its failure is left to Sync).
+  void StartWriteBack();
+  void Seek(std::int64_t offset) {  // from the start of the file
+    if (offset < start_ || offset - start_ > static_cast<std::int64_t>(count_) || !is_open())
+      return SeekBeyondWindow(offset);
+    cursor_ = static_cast<std::size_t>(offset - start_);
+  }
+  // Moves to the end of the file's last whole unit, so that a write replaces an
+  // incomplete one.
+  void SeekEnd();
+  std::int64_t Position() const { return start_ + static_cast<std::int64_t>(cursor_); }
+  std::int64_t Size();
+  bool AtEnd() { return (cursor_ >= count_ || !is_open()) && AtEndOfWindow(); }
+  // Flushes and closes. False when the final flush was short.
+  bool Close();
+
+  // Where the window starts in the file and how many of its bytes are held.
+  std::int64_t window_start() const { return start_; }
+  std::size_t window_held() const { return count_; }
+
+ private:
+  static constexpr std::int64_t kUnknown = -1;  // the file's own position after a failure
+
+  std::size_t ReadBeyondWindow(void* buffer, std::size_t count);
+  void SeekBeyondWindow(std::int64_t offset);
+  bool AtEndOfWindow();
+  void CloseQuietly();
+  // Closes any file still open and starts afresh for name.
+  void Reset(std::string_view name, const StreamWindow& window = StreamWindow());
+  void TakeBuffer();
+  // Writes the window back if writes are held in it, then gives the window up (it starts
+  // at the position, empty). False when the write was short or failed.
+  bool WriteBack();
+  // Gives up what the window holds; it starts at the position, empty.
+  void Rebase() {
+    start_ += static_cast<std::int64_t>(cursor_);
+    cursor_ = count_ = 0;
+  }
+  // Refills the window, which the position has reached the end of; false at the end of
+  // the file.
+  bool Fill();
+  // The file calls: each puts the file's own position where it is wanted first.
+  std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t count);
+  std::size_t WriteAt(std::int64_t offset, const void* buffer, std::size_t count);
+  // Moves the file's own position past what a call moved (-1: the call failed, and the
+  // position is unknown); returns what it moved.
+  std::size_t Advance(std::int64_t moved);
+  void MoveTo(std::int64_t offset);
+  std::int64_t MoveToEnd();
+
+  Runtime& rt_;
+  std::string name_;
+  File file_;
+  bool reports_ = false;  // opened with OpenReporting
+  bool write_back_on_close_ = false;
+  StreamWindow window_;
+  MemoryBlock buffer_;       // window_.bytes once used
+  std::int64_t start_ = 0;   // the file offset of the window's first byte
+  std::size_t cursor_ = 0;   // the position within the window, at most count_
+  std::size_t count_ = 0;    // bytes the window holds
+  bool dirty_ = false;       // the window holds writes not yet in the file
+  bool backward_ = true;     // the last move outside the window went backwards
+  std::int64_t file_at_ = 0; // the file's own position, or kUnknown
+  bool short_write_ = false;  // kept once set, by streams that end the run on failure
+  std::int64_t write_back_from_ = 0;  // where the next StartWriteBack starts
+};
+
+}  // namespace corvane

@@ -1,0 +1,156 @@
+// The state of one BW-QWK run and the steps of its driver. One instance per run: the
+// driver owns the files, the two buffers and the index builder; a message is reflowed
+// from the read window straight into the output buffer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "modes/bw_qwk/control_file.h"
+#include "modes/bw_qwk/extended_message.h"
+#include "modes/bw_qwk/indexes.h"
+#include "modes/bw_qwk/message_text.h"
+#include "formats/blue_wave_mail.h"
+#include "formats/inf_file.h"
+#include "formats/qwk_message.h"
+#include "host/file.h"
+#include "run/memory_blocks.h"
+#include "files/output_set.h"
+#include "files/read_ahead_file.h"
+#include "run/runtime.h"
+#include "files/stream_file.h"
+
+namespace corvane {
+
+// The longest text converted; longer ones are cut, and the warning names this size.
+inline constexpr std::uint32_t kTextBufferSize = 64496;
+// The .DAT is read, and MESSAGES.DAT written, in blocks of this size.
+inline constexpr std::size_t kIoBlockSize = std::size_t{1} << 20;
+// What QWKE lines can take beyond the long-subject line that ReflowBound allows for: three
+// fields of code page 437 written as UTF-8.
+inline constexpr std::size_t kQwkeLinesRoom = 512;
+// Room for a whole block of finished messages plus the largest message there can be.
+inline constexpr std::size_t kOutputBufferSize =
+    kIoBlockSize + kQwkBlockSize + ReflowBound(kTextBufferSize) + kQwkeLinesRoom;
+// How much of MESSAGES.DAT is written before its write to the disk is started, so the
+// flush at the end has little left to wait for.
+inline constexpr std::int64_t kWriteBackStep = std::int64_t{8} << 20;
+// The .FTI is read in blocks of this size.
+inline constexpr std::size_t kFtiBlockSize = std::size_t{256} << 10;
+// Run-time failure number of a record read past the end of a packet file.
+inline constexpr int kRuntimeDiskReadError = 100;
+
+struct BlueWaveToQwkRun {
+  BlueWaveToQwkRun(Runtime& runtime, const Locations& where)
+      : rt(runtime), locations(where), outputs(runtime), fti(runtime, kFtiBlockSize) {}
+
+  Runtime& rt;
+  const Locations& locations;
+  File lock;          // PacketDir's, for the whole run
+  OutputSet outputs;  // MESSAGES.DAT, CONTROL.DAT and the index files, put in place together
+  ReadAheadFile fti;    // records of lengths.fti bytes
+  File dat;             // the message texts, read in blocks
+  File messages;        // MESSAGES.DAT, written in whole output buffers
+  std::string fti_path;
+  std::string messages_path;
+
+  // The read window on the .DAT: window_length bytes from .DAT offset window_start, at
+  // window in input_buffer. A text is converted where it lies in it. Each buffer holds
+  // what a text keeps of the block before (up to kTextBufferSize bytes), then a block; the
+  // block after the window is read ahead into the other buffer from read_ahead_offset
+  // (-1: none under way).
+  MemoryBlock input_buffer;
+  MemoryBlock read_ahead_buffer;
+  const std::uint8_t* window = nullptr;
+  std::int64_t window_start = 0;
+  std::size_t window_length = 0;
+  std::int64_t read_ahead_offset = -1;
+  const std::uint8_t* text = nullptr;  // the current message's text in the window
+  std::uint32_t bytes_read = 0;
+  std::uint32_t read_position = 1;  // 1-based; position 1 is the leading blank
+
+  // Finished messages (header and text blocks) not yet written, output_used bytes; the
+  // next message is built in place after them.
+  MemoryBlock output_buffer;
+  std::size_t output_used = 0;
+  std::size_t output_length = 0;  // text bytes of the message being built
+  // The buffer written before, being written while the next one fills: written_bytes of
+  // it are under way.
+  MemoryBlock written_buffer;
+  std::size_t written_bytes = 0;
+  std::int64_t written_since_write_back = 0;
+  // Declared after the buffers and the files, so an early end waits for the blocks under
+  // way before they go.
+  std::unique_ptr<BlockWrites> messages_writes;
+  std::unique_ptr<BlockReads> dat_reads;
+
+  // The record lengths the .INF declares; the bytes of a record after the fields read go
+  // into the tails.
+  RecordLengths lengths;
+  std::vector<std::uint8_t> fti_tail;
+  FtiRecord record{};
+  std::int32_t conference_number = 0;
+  std::int32_t message_counter = 0;
+  std::set<std::int32_t> conferences;  // that got messages, for the run's summary
+  std::uint32_t next_block = 2;  // the block of the next header, the packet block being 1
+  // The header of the message built last, in the output buffer, for the listing line.
+  const std::uint8_t* header = nullptr;
+  std::optional<IndexBuilder> indexes;
+
+  // The extended output and the loss report, as locations.output asks. HEADERS.DAT is
+  // written as MESSAGES.DAT is: one buffer fills while the other is written.
+  ExtendedMessage extended;
+  FtiRecord record_as_read{};  // the record before the extended output rewrote its fields
+  File headers_file;
+  std::string headers_path;
+  std::string headers;          // not yet written
+  std::string headers_written;  // under way
+  std::unique_ptr<BlockWrites> headers_writes;
+  std::vector<Loss> message_losses;
+  std::string loss_lines;
+  std::int64_t loss_count = 0;
+};
+
+// PacketDir + BBS_ID + extension.
+std::string PacketFilePath(const BlueWaveToQwkRun& state, std::string_view extension);
+// The directory of a path with its separator ("./" when it has none), for the files that
+// go beside it.
+std::string DirectoryPrefixOf(std::string_view path);
+
+void OpenConversionFiles(BlueWaveToQwkRun& state);
+void ConvertAllAreas(BlueWaveToQwkRun& state);
+void ReadMessageText(BlueWaveToQwkRun& state, std::uint32_t text_offset, std::int32_t text_length);
+// The extended output's fields, lines and HEADERS.DAT section of the message read, and what
+// it loses; nothing in the classic output without a loss report.
+void PrepareMessage(BlueWaveToQwkRun& state);
+// Builds the message in place after the finished ones, hands it to the index builder and
+// writes the output buffer when it is full.
+void BuildMessageText(BlueWaveToQwkRun& state);
+void FinishMessage(BlueWaveToQwkRun& state);
+// Hands the finished messages of the output buffer to the block writes (after the block
+// before is written), asks for their write to the disk every kWriteBackStep bytes, and
+// goes on in the other buffer.
+void WriteFinishedMessages(BlueWaveToQwkRun& state);
+// Writes what is left of MESSAGES.DAT and closes the files. Releases both buffers.
+void CloseConversionFiles(BlueWaveToQwkRun& state);
+// TOREADER.EXT from the .INF's alias and areas, in the output set.
+void WriteToReaderExt(BlueWaveToQwkRun& state, const ControlFileFacts& facts);
+// The loss report, when the options name one, in the output set.
+void WriteLossReport(BlueWaveToQwkRun& state);
+// A file of the output set written whole; a failure ends the run with its line.
+void WriteWholeOutput(BlueWaveToQwkRun& state, const std::string& path, std::string_view bytes);
+// What the closing summary adds about losses: nothing in the classic output.
+std::string LossSummary(const BlueWaveToQwkRun& state);
+
+// A checked failure: its line, then the key prompt and exit code 1.
+[[noreturn]] void ReportFailure(Runtime& rt, std::string_view line);
+// A short write to MESSAGES.DAT: the line naming it, then the key prompt and exit code 1.
+[[noreturn]] void MessagesWriteFailure(BlueWaveToQwkRun& state);
+
+}  // namespace corvane

@@ -1,0 +1,66 @@
+#include "modes/qwk_bw/headers_dat_reader.h"
+
+namespace corvane {
+namespace {
+
+constexpr std::size_t kPieceBytes = 64 * 1024;
+// A section longer than this is no section a board writes; it is passed over.
+constexpr std::size_t kMaxPendingBytes = 1024 * 1024;
+
+}  // namespace
+
+int HeadersDatReader::Open(const std::string& path) {
+  pending_.clear();
+  sections_.clear();
+  at_end_ = false;
+  unused_ = 0;
+  return file_.Open(path, OpenMode::CallerInput());
+}
+
+bool HeadersDatReader::ReadPiece() {
+  if (at_end_) return false;
+  std::string piece(kPieceBytes, '\0');
+  piece.resize(file_.Read(piece.data(), piece.size()));
+  at_end_ = piece.empty();
+  pending_ += piece;
+  // Parse up to the start of the last section begun: the rest may still grow.
+  std::size_t cut = pending_.size();
+  if (!at_end_) {
+    cut = pending_.rfind("\n[");
+    if (cut == std::string::npos) {
+      if (pending_.size() > kMaxPendingBytes) {
+        pending_.clear();
+        ++unused_;
+      }
+      return true;
+    }
+    ++cut;
+  }
+  for (HeadersSection& section : ParseHeadersDat(std::string_view(pending_).substr(0, cut))) {
+    if (auto offset = HeadersSectionOffset(section.name))
+      sections_.emplace_back(*offset, std::move(section));
+    else
+      ++unused_;
+  }
+  pending_.erase(0, cut);
+  return !at_end_ || !sections_.empty();
+}
+
+const HeadersSection* HeadersDatReader::SectionAt(std::uint32_t offset) {
+  if (!file_.is_open()) return nullptr;
+  for (;;) {
+    while (!sections_.empty() && sections_.front().first < offset) {
+      sections_.pop_front();
+      ++unused_;
+    }
+    if (!sections_.empty()) {
+      if (sections_.front().first != offset) return nullptr;
+      current_ = std::move(sections_.front().second);
+      sections_.pop_front();
+      return &current_;
+    }
+    if (!ReadPiece() && sections_.empty()) return nullptr;
+  }
+}
+
+}  // namespace corvane

@@ -1,0 +1,78 @@
+#include "files/read_ahead_file.h"
+
+#include <algorithm>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "testing/end_of.h"
+#include "testing/fault_host.h"
+
+namespace corvane {
+namespace {
+
+using testing::Disk;
+using testing::FaultRuntime;
+
+class ReadAheadFileTest : public ::testing::TestWithParam<Disk> {
+ protected:
+  FaultRuntime fixture_{GetParam()};
+  const testing::TestDir& dir_ = fixture_.NewDir();
+  Runtime& rt_ = fixture_.rt;
+};
+
+// Random seeks (inside the file, at its end and past it) and reads of any length, across
+// block boundaries and the block read ahead, give the file's bytes.
+TEST_P(ReadAheadFileTest, GivesTheBytesOfAnyReadAfterAnySeek) {
+  std::mt19937 random(7);
+  for (std::size_t block : {1u, 7u, 64u, 1000u}) {
+    for (std::size_t size : {0u, 1u, 63u, 64u, 65u, 640u, 4099u}) {
+      SCOPED_TRACE("block " + std::to_string(block) + ", file " + std::to_string(size));
+      std::string bytes(size, '\0');
+      for (char& c : bytes) c = static_cast<char>(random());
+      dir_.Write("in.dat", bytes);
+      ReadAheadFile file(rt_, block);
+      ASSERT_EQ(file.Open(dir_.file("in.dat")), kDosOk);
+      std::size_t position = 0;
+      for (int step = 0; step < 300; ++step) {
+        if (random() % 4 == 0) {
+          position = random() % (size + 10);
+          file.Seek(static_cast<std::int64_t>(position));
+        }
+        const std::size_t count = random() % (3 * block + 5);
+        std::string got(count, '?');
+        const std::size_t n = file.Read(got.data(), count);
+        const std::size_t expected = position >= size ? 0 : std::min(count, size - position);
+        ASSERT_EQ(n, expected) << "at " << position;
+        ASSERT_EQ(got.substr(0, n), bytes.substr(std::min(position, size), n)) << "at " << position;
+        position += n;
+      }
+      file.Close();
+    }
+  }
+}
+
+TEST_P(ReadAheadFileTest, MissingFileGivesItsCodeAndAFailedReadEndsTheRun) {
+  ReadAheadFile missing(rt_, 16);
+  EXPECT_NE(missing.Open(dir_.file("missing.dat")), kDosOk);
+
+  // The first blocks come; the read of a later one fails, which shows once it is needed.
+  dir_.Write("in.dat", std::string(100, 'x'));
+  ReadAheadFile file(rt_, 16);
+  ASSERT_EQ(file.Open(dir_.file("in.dat")), kDosOk);
+  std::string got(20, '?');
+  EXPECT_EQ(file.Read(got.data(), got.size()), got.size());
+  fixture_.host.FailRead("in.dat", 30);
+  EXPECT_EQ(file.Read(got.data(), got.size()), got.size());  // the block read ahead before
+  const auto end = testing::EndOf([&] { file.Read(got.data(), got.size()); });
+  ASSERT_TRUE(end) << "read did not end the program";
+  EXPECT_EQ(end->exit_code, 30);
+  EXPECT_EQ(end->trailer.rfind("Runtime error 030 at ", 0), 0u) << end->trailer;
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDisks, ReadAheadFileTest,
+                         ::testing::Values(Disk::kReal, Disk::kMemory));
+
+}  // namespace
+}  // namespace corvane
