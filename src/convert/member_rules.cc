@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "formats/reply_files.h"
 #include "run/text.h"
 
 namespace corvane {
@@ -32,9 +33,10 @@ bool IsPacketFileName(const std::string& name) {
   if (std::find(kPacketExtensions.begin(), kPacketExtensions.end(), extension) !=
       kPacketExtensions.end())
     return true;
-  // Reply texts are named CONFERENCE.NNN.
+  // Reply texts are named CONFERENCE.NNN, and past the 999th CONFERENCE.A00 and on.
   return std::all_of(extension.begin(), extension.end(),
-                     [](char c) { return c >= '0' && c <= '9'; });
+                     [](char c) { return c >= '0' && c <= '9'; }) ||
+         ReplyNumberOf(extension) > 0;
 }
 
 namespace {

@@ -154,6 +154,36 @@ std::int32_t ReplyRecordCount(std::int64_t upi_size) {
   return static_cast<std::int32_t>(std::min<std::int64_t>(count, INT32_MAX));
 }
 
+std::string ReplyExtension(int number) {
+  auto digit = [](int n) { return static_cast<char>('0' + n); };
+  auto letter = [](int n) { return static_cast<char>('A' + n); };
+  if (number <= 999) return {digit(number / 100), digit(number / 10 % 10), digit(number % 10)};
+  if (int k = number - 1000; k < 26 * 100) return {letter(k / 100), digit(k / 10 % 10), digit(k % 10)};
+  const int k = number - 1000 - 26 * 100;
+  return {letter(k / 260), letter(k / 10 % 26), digit(k % 10)};
+}
+
+int ReplyNumberOf(std::string_view extension) {
+  if (extension.size() != 3) return 0;
+  int kinds[3];  // 0 a digit, 1 a letter
+  int values[3];
+  for (std::size_t i = 0; i < 3; ++i) {
+    const char c = extension[i];
+    if (c >= '0' && c <= '9') {
+      kinds[i] = 0, values[i] = c - '0';
+    } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+      kinds[i] = 1, values[i] = (c | 0x20) - 'a';
+    } else {
+      return 0;
+    }
+  }
+  if (kinds[2] != 0) return 0;
+  if (kinds[0] == 0 && kinds[1] == 0) return values[0] * 100 + values[1] * 10 + values[2];
+  if (kinds[0] == 1 && kinds[1] == 0) return 1000 + values[0] * 100 + values[1] * 10 + values[2];
+  if (kinds[0] == 1 && kinds[1] == 1) return 1000 + 26 * 100 + values[0] * 260 + values[1] * 10 + values[2];
+  return 0;
+}
+
 bool IsPlainReplyFileName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
   // The file layer drops these when it deletes, so the name would delete another file.

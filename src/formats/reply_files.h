@@ -1,6 +1,6 @@
 // The Blue Wave reply files in ReplyDir: BBS_ID.UPI (UpiHeader, then one UpiRecord per
 // reply), BBS_ID.UPL (UplHeader, then one UplRecord per reply, in the same order) and one
-// text file per reply named conference.NNN.
+// text file per reply named conference.NNN (ReplyExtension).
 #pragma once
 
 #include <array>
@@ -141,6 +141,17 @@ struct ReplySetFiles {
 
 // Number of UpiRecords in a .UPI of size bytes; a trailing partial record does not count.
 std::int32_t ReplyRecordCount(std::int64_t upi_size);
+
+// Reply text files of a conference are named by number: CONF.001 to CONF.999, then, the
+// three places of an 8.3 extension having no room for more digits, CONF.A00 to CONF.Z99
+// and CONF.AA0 to CONF.ZZ9. The name part stays the conference, which BW-REP reads back
+// from it; no extension of the scheme is all letters, so none is a reply set's own (.UPI,
+// .UPL, .MSG).
+inline constexpr int kReplyNumberLimit = 999 + 26 * 100 + 26 * 26 * 10;
+// The extension of reply number 1 to kReplyNumberLimit.
+std::string ReplyExtension(int number);
+// The number of an extension of the scheme, in any letter case; 0 for any other text.
+int ReplyNumberOf(std::string_view extension);
 
 // A reply text file name taken from a reply file: only a plain name inside ReplyDir is
 // accepted (not empty, no directory part, not "." or "..", no trailing blank or control byte).

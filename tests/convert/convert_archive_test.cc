@@ -364,6 +364,11 @@ TEST_F(ConvertArchiveTest, HostileArchivesWriteNothingOutsideAndLeaveNoWorkingDi
          WriteTestArchive(a, "zip", files);
        },
        1, "is a symbolic link; refused, since the packet would be incomplete without it"},
+      {"a reply text named past the 999th as a symlink refuses the archive",
+       [&](const fs::path& a, const fs::path&, const std::vector<TestEntry>& p) {
+         WriteTestArchive(a, "zip", with(p, {"7.A00", "", EntryKind::kSymlink, outside + "/x"}));
+       },
+       1, "member \"7.A00\" is a symbolic link; refused"},
       {"a packet file under ../ refuses the archive",
        [&](const fs::path& a, const fs::path&, const std::vector<TestEntry>& p) {
          std::vector<TestEntry> files = p;

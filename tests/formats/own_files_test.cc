@@ -14,7 +14,7 @@ TEST(OwnFileNameTest, TheProgramsFilesOfEveryBoardAndTheirKeptSets) {
     EXPECT_TRUE(HasOwnFileName(name, "MYBBS")) << name;
   // What readers and REP-BW name reply texts, another board's reply packet, near misses.
   for (const char* name :
-       {"00000.MSG", "00001.msg", "1.001", "65535.999", "12.001.1", "OTHER.MSG", "OTHER.MSG.1",
+       {"00000.MSG", "00001.msg", "1.001", "65535.999", "7.A00", "65535.zz9", "12.001.1", "OTHER.MSG", "OTHER.MSG.1",
         "X.NDX", "INF", ".INF.", "MYBBS.MSG.x", "MYBBS.MSGX", ".MYBBS.MSG.corvane-tmp-x", "CORVANE",
         "OTHER.EXT", ".corvane-commit.x"})
     EXPECT_FALSE(HasOwnFileName(name, "MYBBS")) << name;

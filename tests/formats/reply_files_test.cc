@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -221,6 +223,29 @@ TEST(ReplyFileNameTest, OnlyPlainNamesInsideTheReplyDirectory) {
   for (const char* name : {"", ".", "..", "../12.001", "sub/12.001", "..\\x", "\\etc\\passwd",
                            "/etc/passwd", "C:12.001", "12.001 ", "12.001\r", " "})
     EXPECT_FALSE(IsPlainReplyFileName(name)) << name;
+}
+
+TEST(ReplyExtensionTest, DigitsThenALetterThenTwoLetters) {
+  const std::pair<int, const char*> cases[] = {
+      {1, "001"},   {42, "042"},   {999, "999"},   {1000, "A00"},   {1099, "A99"},
+      {1100, "B00"}, {3599, "Z99"}, {3600, "AA0"}, {3609, "AA9"}, {3610, "AB0"},
+      {3860, "BA0"}, {kReplyNumberLimit, "ZZ9"},
+  };
+  for (auto [number, extension] : cases) {
+    EXPECT_EQ(ReplyExtension(number), extension) << number;
+    EXPECT_EQ(ReplyNumberOf(extension), number) << extension;
+  }
+  // Every number has its own extension, and it reads back (in any letter case).
+  std::set<std::string> seen;
+  for (int number = 1; number <= kReplyNumberLimit; ++number) {
+    std::string extension = ReplyExtension(number);
+    ASSERT_TRUE(seen.insert(extension).second) << extension;
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    ASSERT_EQ(ReplyNumberOf(extension), number) << extension;
+  }
+  // Nothing else is of the scheme: no reply set's own file, no other order of kinds.
+  for (const char* other : {"000", "UPI", "UPL", "MSG", "A0B", "0A0", "00A", "AA", "A000", "1", "", "A-0"})
+    EXPECT_EQ(ReplyNumberOf(other), 0) << other;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "files/output_set.h"
+#include "formats/reply_files.h"
 #include "testing/fault_host.h"
 
 namespace corvane {
@@ -51,15 +52,15 @@ TEST_P(ReplyNameChooserTest, FillsGapsFromOneAndSkipsEveryKindOfEntry) {
   EXPECT_EQ(Next(later, later_outputs, 12), "12.008");
 }
 
-TEST_P(ReplyNameChooserTest, AllTakenIsFileExistsAndAFailedCreateIsItsCode) {
+TEST_P(ReplyNameChooserTest, PastTheDigitsAndAllTakenIsFileExists) {
   FaultRuntime run(GetParam());
   const testing::TestDir& dir = run.NewDir();
-  for (int k = 1; k <= 999; ++k) {
-    std::string extension = std::to_string(k);
-    dir.Write("7." + std::string(3 - extension.size(), '0') + extension, "");
-  }
+  for (int k = 1; k <= 999; ++k) dir.Write("7." + ReplyExtension(k), "");
+  dir.Write("7.a00", "");  // taken in another letter case
   OutputSet outputs(run.rt);
   ReplyNameChooser names(dir.dir());
+  EXPECT_EQ(Next(names, outputs, 7), "7.A01");
+  for (int k = 1002; k <= kReplyNumberLimit; ++k) dir.Write("7." + ReplyExtension(k), "");
   const std::string taken = "code " + std::to_string(kDosFileExists);
   EXPECT_EQ(Next(names, outputs, 7), taken);
   EXPECT_EQ(Next(names, outputs, 7), taken);

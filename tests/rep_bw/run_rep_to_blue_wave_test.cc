@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "formats/qwk_message.h"
 #include "formats/reply_files.h"
 #include "formats/little_endian.h"
+#include "modes/bw_rep/run_blue_wave_to_rep.h"
+#include "testing/qwk_packet_reader.h"
 #include "testing/reply_packet_writer.h"
 #include "testing/reply_run.h"
 
@@ -351,16 +354,61 @@ TEST_F(RepToBlueWaveTest, TextFileThatCannotBeCreatedEndsAsRunTimeFailure) {
 }
 
 TEST_F(RepToBlueWaveTest, AllNamesOfAConferenceTaken) {
-  for (int k = 1; k <= 999; ++k) {
-    std::string extension = std::to_string(k);
-    reply.Write("7." + std::string(3 - extension.size(), '0') + extension, "kept");
-  }
+  for (int k = 1; k <= kReplyNumberLimit; ++k) reply.Write("7." + ReplyExtension(k), "kept");
   QwkReply message;
   message.conference = 7;
   WritePacket({message});
-  ExpectFailure("All reply file names 7.001 to 7.999 are taken!");
+  ExpectFailure("Too many replies to conference 7: 1 for the 0 free reply file names 7.001 to 7.ZZ9!");
   EXPECT_EQ(reply.Read("7.001"), "kept");
-  EXPECT_EQ(reply.Read("7.999"), "kept");
+  EXPECT_EQ(reply.Read("7.ZZ9"), "kept");
+}
+
+TEST_F(RepToBlueWaveTest, PastTheNineHundredNinetyNinthReplyNamesGoOnInEightDotThree) {
+  for (int count : {1000, 2100}) {
+    SCOPED_TRACE(count);
+    for (const std::string& name : reply.List()) reply.Remove(name);
+    std::vector<QwkReply> replies(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k) {
+      replies[static_cast<std::size_t>(k)].conference = 7;
+      replies[static_cast<std::size_t>(k)].text = QwkText({"reply " + std::to_string(k)});
+    }
+    replies.push_back(QwkReply{});  // another conference starts at 001 still
+    WritePacket(replies);
+    ASSERT_EQ(Convert(), kExitSuccess) << run.console.output();
+    std::set<std::string> names;
+    for (int k = 0; k <= count; ++k) {
+      const std::string name = TextAt(UpiRecordAt(k), 148, 13);
+      EXPECT_EQ(TextAt(UplRecordAt(k), 164, 13), name);
+      EXPECT_TRUE(names.insert(name).second) << name;
+      const std::size_t dot = name.find('.');
+      ASSERT_NE(dot, std::string::npos);
+      EXPECT_LE(dot, 8u);
+      EXPECT_EQ(name.size() - dot - 1, 3u) << name;
+      const std::string text = k < count ? "reply " + std::to_string(k) + "\r\n" : "Hello\r\n";
+      EXPECT_EQ(reply.Read(name).substr(0, text.size()), text) << name;
+    }
+    EXPECT_EQ(TextAt(UpiRecordAt(998), 148, 13), "7.999");
+    EXPECT_EQ(TextAt(UpiRecordAt(999), 148, 13), "7.A00");
+    EXPECT_EQ(TextAt(UpiRecordAt(count), 148, 13), "1.001");
+    EXPECT_EQ(reply.List().size(), static_cast<std::size_t>(count) + 3);
+    // BW-REP takes the conference from the name part, so these come back to conference 7.
+    ASSERT_EQ(Run(RunBlueWaveToRep), kExitSuccess) << run.console.output();
+    const std::vector<testing::QwkMessageRead> back = testing::ReadQwkMessages(reply.Read("BBS.MSG"));
+    ASSERT_EQ(back.size(), static_cast<std::size_t>(count) + 1);
+    for (int k = 0; k < count; ++k) ASSERT_EQ(back[static_cast<std::size_t>(k)].header.Word(qwk::kConference), 7) << k;
+  }
+}
+
+TEST_F(RepToBlueWaveTest, MoreRepliesThanFreeNamesAreRefusedBeforeAnyIsConverted) {
+  // The first reply's text cannot be created: a run that started converting would end on
+  // that instead.
+  run.host.FailCreate("7.001", kDosAccessDenied);
+  for (int k = 1; k <= 400; ++k) reply.Write("7." + ReplyExtension(k + 5000), "earlier");
+  reply.Write("07.A00", "not a name of the scheme");
+  std::vector<QwkReply> replies(static_cast<std::size_t>(kReplyNumberLimit) - 399, QwkReply{});
+  for (QwkReply& r : replies) r.conference = 7;
+  WritePacket(replies);
+  ExpectFailure("Too many replies to conference 7: 9,960 for the 9,959 free reply file names 7.001 to 7.ZZ9!");
 }
 
 }  // namespace

@@ -90,8 +90,7 @@ void WriteBlueWaveReply(RepToBlueWaveRun& conversion) {
   const int created = conversion.names.CreateNextReplyFile(conference, conversion.outputs, &name,
                                                            &text_file);
   if (created == kDosFileExists) {
-    FailRepToBlueWave(conversion, "All reply file names " + NumberToText(conference) +
-                                      ".001 to " + NumberToText(conference) + ".999 are taken!");
+    FailRepToBlueWave(conversion, "All reply file names " + ReplyFileNameRange(conference) + " are taken!");
   }
   if (created != kDosOk) RuntimeFailure(created);
   // Doors route a reply by the echo tag of its area.

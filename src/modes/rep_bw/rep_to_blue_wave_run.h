@@ -60,6 +60,11 @@ void ConvertRepMessages(RepToBlueWaveRun& conversion);
 // Reads the text blocks of the message in the header area and turns each QWK line end
 // into CR LF.
 void ReadRepMessageText(RepToBlueWaveRun& conversion);
+// "C.001 to C.ZZ9": every reply text file name of the conference.
+std::string ReplyFileNameRange(std::uint16_t conference);
+// Ends the run, before any reply is converted, when a conference has more replies in the
+// packet than it has reply text file names free.
+void RefuseRepliesBeyondNames(RepToBlueWaveRun& conversion);
 // Chooses the reply text file name, appends both records and writes the text file.
 void WriteBlueWaveReply(RepToBlueWaveRun& conversion);
 

@@ -1,19 +1,16 @@
 #include "modes/rep_bw/reply_name_chooser.h"
 
+#include "formats/reply_files.h"
 #include "run/text.h"
 
 namespace corvane {
-namespace {
-constexpr int kLastReplyNumber = 999;
-}  // namespace
 
 int ReplyNameChooser::CreateNextReplyFile(std::uint16_t conference, OutputSet& outputs,
                                           std::string* name, File* file) {
   std::string base = NumberToText(conference) + ".";
   int& counter = next_free_.try_emplace(conference, 1).first->second;
-  for (; counter <= kLastReplyNumber; ++counter) {
-    std::string extension = std::to_string(counter);
-    *name = base + std::string(3 - extension.size(), '0') + extension;
+  for (; counter <= kReplyNumberLimit; ++counter) {
+    *name = base + ReplyExtension(counter);
     // Whether the name is taken and the create are one look at the directory.
     const int result = outputs.CreateNew(*file, reply_dir_ + *name);
     if (result == kDosFileExists) continue;

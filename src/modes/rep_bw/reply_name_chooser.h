@@ -1,4 +1,4 @@
-// Reply text file names conference.NNN in ReplyDir, the lowest free one from 001.
+// Reply text file names in ReplyDir (ReplyExtension), the lowest free one from 001.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +18,7 @@ class ReplyNameChooser {
   explicit ReplyNameChooser(std::string reply_dir) : reply_dir_(std::move(reply_dir)) {}
   // Creates, as a temporary of outputs, the reply text file of the lowest free name for
   // the conference; *name receives that name (without the directory). kDosOk, or
-  // kDosFileExists when 001 to 999 are all taken, or the failure of the create.
+  // kDosFileExists when every name of the conference is taken, or the failure of the create.
   int CreateNextReplyFile(std::uint16_t conference, OutputSet& outputs, std::string* name,
                           File* file);
 

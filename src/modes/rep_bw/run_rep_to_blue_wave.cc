@@ -30,6 +30,7 @@ ModeResult RunRepToBlueWave(Runtime& rt, const Locations& locations) {
   RepToBlueWaveRun conversion(rt, locations);
   ClaimDirectoryOrEnd(rt, locations.reply_dir, &conversion.lock);
   StartBlueWaveReplies(conversion);
+  RefuseRepliesBeyondNames(conversion);
   ReadReplyHeaders(conversion);
   ConvertRepMessages(conversion);
 
