@@ -25,6 +25,7 @@
 #include "files/read_ahead_file.h"
 #include "run/runtime.h"
 #include "files/stream_file.h"
+#include "files/write_behind_file.h"
 
 namespace corvane {
 
@@ -38,9 +39,6 @@ inline constexpr std::size_t kQwkeLinesRoom = 512;
 // Room for a whole block of finished messages plus the largest message there can be.
 inline constexpr std::size_t kOutputBufferSize =
     kIoBlockSize + kQwkBlockSize + ReflowBound(kTextBufferSize) + kQwkeLinesRoom;
-// How much of MESSAGES.DAT is written before its write to the disk is started, so the
-// flush at the end has little left to wait for.
-inline constexpr std::int64_t kWriteBackStep = std::int64_t{8} << 20;
 // The .FTI is read in blocks of this size.
 inline constexpr std::size_t kFtiBlockSize = std::size_t{256} << 10;
 // Run-time failure number of a record read past the end of a packet file.
@@ -48,7 +46,8 @@ inline constexpr int kRuntimeDiskReadError = 100;
 
 struct BlueWaveToQwkRun {
   BlueWaveToQwkRun(Runtime& runtime, const Locations& where)
-      : rt(runtime), locations(where), outputs(runtime), fti(runtime, kFtiBlockSize) {}
+      : rt(runtime), locations(where), outputs(runtime), fti(runtime, kFtiBlockSize),
+        messages(runtime, kIoBlockSize, kOutputBufferSize - kIoBlockSize) {}
 
   Runtime& rt;
   const Locations& locations;
@@ -56,7 +55,6 @@ struct BlueWaveToQwkRun {
   OutputSet outputs;  // MESSAGES.DAT, CONTROL.DAT and the index files, put in place together
   ReadAheadFile fti;    // records of lengths.fti bytes
   File dat;             // the message texts, read in blocks
-  File messages;        // MESSAGES.DAT, written in whole output buffers
   std::string fti_path;
   std::string messages_path;
 
@@ -75,19 +73,12 @@ struct BlueWaveToQwkRun {
   std::uint32_t bytes_read = 0;
   std::uint32_t read_position = 1;  // 1-based; position 1 is the leading blank
 
-  // Finished messages (header and text blocks) not yet written, output_used bytes; the
-  // next message is built in place after them.
-  MemoryBlock output_buffer;
-  std::size_t output_used = 0;
+  // MESSAGES.DAT, written behind in blocks of kIoBlockSize: each message is built in
+  // place after the finished ones.
+  WriteBehindFile messages;
   std::size_t output_length = 0;  // text bytes of the message being built
-  // The buffer written before, being written while the next one fills: written_bytes of
-  // it are under way.
-  MemoryBlock written_buffer;
-  std::size_t written_bytes = 0;
-  std::int64_t written_since_write_back = 0;
-  // Declared after the buffers and the files, so an early end waits for the blocks under
+  // Declared after the buffers and the files, so an early end waits for the block under
   // way before they go.
-  std::unique_ptr<BlockWrites> messages_writes;
   std::unique_ptr<BlockReads> dat_reads;
 
   // The record lengths the .INF declares; the bytes of a record after the fields read go
@@ -133,11 +124,9 @@ void PrepareMessage(BlueWaveToQwkRun& state);
 // writes the output buffer when it is full.
 void BuildMessageText(BlueWaveToQwkRun& state);
 void FinishMessage(BlueWaveToQwkRun& state);
-// Hands the finished messages of the output buffer to the block writes (after the block
-// before is written), asks for their write to the disk every kWriteBackStep bytes, and
-// goes on in the other buffer.
+// Hands the finished messages to the block writes, after the block before is written.
 void WriteFinishedMessages(BlueWaveToQwkRun& state);
-// Writes what is left of MESSAGES.DAT and closes the files. Releases both buffers.
+// Writes what is left of MESSAGES.DAT and closes the files. Releases the buffers.
 void CloseConversionFiles(BlueWaveToQwkRun& state);
 // TOREADER.EXT from the .INF's alias and areas, in the output set.
 void WriteToReaderExt(BlueWaveToQwkRun& state, const ControlFileFacts& facts);

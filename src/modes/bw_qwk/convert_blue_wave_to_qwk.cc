@@ -75,13 +75,9 @@ void OpenConversionFiles(BlueWaveToQwkRun& state) {
   // filling while the other is written.
   dos_getmem(state.rt, state.input_buffer, kIoBlockSize + kTextBufferSize);
   dos_getmem(state.rt, state.read_ahead_buffer, kIoBlockSize + kTextBufferSize);
-  dos_getmem(state.rt, state.output_buffer, kOutputBufferSize);
-  dos_getmem(state.rt, state.written_buffer, kOutputBufferSize);
-
   state.messages_path = state.locations.packet_dir + "MESSAGES.DAT";
-  if (state.outputs.Create(state.messages, state.messages_path) != kDosOk)
+  if (state.messages.Create(state.outputs, state.messages_path) != kDosOk)
     ReportFailure(state.rt, "MESSAGES.DAT create error!");
-  state.messages_writes = state.rt.host.StartBlockWrites(state.messages.handle());
   if (state.locations.output.extended) {
     state.headers_path = state.locations.packet_dir + "HEADERS.DAT";
     if (state.outputs.Create(state.headers_file, state.headers_path) != kDosOk)
@@ -90,8 +86,8 @@ void OpenConversionFiles(BlueWaveToQwkRun& state) {
   }
   // The packet block goes out with the first messages, in the same block write.
   QwkBlock block = MessagesPacketBlock();
-  std::memcpy(state.output_buffer.data(), block.data(), block.size());
-  state.output_used = block.size();
+  std::memcpy(state.messages.end(), block.data(), block.size());
+  state.messages.Advance(block.size());
 
   if (int error = File::Open(state.rt.host, PacketFilePath(state, ".DAT"),
                              OpenMode::CallerInput(), &state.dat);
@@ -182,7 +178,7 @@ void ConvertArea(BlueWaveToQwkRun& state, const MixRecord& area) {
     BuildMessageText(state);
     FinishMessage(state);
     WriteListingLine(state);
-    if (state.output_used >= kIoBlockSize) WriteFinishedMessages(state);
+    if (state.messages.full()) WriteFinishedMessages(state);
   }
 }
 
@@ -321,7 +317,7 @@ void PrepareMessage(BlueWaveToQwkRun& state) {
 
 void BuildMessageText(BlueWaveToQwkRun& state) {
   const std::uint8_t* r = state.record.data();
-  std::uint8_t* text_out = state.output_buffer.data() + state.output_used + kQwkBlockSize;
+  std::uint8_t* text_out = state.messages.end() + kQwkBlockSize;
   if (state.locations.output.extended) {
     state.output_length = ReflowExtended(state, text_out);
     // The text was just read by the reflow: its scan finds it in the cache.
@@ -349,7 +345,7 @@ void BuildMessageText(BlueWaveToQwkRun& state) {
 }
 
 void FinishMessage(BlueWaveToQwkRun& state) {
-  std::uint8_t* out = state.output_buffer.data() + state.output_used;
+  std::uint8_t* out = state.messages.end();
   const bool extended = state.locations.output.extended;
   state.output_length =
       extended ? FinishMessageText(state.extended.dialect, out + kQwkBlockSize, state.output_length)
@@ -363,20 +359,10 @@ void FinishMessage(BlueWaveToQwkRun& state) {
   state.indexes->Add(state.next_block, GetWord(out + qwk::kConference), out + qwk::kTo);
   std::size_t message_bytes = kQwkBlockSize + state.output_length;
   state.next_block += static_cast<std::uint32_t>(message_bytes / kQwkBlockSize);
-  state.output_used += message_bytes;
+  state.messages.Advance(message_bytes);
 }
 
 namespace {
-
-// Waits for the block under way; a failed write call ends the run as a run-time failure, a
-// short one (a full disk) with its report.
-void WaitForWrittenBlock(BlueWaveToQwkRun& state) {
-  std::size_t transferred = 0;
-  const int error = state.messages_writes->Wait(&transferred);
-  if (error != kDosOk) RuntimeFailure(error);
-  if (transferred < state.written_bytes) MessagesWriteFailure(state);
-  state.written_bytes = 0;
-}
 
 // HEADERS.DAT goes out in blocks of the same size, through block writes of its own.
 void WaitForHeadersBlock(BlueWaveToQwkRun& state) {
@@ -402,24 +388,15 @@ void WriteHeaders(BlueWaveToQwkRun& state, bool all) {
 void WriteFinishedMessages(BlueWaveToQwkRun& state) {
   EndRunOnSignal(state.rt);
   WriteHeaders(state, false);
-  WaitForWrittenBlock(state);
-  if (state.output_used == 0) return;
-  state.written_since_write_back += static_cast<std::int64_t>(state.output_used);
-  const bool write_back = state.written_since_write_back >= kWriteBackStep;
-  if (write_back) state.written_since_write_back = 0;
-  state.output_buffer.swap(state.written_buffer);
-  state.written_bytes = std::exchange(state.output_used, 0);
-  state.messages_writes->Start(state.written_buffer.data(), state.written_bytes, write_back);
+  // A failed write call ends the run as a run-time failure, a short one (a full disk) with
+  // its report.
+  if (!state.messages.HandOver()) MessagesWriteFailure(state);
 }
 
 void CloseConversionFiles(BlueWaveToQwkRun& state) {
   state.fti.Close();
   WriteFinishedMessages(state);
-  WaitForWrittenBlock(state);
-  // A flush the host made along the way saw its failure first; it must not go unreported.
-  if (state.messages_writes->Finish() != kDosOk) MessagesWriteFailure(state);
-  state.messages_writes.reset();
-  if (int error = state.messages.Close(); error != kDosOk) RuntimeFailure(error);
+  if (!state.messages.Close()) MessagesWriteFailure(state);
   if (state.headers_writes) {
     WriteHeaders(state, true);
     WaitForHeadersBlock(state);
@@ -432,8 +409,6 @@ void CloseConversionFiles(BlueWaveToQwkRun& state) {
   if (int error = state.dat.Close(); error != kDosOk) RuntimeFailure(error);
   dos_freemem(state.input_buffer);
   dos_freemem(state.read_ahead_buffer);
-  dos_freemem(state.output_buffer);
-  dos_freemem(state.written_buffer);
 }
 
 std::string PacketFilePath(const BlueWaveToQwkRun& state, std::string_view extension) {

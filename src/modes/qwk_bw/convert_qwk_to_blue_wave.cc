@@ -22,12 +22,16 @@
 #include "run/program_end.h"
 #include "files/read_ahead_file.h"
 #include "files/stream_file.h"
+#include "files/write_behind_file.h"
 #include "run/text.h"
 
 namespace corvane {
 namespace {
 
 constexpr std::size_t kReadBlockBytes = 256 * 1024;
+// The .DAT and the .FTI are written behind the conversion in blocks of these sizes.
+constexpr std::size_t kDatBlockBytes = 1024 * 1024;
+constexpr std::size_t kFtiBlockBytes = 256 * 1024;
 // CONTROL.DAT of 65,536 conferences with long names stays well below this.
 constexpr std::int64_t kMaxControlBytes = 8 * 1024 * 1024;
 constexpr std::int64_t kMaxToReaderBytes = 8 * 1024 * 1024;
@@ -78,7 +82,7 @@ class QwkToBlueWave {
  public:
   QwkToBlueWave(Runtime& rt, const Locations& locations)
       : rt_(rt), locations_(locations), outputs_(rt), messages_(rt, kReadBlockBytes),
-        headers_(rt), inf_(rt), mix_(rt), fti_(rt), dat_(rt) {}
+        headers_(rt), inf_(rt), mix_(rt), fti_(rt, kFtiBlockBytes), dat_(rt, kDatBlockBytes) {}
 
   ModeResult Run() {
     ClaimDirectoryOrEnd(rt_, locations_.packet_dir, &lock_);
@@ -164,8 +168,10 @@ class QwkToBlueWave {
     }
   }
 
-  void Create(StreamFile& file, const std::string& path) {
-    if (int error = outputs_.Create(file, path); error != kDosOk) {
+  void Create(StreamFile& file, const std::string& path) { Created(outputs_.Create(file, path), path); }
+  void Create(WriteBehindFile& file, const std::string& path) { Created(file.Create(outputs_, path), path); }
+  void Created(int error, const std::string& path) {
+    if (error != kDosOk) {
       ReportRefusal(rt_, path, error);
       Fail(rt_, "Unable to create " + DiskName(rt_, path) + "!");
     }
@@ -178,6 +184,9 @@ class QwkToBlueWave {
   }
   void Write(StreamFile& file, const std::string& path, std::string_view bytes) {
     Write(file, path, bytes.data(), bytes.size());
+  }
+  void Write(WriteBehindFile& file, const std::string& path, const void* bytes, std::size_t count) {
+    if (!file.Append(bytes, count)) WriteFailure(path);
   }
 
   void CreateOutputs() {
@@ -215,7 +224,7 @@ class QwkToBlueWave {
   void StartAgain() {
     // The walk again writes what the first one did, and more: the same places are overwritten.
     if (loss_report_.is_open()) loss_report_.Seek(0);
-    dat_.Seek(0);
+    if (!dat_.Seek(0)) WriteFailure(OutputPath(".DAT"));
     dat_bytes_ = 0;
     converted_ = 0;
     messages_with_losses_ = 0;
@@ -275,8 +284,11 @@ class QwkToBlueWave {
               .text_length = static_cast<std::int32_t>(converted.text.size()),
               .flags = converted.flags, .zone = converted.zone, .net = converted.net,
               .node = converted.node});
-          fti_.Seek(static_cast<std::int64_t>(area.fti_offset) +
-                    area.written * static_cast<std::int64_t>(fti::kRecordSize));
+          // In MESSAGES.DAT order each record follows the one before; only a packet that
+          // mixes the conferences moves about.
+          if (!fti_.Seek(static_cast<std::int64_t>(area.fti_offset) +
+                         area.written * static_cast<std::int64_t>(fti::kRecordSize)))
+            WriteFailure(fti_path);
           Write(fti_, fti_path, record.data(), record.size());
           ++area.written;
           if (IsPersonal(converted.to)) ++area.personal;
@@ -311,7 +323,9 @@ class QwkToBlueWave {
   void PutInPlace() {
     messages_.Close();
     if (loss_report_.is_open() && !loss_report_.Close()) WriteFailure(locations_.output.loss_report);
-    for (auto [file, extension] : {std::pair{&dat_, ".DAT"}, {&fti_, ".FTI"}, {&mix_, ".MIX"}, {&inf_, ".INF"}})
+    if (!dat_.Close()) WriteFailure(OutputPath(".DAT"));
+    if (!fti_.Close()) WriteFailure(OutputPath(".FTI"));
+    for (auto [file, extension] : {std::pair{&mix_, ".MIX"}, {&inf_, ".INF"}})
       if (!file->Close()) WriteFailure(OutputPath(extension));
     if (outputs_.Sync() != kDosOk || outputs_.PutInPlace() != kDosOk)
       WriteFailure(outputs_.failed_name().empty() ? OutputPath(".INF") : outputs_.failed_name());
@@ -347,7 +361,8 @@ class QwkToBlueWave {
   OutputSet outputs_;
   ReadAheadFile messages_;
   HeadersDatReader headers_;
-  StreamFile inf_, mix_, fti_, dat_;
+  StreamFile inf_, mix_;
+  WriteBehindFile fti_, dat_;
   std::string messages_path_;
   std::int64_t messages_size_ = 0;
   ControlDat control_;

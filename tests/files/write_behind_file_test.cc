@@ -1,0 +1,93 @@
+#include "files/write_behind_file.h"
+
+#include <cstring>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "testing/end_of.h"
+#include "testing/fault_host.h"
+
+namespace corvane {
+namespace {
+
+using testing::Disk;
+using testing::FaultRuntime;
+
+class WriteBehindFileTest : public ::testing::TestWithParam<Disk> {
+ protected:
+  FaultRuntime fixture_{GetParam()};
+  const testing::TestDir& dir_ = fixture_.NewDir();
+  Runtime& rt_ = fixture_.rt;
+};
+
+// Appends of any length, bytes built in place and moves back and forth give the file the
+// bytes an in-memory copy gets, across block boundaries and the block under way.
+TEST_P(WriteBehindFileTest, GivesTheBytesOfAnyMixOfAppendsPlacingAndSeeks) {
+  std::mt19937 random(11);
+  for (std::size_t block : {1u, 7u, 64u, 1000u}) {
+    SCOPED_TRACE("block " + std::to_string(block));
+    constexpr std::size_t kRoom = 20;
+    OutputSet outputs(rt_);
+    WriteBehindFile file(rt_, block, kRoom);
+    ASSERT_EQ(file.Create(outputs, dir_.file("out.dat")), kDosOk);
+    std::string expected;
+    auto put = [&](std::size_t at, const std::string& bytes) {
+      if (expected.size() < at + bytes.size()) expected.resize(at + bytes.size(), '\0');
+      expected.replace(at, bytes.size(), bytes);
+    };
+    for (int step = 0; step < 300; ++step) {
+      std::string bytes(random() % (3 * block + 5), '\0');
+      for (char& c : bytes) c = static_cast<char>('a' + random() % 26);
+      const auto at = static_cast<std::size_t>(file.Position());
+      switch (random() % 5) {
+        case 0:  // back over what was written, or on past its end
+          ASSERT_TRUE(file.Seek(static_cast<std::int64_t>(random() % (expected.size() + 10))));
+          break;
+        case 1:  // built in place, then handed over as a block fills
+          bytes.resize(std::min(bytes.size(), kRoom));
+          std::memcpy(file.end(), bytes.data(), bytes.size());
+          file.Advance(bytes.size());
+          ASSERT_TRUE(file.HandOverWhenFull());
+          put(at, bytes);
+          break;
+        default:
+          ASSERT_TRUE(file.Append(bytes.data(), bytes.size()));
+          put(at, bytes);
+      }
+    }
+    ASSERT_TRUE(file.Close());
+    ASSERT_EQ(outputs.Sync(), kDosOk);
+    ASSERT_EQ(outputs.PutInPlace(), kDosOk);
+    EXPECT_EQ(dir_.Read("out.dat"), expected);
+  }
+}
+
+TEST_P(WriteBehindFileTest, FullDiskIsAShortWriteAndAFailedWriteEndsTheRun) {
+  const std::string chunk(100, 'c');
+  {
+    fixture_.host.ShortWritesAfter("full.dat", 250);
+    OutputSet outputs(rt_);
+    WriteBehindFile file(rt_, 100);
+    ASSERT_EQ(file.Create(outputs, dir_.file("full.dat")), kDosOk);
+    bool all_written = true;
+    for (int i = 0; i < 5; ++i) all_written = file.Append(chunk.data(), chunk.size()) && all_written;
+    EXPECT_FALSE(all_written && file.Close());
+  }
+  fixture_.host.FailWrite("fails.dat", 29, 1);
+  OutputSet outputs(rt_);
+  WriteBehindFile file(rt_, 100);
+  ASSERT_EQ(file.Create(outputs, dir_.file("fails.dat")), kDosOk);
+  const auto end = testing::EndOf([&] {
+    for (int i = 0; i < 3; ++i) file.Append(chunk.data(), chunk.size());
+  });
+  ASSERT_TRUE(end) << "the failed write did not end the program";
+  EXPECT_EQ(end->exit_code, 29);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDisks, WriteBehindFileTest,
+                         ::testing::Values(Disk::kReal, Disk::kMemory));
+
+}  // namespace
+}  // namespace corvane
