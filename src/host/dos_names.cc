@@ -216,7 +216,7 @@ int NameResolver::Anchor(std::string_view directory, std::string* refused_link) 
   return 0;
 }
 
-std::string NameResolver::SystemPath(std::string_view path) const {
+const std::pair<std::string, int>* NameResolver::AnchorOf(std::string_view path) const {
   const std::pair<std::string, int>* best = nullptr;
   for (const auto& anchor : anchors_) {
     const std::string& key = anchor.first;
@@ -224,9 +224,54 @@ std::string NameResolver::SystemPath(std::string_view path) const {
     if (path.size() > key.size() && path[key.size()] != '/') continue;
     if (best == nullptr || key.size() > best->first.size()) best = &anchor;
   }
+  return best;
+}
+
+std::string NameResolver::SystemPath(std::string_view path) const {
+  const std::pair<std::string, int>* best = AnchorOf(path);
   if (best == nullptr) return std::string(path);
   // fd/-1 names nothing: what was below a directory missing at the start is missing still.
   return "/proc/self/fd/" + std::to_string(best->second) + std::string(path.substr(best->first.size()));
+}
+
+std::optional<std::pair<int, std::string_view>> NameResolver::Below(std::string_view path) const {
+  const std::pair<std::string, int>* best = AnchorOf(path);
+  if (best == nullptr || best->second < 0) return std::nullopt;
+  std::string_view rest = path.substr(best->first.size());
+  while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+  return std::make_pair(best->second, rest);
+}
+
+int NameResolver::Stat(std::string_view path, struct stat* info, bool follow_link) const {
+  if (auto below = Below(path)) {
+    // The directory itself: what following /proc/self/fd/N reaches is the one held.
+    if (below->second.empty() && follow_link) return fstat(below->first, info);
+    if (!below->second.empty())
+      return fstatat(below->first, std::string(below->second).c_str(), info,
+                     follow_link ? 0 : AT_SYMLINK_NOFOLLOW);
+  }
+  const std::string system_path = SystemPath(path);
+  return follow_link ? stat(system_path.c_str(), info) : lstat(system_path.c_str(), info);
+}
+
+int NameResolver::Open(std::string_view path, int flags, mode_t mode) const {
+  if (auto below = Below(path); below && (!below->second.empty() || !(flags & O_NOFOLLOW)))
+    return openat(below->first, below->second.empty() ? "." : std::string(below->second).c_str(),
+                  flags, mode);
+  return open(SystemPath(path).c_str(), flags, mode);
+}
+
+int NameResolver::Unlink(std::string_view path) const {
+  if (auto below = Below(path); below && !below->second.empty())
+    return unlinkat(below->first, std::string(below->second).c_str(), 0);
+  return unlink(SystemPath(path).c_str());
+}
+
+int NameResolver::Access(std::string_view path, int what) const {
+  if (auto below = Below(path))
+    return faccessat(below->first, below->second.empty() ? "." : std::string(below->second).c_str(),
+                     what, AT_EACCESS);
+  return faccessat(AT_FDCWD, SystemPath(path).c_str(), what, AT_EACCESS);
 }
 
 ResolvedName NameResolver::Resolve(std::string_view name) {
@@ -234,8 +279,9 @@ ResolvedName NameResolver::Resolve(std::string_view name) {
   if (result.error != kDosOk) return result;
 
   struct stat info;
-  if (lstat(SystemPath(result.path).c_str(), &info) == 0) {
+  if (Stat(result.path, &info, false) == 0) {
     result.exists = true;
+    result.entry_info = info;
     return result;
   }
   if (errno != ENOENT) {
@@ -243,7 +289,7 @@ ResolvedName NameResolver::Resolve(std::string_view name) {
     return result;
   }
   struct stat directory_info;
-  if (stat(SystemPath(result.directory).c_str(), &directory_info) != 0) {
+  if (Stat(result.directory, &directory_info, true) != 0) {
     result.error = errno == EACCES ? kDosAccessDenied : kDosPathNotFound;
     return result;
   }
@@ -270,7 +316,7 @@ NameResolver::Listing* NameResolver::ListingOf(const std::string& directory,
   struct stat info;
   if (known != nullptr) {
     info = *known;
-  } else if (stat(SystemPath(directory).c_str(), &info) != 0) {
+  } else if (Stat(directory, &info, true) != 0) {
     listings_.erase(directory);
     return nullptr;
   }
@@ -321,7 +367,7 @@ void NameResolver::NoteCreated(const ResolvedName& name) {
   auto cached = listings_.find(name.directory);
   if (cached == listings_.end()) return;
   struct stat info;
-  if (stat(SystemPath(name.directory).c_str(), &info) != 0) {
+  if (Stat(name.directory, &info, true) != 0) {
     listings_.erase(cached);
     return;
   }
@@ -334,7 +380,7 @@ void NameResolver::NoteDeleted(const ResolvedName& name) {
   if (cached == listings_.end()) return;
   struct stat info;
   if (!RemoveEntry(cached->second, name.entry) ||
-      stat(SystemPath(name.directory).c_str(), &info) != 0) {
+      Stat(name.directory, &info, true) != 0) {
     listings_.erase(cached);
     return;
   }

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -30,6 +31,9 @@ struct ResolvedName {
   std::string directory;   // the directory part ("." when there is none)
   std::string entry;       // the last component as it stands in path
   bool listing_checked = false;  // the cached listing of directory was checked just now
+  // The entry's lstat when Resolve found path as written; taken in the same look, so the
+  // caller need not look again.
+  std::optional<struct stat> entry_info;
 };
 
 // The parts of a program name, nothing looked up yet: '\' made '/', a name the host cannot
@@ -54,6 +58,15 @@ class NameResolver {
   // The path to hand to a system call for a path Resolve gave (or one below an anchored
   // directory): through the held descriptor where one holds it, path itself otherwise.
   std::string SystemPath(std::string_view path) const;
+  // The calls on such a path through the held descriptor (fstatat, openat, unlinkat, and
+  // the like) where the path lies below it: a walk from a descriptor costs a fraction of
+  // one through /proc, which counts when a run looks at thousands of files. Elsewhere
+  // (the anchored directory itself, no descriptor held) the call takes SystemPath. Each
+  // returns what the system call returns, errno set.
+  int Stat(std::string_view path, struct stat* info, bool follow_link) const;
+  int Open(std::string_view path, int flags, mode_t mode = 0) const;
+  int Unlink(std::string_view path) const;
+  int Access(std::string_view path, int what) const;
 
   ResolvedName Resolve(std::string_view name);
   // Brings a cached listing of the name's directory up to date; called before we change
@@ -90,6 +103,12 @@ class NameResolver {
   void AddEntry(Listing& listing, const std::string& entry);
   // false when the listing must be dropped (several spellings: which one goes is unknown).
   bool RemoveEntry(Listing& listing, const std::string& entry);
+
+  // The held descriptor of the anchor that holds path and the rest of path below it
+  // (empty for the anchored directory itself); nullopt where no descriptor holds it.
+  std::optional<std::pair<int, std::string_view>> Below(std::string_view path) const;
+  // The anchor whose directory holds path, the deepest one; nullptr when none does.
+  const std::pair<std::string, int>* AnchorOf(std::string_view path) const;
 
   std::unordered_map<std::string, Listing> listings_;
   int scans_ = 0;

@@ -189,7 +189,7 @@ class PosixHost final : public Host, private FailureNotes {
       case Access::kReadWrite: flags |= O_RDWR; break;
     }
     int descriptor;
-    do descriptor = open(names_.SystemPath(resolved.path).c_str(), flags);
+    do descriptor = names_.Open(resolved.path, flags);
     while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0) {
       if (errno == ELOOP && mode.caller_supplied) return Refused(kRefusedSymbolicLink, resolved.path);
@@ -223,7 +223,7 @@ class PosixHost final : public Host, private FailureNotes {
     ResolvedName resolved = names_.Resolve(name);
     if (resolved.error != kDosOk) return UnusableName(resolved);
     int descriptor;
-    do descriptor = open(names_.SystemPath(resolved.path).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    do descriptor = names_.Open(resolved.path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0) return Failed(errno, resolved.path, errno == ENOENT);
     if (!resolved.exists) names_.NoteCreated(resolved);
@@ -400,7 +400,7 @@ class PosixHost final : public Host, private FailureNotes {
     if (from.error != kDosOk) return from.error;
     if (to.error != kDosOk) return to.error;
     struct stat info;
-    if (to.exists && lstat(names_.SystemPath(to.path).c_str(), &info) == 0 && !S_ISREG(info.st_mode) &&
+    if (to.exists && names_.Stat(to.path, &info, false) == 0 && !S_ISREG(info.st_mode) &&
         !S_ISLNK(info.st_mode))
       return S_ISDIR(info.st_mode) ? kDosAccessDenied : kRefusedNotRegular;
     names_.Refresh(to);
@@ -432,8 +432,7 @@ class PosixHost final : public Host, private FailureNotes {
     if (resolved.exists) return Failed(EEXIST, resolved.path);
     names_.Refresh(resolved);
     int descriptor;
-    do descriptor = open(names_.SystemPath(resolved.path).c_str(),
-                         O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    do descriptor = names_.Open(resolved.path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0) return Failed(errno, resolved.path, errno == ENOENT);
     names_.NoteCreated(resolved);
@@ -508,7 +507,7 @@ class PosixHost final : public Host, private FailureNotes {
     for (const std::string& name : found) {
       ResolvedName temporary = names_.Resolve(resolved.directory + "/" + name);
       names_.Refresh(temporary);
-      if (unlink(names_.SystemPath(temporary.path).c_str()) != 0 && errno != ENOENT) {
+      if (names_.Unlink(temporary.path) != 0 && errno != ENOENT) {
         result = DosErrorFromErrno(errno);
         continue;
       }
@@ -522,8 +521,7 @@ class PosixHost final : public Host, private FailureNotes {
     ForgetFailure();  // what fails below is the lock's
     ResolvedName resolved = names_.Resolve(std::string(directory) + "/x");
     if (resolved.error != kDosOk) return resolved.error;
-    DescriptorGuard locked(
-        open(names_.SystemPath(resolved.directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DescriptorGuard locked(names_.Open(resolved.directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (locked.fd < 0) return DosErrorFromErrno(errno, errno == ENOENT);
     std::string where;
     int error = 0;
@@ -552,7 +550,7 @@ class PosixHost final : public Host, private FailureNotes {
     if (!resolved.exists) return kDosFileNotFound;
     // An exact name skipped the listing check in Resolve.
     names_.Refresh(resolved);
-    if (unlink(names_.SystemPath(resolved.path).c_str()) != 0) return DosErrorFromErrno(errno);
+    if (names_.Unlink(resolved.path) != 0) return DosErrorFromErrno(errno);
     names_.NoteDeleted(resolved);
     return kDosOk;
   }
@@ -561,14 +559,15 @@ class PosixHost final : public Host, private FailureNotes {
     ResolvedName resolved = names_.Resolve(name);
     if (resolved.error != kDosOk) return resolved.error;
     if (!resolved.exists) return kDosOk;
-    const std::string system_directory = names_.SystemPath(resolved.directory);
     struct stat directory, entry;
-    if (stat(system_directory.c_str(), &directory) != 0 ||
-        lstat(names_.SystemPath(resolved.path).c_str(), &entry) != 0)
+    if (resolved.entry_info)
+      entry = *resolved.entry_info;
+    else if (names_.Stat(resolved.path, &entry, false) != 0)
       return DosErrorFromErrno(errno);
+    if (names_.Stat(resolved.directory, &directory, true) != 0) return DosErrorFromErrno(errno);
     // The rules unlink(2) applies, looked at beforehand: write and search permission on the
     // directory (a read-only mount refuses too), and the sticky bit's owner rule.
-    if (faccessat(AT_FDCWD, system_directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    if (names_.Access(resolved.directory, W_OK | X_OK) != 0)
       return Failed(errno, resolved.path);
     const uid_t user = geteuid();
     if ((directory.st_mode & S_ISVTX) != 0 && user != 0 && entry.st_uid != user &&
@@ -588,12 +587,14 @@ class PosixHost final : public Host, private FailureNotes {
     ResolvedName resolved = names_.Resolve(name);
     if (resolved.error != kDosOk || !resolved.exists) return std::nullopt;
     struct stat info;
-    const std::string system_path = names_.SystemPath(resolved.path);
-    if (lstat(system_path.c_str(), &info) != 0) return std::nullopt;
+    if (resolved.entry_info)
+      info = *resolved.entry_info;
+    else if (names_.Stat(resolved.path, &info, false) != 0)
+      return std::nullopt;
     EntryInfo entry;
     entry.is_link = S_ISLNK(info.st_mode);
     // A dangling link is still an entry of its directory.
-    if (entry.is_link) stat(system_path.c_str(), &info);
+    if (entry.is_link) names_.Stat(resolved.path, &info, true);
     const bool is_link = entry.is_link;
     entry = Described(info);
     entry.is_link = is_link;
@@ -738,8 +739,7 @@ class PosixHost final : public Host, private FailureNotes {
   int SyncThroughDirectoryOf(std::string_view name, Sync sync) {
     ResolvedName resolved = names_.Resolve(name);
     if (resolved.error != kDosOk) return resolved.error;
-    int descriptor =
-        open(names_.SystemPath(resolved.directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int descriptor = names_.Open(resolved.directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) return Failed(errno, resolved.directory, errno == ENOENT);
     int result = sync(descriptor) ? kDosOk : Failed(errno, resolved.directory);
     close(descriptor);

@@ -447,13 +447,14 @@ const std::vector<Behaviour>& Behaviours() {
               Create(h, reply + "NEW.MSG", "new"), Code(h.RenameToNew(reply + "new.msg", reply + "SENT.MSG")),
               Code(h.CreateTemporary(reply + "OUT.MSG", &temporary, &temporary_name)),
               Code(h.CloseFile(temporary)), Code(h.ReplaceFile(temporary_name, reply + "OUT.MSG")),
-              Code(h.DeleteFile(reply + "MINE.upi")), Code(h.DeleteTemporaries(reply)),
+              Code(h.CheckDeletable(reply + "MINE.upi")), Code(h.DeleteFile(reply + "MINE.upi")),
+              Code(h.DeleteTemporaries(reply)),
               Code(h.SyncDirectoryOf(reply + "OUT.MSG")), Code(h.TryLockDirectory(reply, &lock)),
               Joined(d.List("held")), Joined(d.List("other")), d.Read("other/mine.upi")});
          h.CloseFile(lock);
          return result;
        },
-       "0 mine file of 4 0 0 0 0 0 0 0 0 0 OUT.MSG SENT.MSG mine.upi theirs"},
+       "0 mine file of 4 0 0 0 0 0 0 0 0 0 0 OUT.MSG SENT.MSG mine.upi theirs"},
   };
   return behaviours;
 }

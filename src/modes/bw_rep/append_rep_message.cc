@@ -51,14 +51,10 @@ std::string FoldedEntryName(std::string_view path) {
 // Names a reply must never be read from: the program's own files of every kind
 // (HasOwnFileName), the program, its configuration and the .INF copy, whichever directory
 // ReplyDir happens to be.
-bool IsReservedName(BlueWaveToRepRun& rep, std::string_view file_name) {
+bool IsReservedName(const BlueWaveToRepRun& rep, std::string_view file_name) {
   if (HasOwnFileName(file_name, rep.locations.bbs_id)) return true;
   const std::string name = FoldedEntryName(file_name);
-  for (const std::string& reserved :
-       {rep.rt.host.ProgramPath(), rep.locations.cfg_path, rep.locations.inf_copy_path}) {
-    if (name == FoldedEntryName(reserved)) return true;
-  }
-  return false;
+  return std::find(rep.own_names.begin(), rep.own_names.end(), name) != rep.own_names.end();
 }
 
 // A caller's name that is one of the program's own files: the usual line on the console,
@@ -75,6 +71,7 @@ void NoteOwnFiles(BlueWaveToRepRun& rep) {
   Host& host = rep.rt.host;
   for (const std::string& path :
        {host.ProgramPath(), rep.locations.cfg_path, rep.locations.inf_copy_path}) {
+    rep.own_names.push_back(FoldedEntryName(path));
     if (std::optional<EntryInfo> entry = host.FindEntry(path)) rep.own_ids.insert(FileIdentity(*entry));
   }
 }
@@ -94,9 +91,10 @@ void AppendRepMessage(BlueWaveToRepRun& rep, std::string_view file_name, std::ui
   if (int error = text_file.Open(path, OpenMode::CallerInput()); error != kDosOk) {
     FailBlueWaveToRep(rep, "Unable to open file: " + DiskName(rt, path));
   }
-  if (rep.own_ids.contains(text_file.Identity())) RefuseOwnFile(rep, path);
+  std::string identity = text_file.Identity();
+  if (rep.own_ids.contains(identity)) RefuseOwnFile(rep, path);
   // A .UPI that names one file twice must not send it twice; the first reading consumed it.
-  if (!rep.consumed_ids.insert(text_file.Identity()).second)
+  if (!rep.consumed_ids.insert(std::move(identity)).second)
     FailBlueWaveToRep(rep, "Unable to open file: " + DiskName(rt, path));
   std::int64_t size = text_file.Size();
   // CR LF pairs shrink to one byte, so a file of more than twice the limit cannot fit.

@@ -39,6 +39,7 @@ struct BlueWaveToRepRun : ReplySetFiles {
   // The program, its configuration and the .INF copy, by FileIdentity: a reply text that
   // turns out to be one of them under another name is refused too.
   std::unordered_set<std::string> own_ids;
+  std::vector<std::string> own_names;  // their last components, letters folded
   // The extended output: QWKE lines for the reply being built, put before its text.
   std::string qwke_lines;
 };
