@@ -42,12 +42,12 @@ struct MemberCopy {
 MemberCopy CopyMember(Host& host, ArchiveReader& reader, const std::string& path,
                       std::uint64_t limit, const std::function<void()>& between_blocks) {
   MemberCopy copy;
-  auto write_error = [&](int code) {
+  auto write_error = [&](const Status& code) {
     copy.result = CopyResult::kWriteError;
     copy.error = FailureReason(host, path, code);
   };
   File file;
-  if (int code = File::CreateNew(host, path, &file); code != kDosOk) {
+  if (Status code = File::CreateNew(host, path, &file); code != kDosOk) {
     write_error(code);
     return copy;
   }
@@ -64,15 +64,15 @@ MemberCopy CopyMember(Host& host, ArchiveReader& reader, const std::string& path
       break;
     }
     std::size_t written = 0;
-    const int code = file.Write(buffer.data(), static_cast<std::size_t>(got), &written);
+    const Status code = file.Write(buffer.data(), static_cast<std::size_t>(got), &written);
     if (code != kDosOk || written != static_cast<std::size_t>(got)) {
-      write_error(code != kDosOk ? code : kDosDiskFull);
+      write_error(code != kDosOk ? code : code.WithCode(kDosDiskFull));
       break;
     }
     copy.bytes += static_cast<std::uint64_t>(got);
     between_blocks();
   }
-  if (int code = file.Close(); code != kDosOk && copy.result == CopyResult::kDone) write_error(code);
+  if (Status code = file.Close(); code != kDosOk && copy.result == CopyResult::kDone) write_error(code);
   return copy;
 }
 

@@ -90,12 +90,10 @@ void dos_report_error(Runtime& rt, int operation, int error) {
 bool dos_open(Runtime& rt, std::string_view name, int access_mode, File* file) {
   for (int attempt = 1; attempt <= rt.dos.retry_count; ++attempt) {
     if (!PrepareName(rt, name)) return false;
-    int error;
-    if (access_mode < 0 || access_mode > 2)
-      error = kDosInvalidAccessCode;
-    else
-      error = File::Open(rt.host, rt.dos.dos_file_name, OpenMode(static_cast<Access>(access_mode)),
-                         file);
+    Status error = kDosInvalidAccessCode;
+    if (access_mode >= 0 && access_mode <= 2)
+      error = NotedOpen(rt, File::Open(rt.host, rt.dos.dos_file_name,
+                                       OpenMode(static_cast<Access>(access_mode)), file));
     if (error == kDosOk) return true;
     if (error == kDosFileNotFound) return false;
     dos_report_error(rt, kOpOpen, error);
@@ -107,7 +105,7 @@ bool dos_open(Runtime& rt, std::string_view name, int access_mode, File* file) {
 
 bool dos_create(Runtime& rt, std::string_view name, File* file) {
   if (!PrepareName(rt, name)) return false;
-  int error = File::Create(rt.host, rt.dos.dos_file_name, file);
+  const Status error = Noted(rt, File::Create(rt.host, rt.dos.dos_file_name, file));
   if (error == kDosOk) return true;
   dos_report_error(rt, kOpCreate, error);
   return false;
@@ -120,7 +118,8 @@ std::int32_t dos_read(Runtime& rt, File& file, void* buffer, std::uint32_t count
   int attempts = std::max<int>(rt.dos.retry_count, 1);
   for (int attempt = 1;; ++attempt) {
     std::size_t transferred = 0;
-    int error = file.is_open() ? file.Read(buffer, count, &transferred) : kDosInvalidHandle;
+    const Status error =
+        file.is_open() ? Noted(rt, file.Read(buffer, count, &transferred)) : Status(kDosInvalidHandle);
     if (error == kDosOk) return static_cast<std::int32_t>(transferred);
     dos_report_error(rt, kOpRead, error);
     if (error != kDosAccessDenied || attempt >= attempts) return -1;
@@ -130,7 +129,8 @@ std::int32_t dos_read(Runtime& rt, File& file, void* buffer, std::uint32_t count
 std::int32_t dos_write(Runtime& rt, File& file, const void* buffer, std::uint32_t count) {
   count = std::min<std::uint32_t>(count, std::numeric_limits<std::int32_t>::max());
   std::size_t transferred = 0;
-  int error = file.is_open() ? file.Write(buffer, count, &transferred) : kDosInvalidHandle;
+  const Status error =
+      file.is_open() ? Noted(rt, file.Write(buffer, count, &transferred)) : Status(kDosInvalidHandle);
   if (error != kDosOk) {
     dos_report_error(rt, kOpWrite, error);
     return -1;
@@ -142,7 +142,8 @@ namespace {
 
 std::int64_t Seek(Runtime& rt, int operation, File& file, std::int64_t offset, int origin) {
   std::int64_t position = 0;
-  int error = file.is_open() ? file.Seek(offset, origin, &position) : kDosInvalidHandle;
+  const Status error =
+      file.is_open() ? Noted(rt, file.Seek(offset, origin, &position)) : Status(kDosInvalidHandle);
   if (error == kDosOk) return position;
   dos_report_error(rt, operation, error);
   return -1;

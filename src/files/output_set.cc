@@ -66,15 +66,15 @@ OutputSet::~OutputSet() {
     if (!output.placed) rt_.host.DeleteFile(output.temporary);
 }
 
-int OutputSet::Refusal(const std::string& final_name) {
+Status OutputSet::Refusal(const std::string& final_name) {
   std::optional<EntryInfo> existing = rt_.host.FindEntry(final_name);
   if (!existing || existing->is_link || existing->is_regular) return kDosOk;
   return existing->is_directory ? kDosAccessDenied : kRefusedNotRegular;
 }
 
-int OutputSet::CreateEmpty(const std::string& final_name, std::string* temporary) {
+Status OutputSet::CreateEmpty(const std::string& final_name, std::string* temporary) {
   File file;
-  int result = Create(file, final_name);
+  Status result = Create(file, final_name);
   if (result == kDosOk) *temporary = outputs_.back().temporary;
   return result;
 }
@@ -85,21 +85,21 @@ const std::string* OutputSet::TemporaryOf(const std::string& final_name) const {
   return nullptr;
 }
 
-int OutputSet::Create(StreamFile& file, const std::string& final_name) {
-  if (int refusal = Refusal(final_name); refusal != kDosOk) return refusal;
+Status OutputSet::Create(StreamFile& file, const std::string& final_name) {
+  if (Status refusal = Refusal(final_name); refusal != kDosOk) return refusal;
   return Track(final_name, false, [&](std::string* temporary) {
     return file.CreateTemporary(final_name, temporary);
   });
 }
 
-int OutputSet::Create(File& file, const std::string& final_name) {
-  if (int refusal = Refusal(final_name); refusal != kDosOk) return refusal;
+Status OutputSet::Create(File& file, const std::string& final_name) {
+  if (Status refusal = Refusal(final_name); refusal != kDosOk) return refusal;
   return Track(final_name, false, [&](std::string* temporary) {
     return File::CreateTemporary(rt_.host, final_name, &file, temporary);
   });
 }
 
-int OutputSet::CreateNew(File& file, const std::string& final_name) {
+Status OutputSet::CreateNew(File& file, const std::string& final_name) {
   return Track(final_name, true, [&](std::string* temporary) {
     return File::CreateTemporaryForNew(rt_.host, final_name, &file, temporary);
   });
@@ -133,16 +133,16 @@ void OutputSet::StartFlush(Output& output) {
 void OutputSet::FinishFlushes() {
   if (!flushes_) return;
   std::size_t failed = 0;
-  const int result = flushes_->Wait(&failed);
+  const Status result = flushes_->Wait(&failed);
   if (result != kDosOk && flush_result_ == kDosOk) {
-    flush_result_ = result;
+    flush_result_ = Noted(rt_, result);
     failed_name_ = flushing_[failed];
   }
   flushes_.reset();
   flushing_.clear();
 }
 
-int OutputSet::Sync() {
+Status OutputSet::Sync() {
   // The host starts each device write as its flush is added, so the flushes mostly wait
   // for writes already going.
   EndRunOnSignal(rt_);
@@ -152,17 +152,17 @@ int OutputSet::Sync() {
   return flush_result_;
 }
 
-int OutputSet::PutInPlace() {
+Status OutputSet::PutInPlace() {
   EndRunOnSignal(rt_);
   std::vector<std::string> directories;  // one name in each
   for (auto output = outputs_.rbegin(); output != outputs_.rend(); ++output) {
     // A name CreateNew took was free then; the few others are looked at now.
     output->name_was_free = output->made_new || !rt_.host.FindEntry(output->final_name);
-    if (int result = rt_.host.ReplaceFile(output->temporary, output->final_name);
+    if (Status result = rt_.host.ReplaceFile(output->temporary, output->final_name);
         result != kDosOk) {
       failed_name_ = output->final_name;
       TakeBackPlaced();
-      return result;
+      return Noted(rt_, result);
     }
     output->placed = true;
     const std::string directory = DirOf(output->final_name);
@@ -172,9 +172,9 @@ int OutputSet::PutInPlace() {
   }
   for (const std::string& name : to_delete_) DeleteEverySpelling(rt_.host, name);
   for (const std::string& name : directories) {
-    if (int result = rt_.host.SyncDirectoryOf(name); result != kDosOk) {
+    if (Status result = rt_.host.SyncDirectoryOf(name); result != kDosOk) {
       failed_name_ = DirOf(name);
-      return result;
+      return Noted(rt_, result);
     }
   }
   return kDosOk;
@@ -199,13 +199,13 @@ void OutputSet::ConsumeWhenInPlace(std::vector<std::string> paths, bool required
   consumed_.push_back({std::move(paths), required});
 }
 
-int OutputSet::Fail(Step step, std::string name, int code) {
+Status OutputSet::Fail(Step step, std::string name, const Status& code) {
   failed_step_ = step;
   failed_name_ = std::move(name);
-  return code;
+  return Noted(rt_, code);
 }
 
-int OutputSet::MakeRecord(const std::string& directory, std::optional<CommitRecord>* made) {
+Status OutputSet::MakeRecord(const std::string& directory, std::optional<CommitRecord>* made) {
   const std::string prefix = WithSeparator(directory);
   // Every name the record holds is an entry of the locked directory.
   auto entry_of = [&](const std::string& path, std::string* name) {
@@ -245,19 +245,19 @@ int OutputSet::MakeRecord(const std::string& directory, std::optional<CommitReco
   return kDosOk;
 }
 
-int OutputSet::WriteRecord(const std::string& directory, const CommitRecord& record) {
+Status OutputSet::WriteRecord(const std::string& directory, const CommitRecord& record) {
   const std::string path = CommitRecordPath(directory);
   const std::string bytes = EncodeCommitRecord(record);
   EndRunOnSignal(rt_);  // the last moment a signal ends the run
   File file;
   std::string temporary;
-  int result = File::CreateTemporary(rt_.host, path, &file, &temporary);
+  Status result = File::CreateTemporary(rt_.host, path, &file, &temporary);
   if (result != kDosOk) return Fail(Step::kWrite, directory, result);
   std::size_t written = 0;
   result = file.Write(bytes.data(), bytes.size(), &written);
   if (result == kDosOk && written != bytes.size()) result = DosErrorFromErrno(ENOSPC);
   if (result == kDosOk) result = file.Sync();
-  if (const int closed = file.Close(); result == kDosOk) result = closed;
+  if (const Status closed = file.Close(); result == kDosOk) result = closed;
   if (result == kDosOk) {
     // From here on the record may be on the disk, and then the commit must go to its end.
     hold_.emplace();
@@ -278,31 +278,31 @@ int OutputSet::WriteRecord(const std::string& directory, const CommitRecord& rec
   return Fail(Step::kWrite, directory, result);
 }
 
-int OutputSet::Commit(const std::string& directory) {
+Status OutputSet::Commit(const std::string& directory) {
   EndRunOnSignal(rt_);
   // What the directory will not let go is refused before anything changes.
   for (const Consumed& consumed : consumed_) {
     if (!consumed.required) continue;
     for (const std::string& path : consumed.paths)
-      if (int result = rt_.host.CheckDeletable(path); result != kDosOk)
+      if (Status result = rt_.host.CheckDeletable(path); result != kDosOk)
         return Fail(Step::kDelete, path, result);
   }
   for (const Output& output : outputs_)
-    if (int result = rt_.host.CheckDeletable(output.final_name); result != kDosOk)
+    if (Status result = rt_.host.CheckDeletable(output.final_name); result != kDosOk)
       return Fail(Step::kWrite, output.final_name, result);
-  if (int result = Sync(); result != kDosOk) return Fail(Step::kWrite, failed_name_, result);
+  if (Status result = Sync(); result != kDosOk) return Fail(Step::kWrite, failed_name_, result);
   // Outputs elsewhere go first, as PutInPlace puts them: no input hangs on them alone.
   for (auto output = outputs_.rbegin(); output != outputs_.rend(); ++output) {
     if (Journaled(directory, *output)) continue;
     output->name_was_free = !rt_.host.FindEntry(output->final_name);
-    if (int result = rt_.host.ReplaceFile(output->temporary, output->final_name); result != kDosOk) {
+    if (Status result = rt_.host.ReplaceFile(output->temporary, output->final_name); result != kDosOk) {
       TakeBackPlaced();
       return Fail(Step::kWrite, output->final_name, result);
     }
     output->placed = true;
   }
   std::optional<CommitRecord> record;
-  int result = MakeRecord(directory, &record);
+  Status result = MakeRecord(directory, &record);
   if (result == kDosOk) result = WriteRecord(directory, *record);
   if (result != kDosOk) {
     if (!record_stays_) TakeBackPlaced();
@@ -358,7 +358,7 @@ CommitOutcome ApplyCommitRecord(Host& host, const std::string& directory, const 
   outcome.placed.assign(record.places.size(), false);
   outcome.was_free.assign(record.places.size(), false);
   outcome.kept.assign(record.keeps.size(), 0);
-  auto stop = [&](OutputSet::Step step, std::string name, int result) {
+  auto stop = [&](OutputSet::Step step, std::string name, const Status& result) {
     outcome.result = result;
     outcome.step = step;
     outcome.failed_name = std::move(name);
@@ -374,7 +374,7 @@ CommitOutcome ApplyCommitRecord(Host& host, const std::string& directory, const 
         !IsPlainFile(host, path))
       continue;
     int number = keep.number;
-    int result = host.RenameToNew(path, path + "." + std::to_string(number));
+    Status result = host.RenameToNew(path, path + "." + std::to_string(number));
     if (result != kDosOk && host.FindEntry(path + "." + std::to_string(number))) {
       // Taken since the record was written: the lowest number free now.
       number = TakeLowestFreeNumber(0, [&](const std::string& suffix) {
@@ -391,7 +391,7 @@ CommitOutcome ApplyCommitRecord(Host& host, const std::string& directory, const 
     const std::string path = prefix + record.places[i].name;
     if (!IsPlainFile(host, temporary)) continue;
     outcome.was_free[i] = !host.FindEntry(path);
-    if (int result = host.ReplaceFile(temporary, path); result != kDosOk)
+    if (Status result = host.ReplaceFile(temporary, path); result != kDosOk)
       return stop(OutputSet::Step::kWrite, path, result);
     outcome.placed[i] = true;
   }
@@ -409,15 +409,15 @@ CommitOutcome ApplyCommitRecord(Host& host, const std::string& directory, const 
     if (!others.empty()) (void)host.DeleteFiles(others, &failed);
     if (required.empty()) continue;
     outcome.deleted_any = true;
-    if (int result = host.DeleteFiles(required, &failed); result != kDosOk)
+    if (Status result = host.DeleteFiles(required, &failed); result != kDosOk)
       return stop(OutputSet::Step::kDelete, required[failed], result);
   }
-  if (int result = host.SyncDirectoryOf(prefix + std::string(kCommitRecordName)); result != kDosOk)
+  if (Status result = host.SyncDirectoryOf(prefix + std::string(kCommitRecordName)); result != kDosOk)
     return stop(OutputSet::Step::kWrite, directory, result);
   return outcome;
 }
 
-int FinishInterruptedCommit(Host& host, const std::string& directory,
+Status FinishInterruptedCommit(Host& host, const std::string& directory,
                             const std::function<void(const std::string&)>& say,
                             std::string* failed) {
   const std::string path = CommitRecordPath(directory);
@@ -439,7 +439,7 @@ int FinishInterruptedCommit(Host& host, const std::string& directory,
   if (whole) {
     bytes.resize(static_cast<std::size_t>(info.size) + 1);
     std::size_t got = 0;
-    if (int result = file.Read(bytes.data(), bytes.size(), &got); result != kDosOk) {
+    if (Status result = file.Read(bytes.data(), bytes.size(), &got); result != kDosOk) {
       if (failed) *failed = path;
       return result;
     }
@@ -474,10 +474,10 @@ int TakeLowestFreeNumber(int limit, const std::function<bool(const std::string& 
 
 namespace {
 
-int ClaimAndFinish(Host& host, const std::string& directory, File* lock,
+Status ClaimAndFinish(Host& host, const std::string& directory, File* lock,
                    const std::function<void()>& check_signals,
                    const std::function<void(const std::string&)>& say, std::string* failed) {
-  int result = File::TryLockDirectory(host, directory, lock);
+  Status result = File::TryLockDirectory(host, directory, lock);
   for (int waited = 0; result == kDosLockViolation && waited < kLockWaitMs; waited += kLockStepMs) {
     check_signals();
     host.Delay(kLockStepMs);
@@ -493,7 +493,7 @@ int ClaimAndFinish(Host& host, const std::string& directory, File* lock,
 
 }  // namespace
 
-int ClaimDirectory(Host& host, const std::string& directory, File* lock,
+Status ClaimDirectory(Host& host, const std::string& directory, File* lock,
                    const std::function<void()>& check_signals, std::string* failed) {
   return ClaimAndFinish(
       host, directory, lock, check_signals,
@@ -501,7 +501,7 @@ int ClaimDirectory(Host& host, const std::string& directory, File* lock,
       failed);
 }
 
-int ClaimDirectory(Runtime& rt, const std::string& directory, File* lock, std::string* failed) {
+Status ClaimDirectory(Runtime& rt, const std::string& directory, File* lock, std::string* failed) {
   return ClaimAndFinish(
       rt.host, directory, lock, [&rt] { EndRunOnSignal(rt); },
       [&rt](const std::string& line) { rt.console.WriteLine(line); }, failed);
@@ -509,7 +509,7 @@ int ClaimDirectory(Runtime& rt, const std::string& directory, File* lock, std::s
 
 void ClaimDirectoryOrEnd(Runtime& rt, const std::string& directory, File* lock) {
   std::string failed;
-  int result = ClaimDirectory(rt, directory, lock, &failed);
+  const Status result = Noted(rt, ClaimDirectory(rt, directory, lock, &failed));
   if (result == kDosOk) return;
   rt.console.WriteLine(result == kDosLockViolation ? "Another run is converting in " + directory + " - try again later!"
                        : !failed.empty()

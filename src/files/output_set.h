@@ -36,15 +36,15 @@ class OutputSet {
   // Opens file as the temporary of final_name. kDosOk, or the host's code: an existing
   // final_name that is a directory (kDosAccessDenied) or another kind of entry that is no
   // regular file and no link (kRefusedNotRegular) is refused before anything is written.
-  int Create(StreamFile& file, const std::string& final_name);
+  Status Create(StreamFile& file, const std::string& final_name);
   // The same for a file written through a File of its own.
-  int Create(File& file, const std::string& final_name);
+  Status Create(File& file, const std::string& final_name);
   // Create for a final name not taken yet: kDosFileExists, and nothing made, when an entry
   // of that name exists, whatever it is.
-  int CreateNew(File& file, const std::string& final_name);
+  Status CreateNew(File& file, const std::string& final_name);
   // Creates an empty temporary for final_name for files written by name (a record file);
   // *temporary receives its name. Same refusals as Create.
-  int CreateEmpty(const std::string& final_name, std::string* temporary);
+  Status CreateEmpty(const std::string& final_name, std::string* temporary);
   // The temporary of final_name; nullptr when the set has none.
   const std::string* TemporaryOf(const std::string& final_name) const;
   // Deletes the temporary of final_name now: the run decided not to give it.
@@ -59,13 +59,13 @@ class OutputSet {
   // Flushes every temporary to the disk; they must all be closed. The device write of
   // each is under way before the first flush waits, so one journal commit can take them
   // all. kDosOk or the error, with the final name of the file it concerns in failed_name().
-  int Sync();
+  Status Sync();
   // Renames the temporaries over their final names, the one created last first (the
   // file that announces a set appears after the files it names), then flushes their
   // directory, then deletes what DeleteWhenInPlace named. kDosOk or the error; when a
   // rename fails, the outputs already in place under names that were free go again (one
   // that replaced an earlier file cannot give it back).
-  int PutInPlace();
+  Status PutInPlace();
   const std::string& failed_name() const { return failed_name_; }
 
   // ---- The commit of a run that consumes inputs, all of them entries of one directory
@@ -86,7 +86,7 @@ class OutputSet {
   // until the set goes). kDosOk, or the code with failed_step() and failed_name(): a failure
   // before any input went undoes the commit as PutInPlace does (and gives kept files their
   // names back); one among the deletions leaves the record for the next run to finish.
-  int Commit(const std::string& directory);
+  Status Commit(const std::string& directory);
   Step failed_step() const { return failed_step_; }
   // N of the files KeepEarlier kept; 0 when there were none.
   int kept_number() const { return kept_number_; }
@@ -102,12 +102,12 @@ class OutputSet {
   };
 
   Runtime& rt_;
-  int Refusal(const std::string& final_name);
+  Status Refusal(const std::string& final_name);
   // Runs create(&temporary) and keeps the output when it made one.
   template <typename Create>
-  int Track(const std::string& final_name, bool made_new, Create create) {
+  Status Track(const std::string& final_name, bool made_new, Create create) {
     Output output{final_name, {}, made_new};
-    const int result = create(&output.temporary);
+    const Status result = Noted(rt_, create(&output.temporary));
     if (result == kDosOk) outputs_.push_back(std::move(output));
     return result;
   }
@@ -120,9 +120,9 @@ class OutputSet {
   std::string failed_name_;
   std::unique_ptr<FileSyncs> flushes_;
   std::vector<std::string> flushing_;  // final names, in the order their flushes began
-  int flush_result_ = kDosOk;
+  Status flush_result_;
 
-  int Fail(Step step, std::string name, int code);
+  Status Fail(Step step, std::string name, const Status& code);
   // Deletes the outputs put in place under names that were free.
   void TakeBackPlaced();
   // Whether output goes in place through the record of directory: one of the names the
@@ -130,8 +130,8 @@ class OutputSet {
   bool Journaled(const std::string& directory, const Output& output) const;
   // The record of this set, or nullopt with the failure set.
   // The record of this set in *made; kDosOk or the failure.
-  int MakeRecord(const std::string& directory, std::optional<CommitRecord>* made);
-  int WriteRecord(const std::string& directory, const CommitRecord& record);
+  Status MakeRecord(const std::string& directory, std::optional<CommitRecord>* made);
+  Status WriteRecord(const std::string& directory, const CommitRecord& record);
   std::vector<std::string> keep_;
   struct Consumed {
     std::vector<std::string> paths;
@@ -146,7 +146,7 @@ class OutputSet {
 
 // What ApplyCommitRecord did and where it stopped.
 struct CommitOutcome {
-  int result = kDosOk;
+  Status result;
   OutputSet::Step step = OutputSet::Step::kWrite;
   std::string failed_name;
   std::vector<bool> placed;     // by record.places
@@ -164,7 +164,7 @@ CommitOutcome ApplyCommitRecord(Host& host, const std::string& directory, const 
 // temporaries go), and a record of another user's or behind a link is left alone (a line
 // on standard error for both). kDosOk, or the code of a change that failed, with the name
 // in *failed.
-int FinishInterruptedCommit(Host& host, const std::string& directory,
+Status FinishInterruptedCommit(Host& host, const std::string& directory,
                             const std::function<void(const std::string&)>& say,
                             std::string* failed);
 
@@ -180,11 +180,11 @@ int TakeLowestFreeNumber(int limit, const std::function<bool(const std::string& 
 // so on the console) and deletes the temporaries that killed runs left. kDosOk,
 // kDosLockViolation when the other run went on, or the host's code (the name it concerns
 // in *failed when the interrupted commit could not be finished).
-int ClaimDirectory(Runtime& rt, const std::string& directory, File* lock,
+Status ClaimDirectory(Runtime& rt, const std::string& directory, File* lock,
                    std::string* failed = nullptr);
 // The same for a caller without a run: check_signals runs around each pause and may end the
 // wait by throwing; a finished commit is told on standard error.
-int ClaimDirectory(Host& host, const std::string& directory, File* lock,
+Status ClaimDirectory(Host& host, const std::string& directory, File* lock,
                    const std::function<void()>& check_signals, std::string* failed = nullptr);
 
 // ClaimDirectory, or the end of the run with a message and exit code 1.

@@ -9,9 +9,9 @@ namespace corvane {
 
 ReadAheadFile::~ReadAheadFile() { reads_.reset(); }
 
-int ReadAheadFile::Open(std::string_view name, OpenMode mode) {
+Status ReadAheadFile::Open(std::string_view name, OpenMode mode) {
   mode.access = Access::kRead;
-  const int error = File::Open(rt_.host, name, mode, &file_);
+  const Status error = NotedOpen(rt_, File::Open(rt_.host, name, mode, &file_));
   if (error != kDosOk) return error;
   dos_getmem(rt_, window_buffer_, block_bytes_);
   dos_getmem(rt_, ahead_buffer_, block_bytes_);
@@ -24,7 +24,7 @@ int ReadAheadFile::Open(std::string_view name, OpenMode mode) {
 
 std::int64_t ReadAheadFile::Size() {
   EntryInfo info;
-  if (file_.Describe(&info) != kDosOk) return -1;
+  if (Noted(rt_, file_.Describe(&info)) != kDosOk) return -1;
   return static_cast<std::int64_t>(info.size);
 }
 
@@ -33,13 +33,13 @@ void ReadAheadFile::Seek(std::int64_t offset) { position_ = offset; }
 void ReadAheadFile::ReadBlock() {
   EndRunOnSignal(rt_);
   std::size_t got = 0;
-  int error = reads_->Wait(&got);
+  Status error = reads_->Wait(&got);
   if (ahead_offset_ != position_) {
     reads_->Start(ahead_buffer_.data(), block_bytes_, position_);
     error = reads_->Wait(&got);
   }
   ahead_offset_ = -1;
-  if (error != kDosOk) RuntimeFailure(error);
+  if (Noted(rt_, error) != kDosOk) RuntimeFailure(error);
   window_buffer_.swap(ahead_buffer_);
   window_start_ = position_;
   window_length_ = got;
@@ -72,7 +72,7 @@ std::size_t ReadAheadFile::Read(void* buffer, std::size_t count) {
 
 void ReadAheadFile::Close() {
   reads_.reset();
-  if (int error = file_.Close(); error != kDosOk) RuntimeFailure(error);
+  if (int error = Noted(rt_, file_.Close()); error != kDosOk) RuntimeFailure(error);
   dos_freemem(window_buffer_);
   dos_freemem(ahead_buffer_);
 }

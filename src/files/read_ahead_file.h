@@ -23,7 +23,7 @@ class ReadAheadFile {
 
   // Opens an existing file for reading only (mode.access is not looked at); kDosOk or the
   // host's code, nothing reported.
-  int Open(std::string_view name, OpenMode mode = OpenMode(Access::kRead));
+  Status Open(std::string_view name, OpenMode mode = OpenMode(Access::kRead));
   // The size of the open file; -1 when the host cannot tell it.
   std::int64_t Size();
   // The next Read starts at offset.

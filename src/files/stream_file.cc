@@ -23,11 +23,11 @@ StreamFile::~StreamFile() { CloseQuietly(); }
 void StreamFile::CloseQuietly() {
   if (!file_.is_open()) return;
   if (dirty_ && !short_write_ &&
-      (file_at_ == start_ || file_.Seek(start_, 0, nullptr) == kDosOk)) {
+      (file_at_ == start_ || Noted(rt_, file_.Seek(start_, 0, nullptr)) == kDosOk)) {
     std::size_t ignored = 0;
-    file_.Write(buffer_.data(), count_, &ignored);
+    Noted(rt_, file_.Write(buffer_.data(), count_, &ignored));
   }
-  file_.Close();
+  Noted(rt_, file_.Close());
   dirty_ = false;
   cursor_ = count_ = 0;  // a closed stream holds nothing
 }
@@ -47,20 +47,20 @@ void StreamFile::Reset(std::string_view name, const StreamWindow& window) {
   write_back_from_ = 0;
 }
 
-int StreamFile::Open(std::string_view name, OpenMode mode, const StreamWindow& window) {
+Status StreamFile::Open(std::string_view name, OpenMode mode, const StreamWindow& window) {
   Reset(name, window);
-  return File::Open(rt_.host, name_, mode, &file_);
+  return NotedOpen(rt_, File::Open(rt_.host, name_, mode, &file_));
 }
 
-int StreamFile::Create(std::string_view name) {
+Status StreamFile::Create(std::string_view name) {
   Reset(name);
-  return File::Create(rt_.host, name_, &file_);
+  return Noted(rt_, File::Create(rt_.host, name_, &file_));
 }
 
-int StreamFile::CreateTemporary(std::string_view final_name, std::string* temporary) {
+Status StreamFile::CreateTemporary(std::string_view final_name, std::string* temporary) {
   Reset(final_name);
   write_back_on_close_ = true;
-  return File::CreateTemporary(rt_.host, name_, &file_, temporary);
+  return Noted(rt_, File::CreateTemporary(rt_.host, name_, &file_, temporary));
 }
 
 bool StreamFile::OpenReporting(std::string_view name, int access_mode,
@@ -73,7 +73,7 @@ bool StreamFile::OpenReporting(std::string_view name, int access_mode,
 std::string StreamFile::Identity() {
   if (!file_.is_open()) RuntimeFailure(kDosInvalidHandle);
   EntryInfo info;
-  if (int error = file_.Describe(&info); error != kDosOk) RuntimeFailure(error);
+  if (int error = Noted(rt_, file_.Describe(&info)); error != kDosOk) RuntimeFailure(error);
   return FileIdentity(info);
 }
 
@@ -96,8 +96,8 @@ void StreamFile::MoveTo(std::int64_t offset) {
     file_at_ = position < 0 ? kUnknown : offset;
     return;
   }
-  int error = file_.Seek(offset, 0, nullptr);
-  if (error != kDosOk) RuntimeFailure(error);
+  if (int error = Noted(rt_, file_.Seek(offset, 0, nullptr)); error != kDosOk)
+    RuntimeFailure(error);
   file_at_ = offset;
 }
 
@@ -109,8 +109,7 @@ std::int64_t StreamFile::MoveToEnd() {
     file_at_ = end < 0 ? kUnknown : end;
     return std::max<std::int64_t>(end, 0);
   }
-  int error = file_.Seek(0, 2, &end);
-  if (error != kDosOk) RuntimeFailure(error);
+  if (int error = Noted(rt_, file_.Seek(0, 2, &end)); error != kDosOk) RuntimeFailure(error);
   file_at_ = end;
   return end;
 }
@@ -129,7 +128,8 @@ std::size_t StreamFile::ReadAt(std::int64_t offset, void* buffer, std::size_t co
   EndRunOnSignal(rt_);
   if (reports_) return Advance(dos_read(rt_, file_, buffer, DosCount(count)));
   std::size_t got = 0;
-  if (int error = file_.Read(buffer, count, &got); error != kDosOk) RuntimeFailure(error);
+  if (int error = Noted(rt_, file_.Read(buffer, count, &got)); error != kDosOk)
+    RuntimeFailure(error);
   return Advance(static_cast<std::int64_t>(got));
 }
 
@@ -138,7 +138,8 @@ std::size_t StreamFile::WriteAt(std::int64_t offset, const void* buffer, std::si
   EndRunOnSignal(rt_);
   if (reports_) return Advance(dos_write(rt_, file_, buffer, DosCount(count)));
   std::size_t written = 0;
-  if (int error = file_.Write(buffer, count, &written); error != kDosOk) RuntimeFailure(error);
+  if (int error = Noted(rt_, file_.Write(buffer, count, &written)); error != kDosOk)
+    RuntimeFailure(error);
   return Advance(static_cast<std::int64_t>(written));
 }
 
@@ -250,7 +251,7 @@ bool StreamFile::Flush() {
 bool StreamFile::Sync() {
   if (!file_.is_open()) RuntimeFailure(kDosInvalidHandle);
   (void)WriteBack();
-  if (file_.Sync() != kDosOk) return false;
+  if (Noted(rt_, file_.Sync()) != kDosOk) return false;
   return !short_write_;
 }
 
@@ -259,7 +260,7 @@ void StreamFile::StartWriteBack() {
   (void)WriteBack();
   const std::int64_t position = Position();
   if (position > write_back_from_)
-    file_.StartWriteBack(write_back_from_, position - write_back_from_);
+    Noted(rt_, file_.StartWriteBack(write_back_from_, position - write_back_from_));
   write_back_from_ = position;
 }
 
@@ -297,9 +298,9 @@ bool StreamFile::Close() {
   if (!file_.is_open()) return !short_write_;
   bool written = WriteBack();
   if (!reports_) written = !short_write_;
-  if (write_back_on_close_ && !short_write_) file_.StartWriteBack(write_back_from_, 0);
+  if (write_back_on_close_ && !short_write_) Noted(rt_, file_.StartWriteBack(write_back_from_, 0));
   cursor_ = count_ = 0;  // a closed stream holds nothing
-  int error = file_.Close();
+  const int error = Noted(rt_, file_.Close());
   if (error != kDosOk && !reports_) RuntimeFailure(error);
   return written;
 }

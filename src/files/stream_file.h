@@ -47,17 +47,17 @@ class StreamFile {
 
   // Opens an existing regular file, for reading unless mode says otherwise. Returns kDosOk
   // or the host's code (a refusal of an unsafe file among them); no report is written.
-  int Open(std::string_view name, OpenMode mode = OpenMode(),
-           const StreamWindow& window = StreamWindow());
+  Status Open(std::string_view name, OpenMode mode = OpenMode(),
+              const StreamWindow& window = StreamWindow());
   // Opens an existing file for reading only: for inputs a run never writes, so a read-only
   // file or a packet on read-only media can still be converted.
-  int OpenForReading(std::string_view name) { return Open(name, OpenMode(Access::kRead)); }
+  Status OpenForReading(std::string_view name) { return Open(name, OpenMode(Access::kRead)); }
   // Creates the file, or empties an existing one. Returns kDosOk or the DOS error code.
-  int Create(std::string_view name);
+  Status Create(std::string_view name);
   // Creates a new hidden temporary beside final_name (see Host::CreateTemporary); name()
   // stays final_name, so messages name the file the user will see. Its data starts on its
   // way to the disk when it is closed.
-  int CreateTemporary(std::string_view final_name, std::string* temporary);
+  Status CreateTemporary(std::string_view final_name, std::string* temporary);
   // Opens an existing file through the DOS layer (access mode 0 read, 1 write, 2 both),
   // which also handles every later failing call (see above). False when it did not open.
   bool OpenReporting(std::string_view name, int access_mode, const StreamWindow& window);

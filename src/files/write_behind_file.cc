@@ -10,8 +10,8 @@ namespace corvane {
 
 WriteBehindFile::~WriteBehindFile() { writes_.reset(); }
 
-int WriteBehindFile::Create(OutputSet& outputs, const std::string& final_name) {
-  if (const int error = outputs.Create(file_, final_name); error != kDosOk) return error;
+Status WriteBehindFile::Create(OutputSet& outputs, const std::string& final_name) {
+  if (const Status error = outputs.Create(file_, final_name); error != kDosOk) return error;
   dos_getmem(rt_, collecting_, block_bytes_ + room_);
   dos_getmem(rt_, under_way_, block_bytes_ + room_);
   writes_ = rt_.host.StartBlockWrites(file_.handle());
@@ -35,7 +35,7 @@ bool WriteBehindFile::Append(const void* bytes, std::size_t count) {
 
 bool WriteBehindFile::Wait() {
   std::size_t transferred = 0;
-  const int error = writes_->Wait(&transferred);
+  const int error = Noted(rt_, writes_->Wait(&transferred));
   if (error != kDosOk) RuntimeFailure(error);
   return transferred >= std::exchange(under_way_bytes_, 0);
 }
@@ -58,7 +58,8 @@ bool WriteBehindFile::Seek(std::int64_t offset) {
   if (offset == Position()) return true;
   if (!HandOver() || !Wait()) return false;
   std::int64_t position = 0;
-  if (const int error = file_.Seek(offset, 0, &position); error != kDosOk) RuntimeFailure(error);
+  if (const int error = Noted(rt_, file_.Seek(offset, 0, &position)); error != kDosOk)
+    RuntimeFailure(error);
   handed_over_ = offset;
   return true;
 }
@@ -66,9 +67,9 @@ bool WriteBehindFile::Seek(std::int64_t offset) {
 bool WriteBehindFile::Close() {
   const bool written = HandOver() && Wait();
   // A flush the host made along the way saw its failure first; it must not go unreported.
-  const bool flushed = writes_->Finish() == kDosOk;
+  const bool flushed = Noted(rt_, writes_->Finish()) == kDosOk;
   writes_.reset();
-  if (const int error = file_.Close(); error != kDosOk) RuntimeFailure(error);
+  if (const int error = Noted(rt_, file_.Close()); error != kDosOk) RuntimeFailure(error);
   dos_freemem(collecting_);
   dos_freemem(under_way_);
   return written && flushed;

@@ -26,8 +26,8 @@ class WriteBehindFile {
   WriteBehindFile(const WriteBehindFile&) = delete;
   WriteBehindFile& operator=(const WriteBehindFile&) = delete;
 
-  // Creates the file as the temporary of final_name in outputs. kDosOk or the host's code.
-  int Create(OutputSet& outputs, const std::string& final_name);
+  // Creates the file as the temporary of final_name in outputs: the host's Status.
+  Status Create(OutputSet& outputs, const std::string& final_name);
   bool is_open() const { return file_.is_open(); }
 
   // Where the next bytes go in place; Advance counts them in.

@@ -8,12 +8,12 @@ namespace {
 
 // The result of a block done at once, kept for the Wait that asks for it.
 struct DoneAtOnce {
-  int result = kDosOk;
+  Status result;
   std::size_t transferred = 0;
 
-  int Take(std::size_t* bytes) {
+  Status Take(std::size_t* bytes) {
     *bytes = std::exchange(transferred, 0);
-    return std::exchange(result, kDosOk);
+    return std::exchange(result, Status());
   }
 };
 
@@ -31,7 +31,7 @@ class WrittenAtOnce final : public BlockWrites {
     }
   }
 
-  int Wait(std::size_t* transferred) override { return done_.Take(transferred); }
+  Status Wait(std::size_t* transferred) override { return done_.Take(transferred); }
 
  private:
   Host& host_;
@@ -52,7 +52,7 @@ class ReadAtOnce final : public BlockReads {
       done_.result = host_.ReadFile(handle_, buffer, count, &done_.transferred);
   }
 
-  int Wait(std::size_t* transferred) override { return done_.Take(transferred); }
+  Status Wait(std::size_t* transferred) override { return done_.Take(transferred); }
 
  private:
   Host& host_;

@@ -81,19 +81,18 @@ ResolvedName SplitName(std::string_view name) {
   return result;
 }
 
-int FailureNotes::Failed(int error_number, const std::string& path, bool parent_missing) {
-  last_failure_ = {FinalNameOf(path), std::strerror(error_number)};
-  return DosErrorFromErrno(error_number, parent_missing);
+Status FailureNotes::Failed(int error_number, const std::string& path, bool parent_missing) {
+  return Status(DosErrorFromErrno(error_number, parent_missing), FinalNameOf(path),
+                std::strerror(error_number));
 }
 
-int FailureNotes::Refused(int code, const std::string& path) {
-  last_failure_ = {path, std::string(RefusalReason(code))};
-  return code;
+Status FailureNotes::Refused(int code, const std::string& path) {
+  return Status(code, path, std::string(RefusalReason(code)));
 }
 
-int FailureNotes::UnusableName(const ResolvedName& resolved) {
-  Failed(resolved.error == kDosAccessDenied ? EACCES : ENOENT, resolved.path);
-  return resolved.error;
+Status FailureNotes::UnusableName(const ResolvedName& resolved) {
+  return Failed(resolved.error == kDosAccessDenied ? EACCES : ENOENT, resolved.path)
+      .WithCode(resolved.error);
 }
 
 // Opens path as a directory the way open(2) would, but walks it one component at a time so

@@ -119,28 +119,23 @@ class NameResolver {
 // The name the user knows for a path: a temporary of ours stands for its final name.
 std::string FinalNameOf(const std::string& path);
 
-// The most recent failed file call of a host, as its LastFailure tells it; hosts take it in
-// so every host words its failures alike.
+// A failed file call of a host as a Status; hosts take these in so every host words its
+// failures alike.
 class FailureNotes {
  protected:
-  // Notes the system's reason for error_number (a temporary of ours named by its final
-  // name); returns the DOS code.
-  int Failed(int error_number, const std::string& path, bool parent_missing = false);
-  // A file refused for what it is, noted with the words for the user; returns code.
-  int Refused(int code, const std::string& path);
-  // A name that could not be resolved, noted as the system would have refused it.
-  int UnusableName(const ResolvedName& resolved);
-  // kDosOk for a name that resolved to an existing entry; the noted failure otherwise.
-  int UnlessFound(const ResolvedName& resolved) {
+  // The system's reason for error_number (a temporary of ours named by its final name), and
+  // the DOS code.
+  static Status Failed(int error_number, const std::string& path, bool parent_missing = false);
+  // A file refused for what it is, with the words for the user.
+  static Status Refused(int code, const std::string& path);
+  // A name that could not be resolved, as the system would have refused it.
+  static Status UnusableName(const ResolvedName& resolved);
+  // kDosOk for a name that resolved to an existing entry; the failure otherwise.
+  static Status UnlessFound(const ResolvedName& resolved) {
     return resolved.error != 0 ? UnusableName(resolved)
            : !resolved.exists  ? Failed(ENOENT, resolved.path)
-                               : 0;
+                               : Status();
   }
-  void ForgetFailure() { last_failure_ = {}; }
-  const SystemFailure& last_failure() const { return last_failure_; }
-
- private:
-  SystemFailure last_failure_;
 };
 
 // The non-empty components between '/' separators, in order ("a//b/" gives a, b).

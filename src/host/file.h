@@ -28,54 +28,54 @@ class File final {
     return *this;
   }
 
-  // Each returns kDosOk or the host's code; on failure *file is left closed.
-  static int Open(Host& host, std::string_view name, OpenMode mode, File* file) {
+  // Each returns the host's Status; on failure *file is left closed.
+  static Status Open(Host& host, std::string_view name, OpenMode mode, File* file) {
     return file->Adopt(host, [&](FileHandle* h) { return host.OpenFile(name, mode, h); });
   }
-  static int Create(Host& host, std::string_view name, File* file) {
+  static Status Create(Host& host, std::string_view name, File* file) {
     return file->Adopt(host, [&](FileHandle* h) { return host.CreateFile(name, h); });
   }
   // A file under a name nothing has yet (Host::CreateNewFile).
-  static int CreateNew(Host& host, std::string_view name, File* file) {
+  static Status CreateNew(Host& host, std::string_view name, File* file) {
     return file->Adopt(host, [&](FileHandle* h) { return host.CreateNewFile(name, h); });
   }
   // A new file under a hidden name beside final_name (Host::CreateTemporary).
-  static int CreateTemporary(Host& host, std::string_view final_name, File* file,
+  static Status CreateTemporary(Host& host, std::string_view final_name, File* file,
                              std::string* temporary) {
     return file->Adopt(host,
                        [&](FileHandle* h) { return host.CreateTemporary(final_name, h, temporary); });
   }
   // The same for a final name not taken yet (Host::CreateTemporaryForNew).
-  static int CreateTemporaryForNew(Host& host, std::string_view final_name, File* file,
+  static Status CreateTemporaryForNew(Host& host, std::string_view final_name, File* file,
                                    std::string* temporary) {
     return file->Adopt(
         host, [&](FileHandle* h) { return host.CreateTemporaryForNew(final_name, h, temporary); });
   }
   // An exclusive lock on the directory, held until the file is closed.
-  static int TryLockDirectory(Host& host, std::string_view directory, File* file) {
+  static Status TryLockDirectory(Host& host, std::string_view directory, File* file) {
     return file->Adopt(host, [&](FileHandle* h) { return host.TryLockDirectory(directory, h); });
   }
 
   bool is_open() const { return handle_ != kNoFile; }
   FileHandle handle() const { return handle_; }
 
-  int Read(void* buffer, std::size_t count, std::size_t* transferred) {
+  Status Read(void* buffer, std::size_t count, std::size_t* transferred) {
     return host_->ReadFile(handle_, buffer, count, transferred);
   }
-  int Write(const void* buffer, std::size_t count, std::size_t* transferred) {
+  Status Write(const void* buffer, std::size_t count, std::size_t* transferred) {
     return host_->WriteFile(handle_, buffer, count, transferred);
   }
-  int Seek(std::int64_t offset, int origin, std::int64_t* position) {
+  Status Seek(std::int64_t offset, int origin, std::int64_t* position) {
     return host_->SeekFile(handle_, offset, origin, position);
   }
-  int Describe(EntryInfo* info) { return host_->DescribeFile(handle_, info); }
-  int Sync() { return host_->SyncFile(handle_); }
+  Status Describe(EntryInfo* info) { return host_->DescribeFile(handle_, info); }
+  Status Sync() { return host_->SyncFile(handle_); }
   // From offset, length bytes; a length of 0: to the end.
-  int StartWriteBack(std::int64_t offset = 0, std::int64_t length = 0) {
+  Status StartWriteBack(std::int64_t offset = 0, std::int64_t length = 0) {
     return host_->StartWriteBack(handle_, offset, length);
   }
   // kDosOk when nothing was open.
-  int Close() {
+  Status Close() {
     if (handle_ == kNoFile) return kDosOk;
     int result = host_->CloseFile(std::exchange(handle_, kNoFile));
     host_ = nullptr;
@@ -84,10 +84,10 @@ class File final {
 
  private:
   template <typename Make>
-  int Adopt(Host& host, Make make) {
+  Status Adopt(Host& host, Make make) {
     Close();
     FileHandle handle = kNoFile;
-    int result = make(&handle);
+    Status result = make(&handle);
     if (result != kDosOk) return result;
     host_ = &host;
     handle_ = handle;

@@ -13,8 +13,8 @@ class SyncedInWait final : public FileSyncs {
 
   void Add(const std::string& name) override { names_.push_back(name); }
 
-  int Wait(std::size_t* failed) override {
-    const int result = host_.SyncFiles(names_, failed);
+  Status Wait(std::size_t* failed) override {
+    const Status result = host_.SyncFiles(names_, failed);
     names_.clear();
     return result;
   }
@@ -28,10 +28,10 @@ class SyncedInWait final : public FileSyncs {
 
 std::unique_ptr<FileSyncs> Host::StartFileSyncs() { return std::make_unique<SyncedInWait>(*this); }
 
-int Host::DeleteFiles(const std::vector<std::string>& names, std::size_t* failed) {
-  int first_failure = kDosOk;
+Status Host::DeleteFiles(const std::vector<std::string>& names, std::size_t* failed) {
+  Status first_failure;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    const int result = DeleteFile(names[i]);
+    const Status result = DeleteFile(names[i]);
     if (result != kDosOk && result != kDosFileNotFound && first_failure == kDosOk) {
       first_failure = result;
       *failed = i;

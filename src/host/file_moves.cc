@@ -27,18 +27,17 @@ std::string CodeWords(int code) {
 
 }  // namespace
 
-std::string FailureReason(Host& host, const std::string& path, int code) {
-  const SystemFailure failure = host.LastFailure();
-  if (!failure.reason.empty() && (failure.path == path || failure.path == host.NameOnDisk(path)))
-    return failure.reason;
-  return CodeWords(code);
+std::string FailureReason(Host& host, const std::string& path, const Status& status) {
+  if (status.has_reason() && (status.path() == path || status.path() == host.NameOnDisk(path)))
+    return status.reason();
+  return CodeWords(status.code());
 }
 
 RenameResult RenameWithoutReplacing(Host& host, const std::string& from, const std::string& to,
                                     std::string* error) {
   // Taken in any letter case: the host's rename would refuse it too.
   if (host.FindEntry(to)) return RenameResult::kTargetExists;
-  if (int code = host.RenameToNew(from, to); code != kDosOk) {
+  if (Status code = host.RenameToNew(from, to); code != kDosOk) {
     if (host.FindEntry(to)) return RenameResult::kTargetExists;
     *error = FailureReason(host, to, code);
     return RenameResult::kFailed;
@@ -53,7 +52,7 @@ bool MakePrivateDirectories(Host& host, const std::string& directory, std::strin
     at = directory.find('/', at + 1);
     std::string part = directory.substr(0, at);
     if (part.empty() || IsDirectory(host, part)) continue;
-    if (int code = host.MakeDirectory(part); code != kDosOk && code != kDosFileExists) {
+    if (Status code = host.MakeDirectory(part); code != kDosOk && code != kDosFileExists) {
       *error = part + ": " + FailureReason(host, part, code);
       return false;
     }
@@ -69,24 +68,24 @@ bool CopyFileAtomically(Host& host, const std::string& from, const std::string& 
                         std::string* error) {
   // Only a regular file opens, decided on what was opened (a FIFO cannot hang it).
   File in;
-  if (int code = File::Open(host, from, OpenMode(Access::kRead), &in); code != kDosOk) {
+  if (Status code = File::Open(host, from, OpenMode(Access::kRead), &in); code != kDosOk) {
     *error = from + ": " + (code == kRefusedNotRegular ? "not a regular file" : FailureReason(host, from, code));
     return false;
   }
   File out;
   std::string temporary;
-  if (int code = File::CreateTemporary(host, to, &out, &temporary); code != kDosOk) {
+  if (Status code = File::CreateTemporary(host, to, &out, &temporary); code != kDosOk) {
     *error = to + ": " + FailureReason(host, to, code);
     return false;
   }
   std::string buffer(64 * 1024, '\0');
-  int code = kDosOk;
+  Status code;
   for (;;) {
     std::size_t got = 0, put = 0;
     code = in.Read(buffer.data(), buffer.size(), &got);
     if (code != kDosOk || got == 0) break;
     code = out.Write(buffer.data(), got, &put);
-    if (code == kDosOk && put != got) code = kDosDiskFull;
+    if (code == kDosOk && put != got) code = code.WithCode(kDosDiskFull);
     if (code != kDosOk) break;
   }
   if (code == kDosOk) code = out.Sync();

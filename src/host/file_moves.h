@@ -13,9 +13,11 @@ namespace corvane {
 
 enum class RenameResult { kDone, kTargetExists, kFailed };
 
-// The system's words for a call on path that failed with code: what the host noted for
-// that path, else the words for the code.
-std::string FailureReason(Host& host, const std::string& path, int code);
+// The system's words for a call on path that failed: the reason in its Status when that
+// names path, else the words for the code.
+std::string FailureReason(Host& host, const std::string& path, const Status& status);
+// A bare code has lost its reason on the way: pass the Status itself.
+std::string FailureReason(Host& host, const std::string& path, int code) = delete;
 // Renames from to to, failing with kTargetExists instead of replacing an existing to; the
 // directory of to is flushed afterwards.
 RenameResult RenameWithoutReplacing(Host& host, const std::string& from, const std::string& to,

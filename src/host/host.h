@@ -12,32 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "host/status.h"
+
 namespace corvane {
-
-// DOS error codes that change behaviour; every other host error maps to a fixed code
-// (see posix_host.cc for the table).
-inline constexpr int kDosOk = 0;
-inline constexpr int kDosFileNotFound = 2;
-inline constexpr int kDosPathNotFound = 3;
-inline constexpr int kDosTooManyOpenFiles = 4;
-inline constexpr int kDosAccessDenied = 5;
-inline constexpr int kDosInvalidHandle = 6;
-inline constexpr int kDosLockViolation = 33;
-inline constexpr int kDosDiskFull = 39;  // where a call other than a write meets a full disk
-inline constexpr int kDosFileExists = 80;
-
-// Files a run refuses to use. Codes beyond the DOS range, so a DOS report shows the number;
-// RefusalReason gives the words for the user.
-inline constexpr int kRefusedSymbolicLink = 1001;
-inline constexpr int kRefusedNotRegular = 1002;
-inline constexpr int kRefusedOtherNames = 1003;
-inline constexpr int kRefusedOwnFile = 1004;  // a caller named one of the program's files
-// A directory of the user's own (for locks) that others could write to or that is a link.
-inline constexpr int kRefusedNotPrivate = 1005;
-inline constexpr int kRefusedOthersLink = 1006;  // on the way to a directory held
-// "is a symbolic link", "is not a regular file", "has other names", "is one of Corvane's
-// own files", "is not a private directory of this user"; empty for other codes.
-std::string_view RefusalReason(int code);
 
 enum class Access { kRead = 0, kWrite = 1, kReadWrite = 2 };
 
@@ -69,13 +46,6 @@ struct EntryInfo {
   bool foreign = false;
 };
 
-// The most recent failed file call as the system tells it, for the user: the file's name as
-// it stands on disk and the system's reason ("Permission denied").
-struct SystemFailure {
-  std::string path;
-  std::string reason;  // empty when nothing has failed
-};
-
 // A date and time of day, field by field. Nothing checks the fields: damaged dates reach the
 // calendar arithmetic (run/calendar.h) as they are.
 struct CalendarFields {
@@ -100,11 +70,11 @@ class BlockWrites {
   virtual void Start(const void* buffer, std::size_t count, bool write_back) = 0;
   // Waits for the block started last and gives WriteFile's result for it: kDosOk or the
   // code, and the bytes written (fewer on a full disk). At once when none is under way.
-  virtual int Wait(std::size_t* transferred) = 0;
+  virtual Status Wait(std::size_t* transferred) = 0;
   // After the Wait for the last block: waits for the flushes to the device that the host
   // started on its own and gives the first failure among them, kDosOk or the code. The
   // file still needs its own flush before it counts as written.
-  virtual int Finish() { return kDosOk; }
+  virtual Status Finish() { return kDosOk; }
 };
 
 // Reads one open file in large blocks ahead of the caller: Start asks for a block, Wait
@@ -117,7 +87,7 @@ class BlockReads {
   virtual void Start(void* buffer, std::size_t count, std::int64_t offset) = 0;
   // Waits for the block started last and gives ReadFile's result for it: kDosOk or the code,
   // and the bytes read (fewer only at the end of the file). At once when none is under way.
-  virtual int Wait(std::size_t* transferred) = 0;
+  virtual Status Wait(std::size_t* transferred) = 0;
 };
 
 // Flushes of named files to the device (as SyncFile does), issued as they are added while
@@ -128,7 +98,7 @@ class FileSyncs {
   virtual void Add(const std::string& name) = 0;
   // Waits for every flush added: kDosOk, or the code of the first failed one in the order
   // they were added, with that index in *failed. Add starts a new batch after it.
-  virtual int Wait(std::size_t* failed) = 0;
+  virtual Status Wait(std::size_t* failed) = 0;
 };
 
 // A private directory for one run's work, gone with everything in it when the object goes.
@@ -145,28 +115,28 @@ class Host {
 
   // ---- Files. Names are program names: both '/' and '\' separate directories, and the
   // last component of an existing entry is found whatever the case of its letters.
-  // Every call returns kDosOk or a DOS error code.
+  // Every call returns a Status: kDosOk, or a DOS error code with the system's reason.
 
   // Opens an existing file. A directory is kDosAccessDenied; another kind of entry, a link
   // or other names where OpenMode forbids them are refused (kRefused...).
-  virtual int OpenFile(std::string_view name, OpenMode mode, FileHandle* handle) = 0;
+  virtual Status OpenFile(std::string_view name, OpenMode mode, FileHandle* handle) = 0;
   // Creates a file or empties an existing entry of any letter case, opened read/write.
-  virtual int CreateFile(std::string_view name, FileHandle* handle) = 0;
+  virtual Status CreateFile(std::string_view name, FileHandle* handle) = 0;
   // Reads up to count bytes; *transferred is 0 at end of file.
-  virtual int ReadFile(FileHandle handle, void* buffer, std::size_t count,
+  virtual Status ReadFile(FileHandle handle, void* buffer, std::size_t count,
                        std::size_t* transferred) = 0;
   // Writes count bytes. A full disk (ENOSPC, EFBIG) is a short write, not an error.
-  virtual int WriteFile(FileHandle handle, const void* buffer, std::size_t count,
+  virtual Status WriteFile(FileHandle handle, const void* buffer, std::size_t count,
                         std::size_t* transferred) = 0;
   // origin: 0 start, 1 current, 2 end. A position past the end is no error.
-  virtual int SeekFile(FileHandle handle, std::int64_t offset, int origin,
+  virtual Status SeekFile(FileHandle handle, std::int64_t offset, int origin,
                        std::int64_t* position) = 0;
   // Flushes the file's data (and its size) to the device.
-  virtual int SyncFile(FileHandle handle) = 0;
+  virtual Status SyncFile(FileHandle handle) = 0;
   // Starts writing the file's data in [offset, offset + length) (a length of 0: to the
   // end) to the device without waiting for it, so a later SyncFile has little left to
   // wait for. Only a hint: where the system has no such call it does nothing.
-  virtual int StartWriteBack(FileHandle, std::int64_t /*offset*/, std::int64_t /*length*/) {
+  virtual Status StartWriteBack(FileHandle, std::int64_t /*offset*/, std::int64_t /*length*/) {
     return kDosOk;
   }
 
@@ -182,10 +152,10 @@ class Host {
   // Flushes the data of each named file to the device, as SyncFile does; kDosOk, or the
   // code of a failed one with its index in *failed. This one goes file by file; a host may
   // issue the flushes together so the file system commits them in few journal commits.
-  virtual int SyncFiles(const std::vector<std::string>& names, std::size_t* failed) {
+  virtual Status SyncFiles(const std::vector<std::string>& names, std::size_t* failed) {
     for (std::size_t i = 0; i < names.size(); ++i) {
       FileHandle handle = kNoFile;
-      int result = OpenFile(names[i], OpenMode(Access::kRead), &handle);
+      Status result = OpenFile(names[i], OpenMode(Access::kRead), &handle);
       if (result == kDosOk) {
         result = SyncFile(handle);
         CloseFile(handle);
@@ -206,17 +176,17 @@ class Host {
   // and one that fails stops none of the others. kDosOk, or the code of the first that
   // failed (in their order) with its index in *failed. These go one by one; the real host
   // deletes several at once, since freeing a file's blocks can wait for the device.
-  virtual int DeleteFiles(const std::vector<std::string>& names, std::size_t* failed);
+  virtual Status DeleteFiles(const std::vector<std::string>& names, std::size_t* failed);
 
   // ---- Outputs that appear whole. A temporary is a new file (never an existing name, never
   // through a link) beside final_name, with a hidden name of its own that no other program
   // takes for one of its files; *temporary receives that name.
-  virtual int CreateTemporary(std::string_view final_name, FileHandle* handle,
+  virtual Status CreateTemporary(std::string_view final_name, FileHandle* handle,
                               std::string* temporary) = 0;
   // CreateTemporary for a final name not taken yet: kDosFileExists, and nothing made, when
   // an entry of that name (any letter case, any kind) exists. The real host looks at the
   // name once where FindEntry and CreateTemporary would each look.
-  virtual int CreateTemporaryForNew(std::string_view final_name, FileHandle* handle,
+  virtual Status CreateTemporaryForNew(std::string_view final_name, FileHandle* handle,
                                     std::string* temporary) {
     if (FindEntry(final_name)) return kDosFileExists;
     return CreateTemporary(final_name, handle, temporary);
@@ -224,21 +194,21 @@ class Host {
   // Renames temporary over final_name (an existing entry of any letter case), replacing a
   // symbolic link rather than following it. An existing entry that is neither a regular
   // file nor a link is refused (kRefusedNotRegular) and nothing changes.
-  virtual int ReplaceFile(std::string_view temporary, std::string_view final_name) = 0;
+  virtual Status ReplaceFile(std::string_view temporary, std::string_view final_name) = 0;
   // Renames from to a name that must not exist yet (kDosAccessDenied when it does).
-  virtual int RenameToNew(std::string_view from, std::string_view to) = 0;
+  virtual Status RenameToNew(std::string_view from, std::string_view to) = 0;
   // Creates a file that has no name yet, read/write and private to the user: kDosFileExists,
   // and nothing made, when an entry of that name (any letter case, any kind, a link that
   // leads nowhere too) is there.
-  virtual int CreateNewFile(std::string_view name, FileHandle* handle) = 0;
+  virtual Status CreateNewFile(std::string_view name, FileHandle* handle) = 0;
 
   // ---- Directories.
   // Makes a directory private to the user; kDosFileExists when an entry of the name is there.
-  virtual int MakeDirectory(std::string_view name) = 0;
+  virtual Status MakeDirectory(std::string_view name) = 0;
   // The names in directory, sorted bytewise ("." and ".." left out).
-  virtual int ListDirectory(std::string_view directory, std::vector<std::string>* names) = 0;
+  virtual Status ListDirectory(std::string_view directory, std::vector<std::string>* names) = 0;
   // Deletes directory and everything below it; a link in it goes, never what it points at.
-  virtual int RemoveTree(std::string_view directory) = 0;
+  virtual Status RemoveTree(std::string_view directory) = 0;
   // A new working directory under parent ("corvane-" and six letters or digits); nullptr
   // with *error set (the parent and the reason) when none can be made. This one is made
   // with MakeDirectory and goes with RemoveTree; the real host's also lets a later run tell
@@ -246,43 +216,38 @@ class Host {
   virtual std::unique_ptr<WorkingDirectory> MakeWorkingDirectory(std::string_view parent,
                                                                  std::string* error);
   // Deletes the temporaries that runs ended by force left in directory.
-  virtual int DeleteTemporaries(std::string_view directory) = 0;
+  virtual Status DeleteTemporaries(std::string_view directory) = 0;
   // Takes an exclusive lock on the directory, without waiting: kDosLockViolation while
   // another process holds it. The lock is a file "lock-DEV-INO" (the directory's device and
   // inode) in a directory only this user may enter (UserLockDirectory, made mode 0700 when
   // missing), so no other user can hold it; a lock directory that is a link, somebody
-  // else's or open to others is kDosAccessDenied, noted as kRefusedNotPrivate. LastFailure
-  // afterwards tells only of the lock directory and its file. The lock lasts until the
-  // handle is closed.
-  virtual int TryLockDirectory(std::string_view directory, FileHandle* handle) = 0;
-  virtual int CloseFile(FileHandle handle) = 0;
-  virtual int DeleteFile(std::string_view name) = 0;
+  // else's or open to others is kDosAccessDenied, whose Status gives the reason
+  // kRefusedNotPrivate has. The lock lasts until the handle is closed.
+  virtual Status TryLockDirectory(std::string_view directory, FileHandle* handle) = 0;
+  virtual Status CloseFile(FileHandle handle) = 0;
+  virtual Status DeleteFile(std::string_view name) = 0;
   // Whether DeleteFile(name) would be let through now: kDosOk when there is no such entry
   // or its directory lets this user delete it (writable; in a sticky directory, the user
   // owns the entry or the directory), else kDosAccessDenied. Replacing the entry by a
   // rename needs the same.
-  virtual int CheckDeletable(std::string_view /*name*/) { return kDosOk; }
+  virtual Status CheckDeletable(std::string_view /*name*/) { return kDosOk; }
   // What the open file is (device and inode say which file it is).
-  virtual int DescribeFile(FileHandle handle, EntryInfo* info) = 0;
+  virtual Status DescribeFile(FileHandle handle, EntryInfo* info) = 0;
   // Looks up an entry of any kind; nullopt when there is none.
   virtual std::optional<EntryInfo> FindEntry(std::string_view name) = 0;
   // Holds directory open for the rest of the run: every later name in it (or below it) is
   // found through what was held, so a directory renamed away, or swapped for a link to
   // another one, after this call redirects nothing. Links in the directory's own path are
   // followed here, once, and only a link the running user (or root) owns: another
-  // user's is refused (kRefusedOthersLink, the link noted in LastFailure), since its
+  // user's is refused (kRefusedOthersLink, the Status naming the link), since its
   // owner could point it anywhere. kDosOk, or the code of the failed open (then nothing is
   // held).
-  virtual int AnchorDirectory(std::string_view /*directory*/) { return kDosOk; }
+  virtual Status AnchorDirectory(std::string_view /*directory*/) { return kDosOk; }
   // Flushes the directory that holds name, so creations and deletions there are durable.
-  virtual int SyncDirectoryOf(std::string_view name) = 0;
+  virtual Status SyncDirectoryOf(std::string_view name) = 0;
   // The name as it exists on disk: '/' separators and the letter case of the entry found;
   // the name as given when there is no such entry.
   virtual std::string NameOnDisk(std::string_view name) { return std::string(name); }
-  // The last open, create, read, write (a full disk included), seek, sync or close that
-  // failed. A successful open forgets it, so a failure that was handled (a configuration
-  // file looked for in the next place) is not blamed for a later one.
-  virtual SystemFailure LastFailure() { return {}; }
 
   // ---- Process.
   virtual std::optional<std::string> GetEnvironment(const char* variable) = 0;
@@ -320,34 +285,33 @@ class Host {
 class HostWrapper : public Host {
  public:
   explicit HostWrapper(Host& target) : target_(target) {}
-  int OpenFile(std::string_view n, OpenMode m, FileHandle* h) override { return target_.OpenFile(n, m, h); }
-  int CreateFile(std::string_view n, FileHandle* h) override { return target_.CreateFile(n, h); }
-  int ReadFile(FileHandle h, void* b, std::size_t c, std::size_t* t) override { return target_.ReadFile(h, b, c, t); }
-  int WriteFile(FileHandle h, const void* b, std::size_t c, std::size_t* t) override { return target_.WriteFile(h, b, c, t); }
-  int SeekFile(FileHandle h, std::int64_t o, int r, std::int64_t* p) override { return target_.SeekFile(h, o, r, p); }
-  int SyncFile(FileHandle h) override { return target_.SyncFile(h); }
-  int StartWriteBack(FileHandle h, std::int64_t o, std::int64_t l) override { return target_.StartWriteBack(h, o, l); }
-  int CreateTemporary(std::string_view n, FileHandle* h, std::string* t) override { return target_.CreateTemporary(n, h, t); }
-  int ReplaceFile(std::string_view t, std::string_view n) override { return target_.ReplaceFile(t, n); }
-  int RenameToNew(std::string_view f, std::string_view t) override { return target_.RenameToNew(f, t); }
-  int CreateNewFile(std::string_view n, FileHandle* h) override { return target_.CreateNewFile(n, h); }
-  int MakeDirectory(std::string_view n) override { return target_.MakeDirectory(n); }
-  int ListDirectory(std::string_view d, std::vector<std::string>* n) override { return target_.ListDirectory(d, n); }
-  int RemoveTree(std::string_view d) override { return target_.RemoveTree(d); }
+  Status OpenFile(std::string_view n, OpenMode m, FileHandle* h) override { return target_.OpenFile(n, m, h); }
+  Status CreateFile(std::string_view n, FileHandle* h) override { return target_.CreateFile(n, h); }
+  Status ReadFile(FileHandle h, void* b, std::size_t c, std::size_t* t) override { return target_.ReadFile(h, b, c, t); }
+  Status WriteFile(FileHandle h, const void* b, std::size_t c, std::size_t* t) override { return target_.WriteFile(h, b, c, t); }
+  Status SeekFile(FileHandle h, std::int64_t o, int r, std::int64_t* p) override { return target_.SeekFile(h, o, r, p); }
+  Status SyncFile(FileHandle h) override { return target_.SyncFile(h); }
+  Status StartWriteBack(FileHandle h, std::int64_t o, std::int64_t l) override { return target_.StartWriteBack(h, o, l); }
+  Status CreateTemporary(std::string_view n, FileHandle* h, std::string* t) override { return target_.CreateTemporary(n, h, t); }
+  Status ReplaceFile(std::string_view t, std::string_view n) override { return target_.ReplaceFile(t, n); }
+  Status RenameToNew(std::string_view f, std::string_view t) override { return target_.RenameToNew(f, t); }
+  Status CreateNewFile(std::string_view n, FileHandle* h) override { return target_.CreateNewFile(n, h); }
+  Status MakeDirectory(std::string_view n) override { return target_.MakeDirectory(n); }
+  Status ListDirectory(std::string_view d, std::vector<std::string>* n) override { return target_.ListDirectory(d, n); }
+  Status RemoveTree(std::string_view d) override { return target_.RemoveTree(d); }
   std::unique_ptr<WorkingDirectory> MakeWorkingDirectory(std::string_view p, std::string* e) override {
     return target_.MakeWorkingDirectory(p, e);
   }
-  int DeleteTemporaries(std::string_view d) override { return target_.DeleteTemporaries(d); }
-  int TryLockDirectory(std::string_view d, FileHandle* h) override { return target_.TryLockDirectory(d, h); }
-  int CloseFile(FileHandle h) override { return target_.CloseFile(h); }
-  int DeleteFile(std::string_view n) override { return target_.DeleteFile(n); }
-  int CheckDeletable(std::string_view n) override { return target_.CheckDeletable(n); }
-  int DescribeFile(FileHandle h, EntryInfo* i) override { return target_.DescribeFile(h, i); }
+  Status DeleteTemporaries(std::string_view d) override { return target_.DeleteTemporaries(d); }
+  Status TryLockDirectory(std::string_view d, FileHandle* h) override { return target_.TryLockDirectory(d, h); }
+  Status CloseFile(FileHandle h) override { return target_.CloseFile(h); }
+  Status DeleteFile(std::string_view n) override { return target_.DeleteFile(n); }
+  Status CheckDeletable(std::string_view n) override { return target_.CheckDeletable(n); }
+  Status DescribeFile(FileHandle h, EntryInfo* i) override { return target_.DescribeFile(h, i); }
   std::optional<EntryInfo> FindEntry(std::string_view n) override { return target_.FindEntry(n); }
-  int AnchorDirectory(std::string_view d) override { return target_.AnchorDirectory(d); }
-  int SyncDirectoryOf(std::string_view n) override { return target_.SyncDirectoryOf(n); }
+  Status AnchorDirectory(std::string_view d) override { return target_.AnchorDirectory(d); }
+  Status SyncDirectoryOf(std::string_view n) override { return target_.SyncDirectoryOf(n); }
   std::string NameOnDisk(std::string_view n) override { return target_.NameOnDisk(n); }
-  SystemFailure LastFailure() override { return target_.LastFailure(); }
   std::optional<std::string> GetEnvironment(const char* v) override { return target_.GetEnvironment(v); }
   CalendarFields Now() override { return target_.Now(); }
   int ZoneOffsetAtLocalTime(const CalendarFields& l) override { return target_.ZoneOffsetAtLocalTime(l); }

@@ -71,10 +71,10 @@ class MemoryHostImpl final : public MemoryHost, private FailureNotes {
 
   // ---- Files.
 
-  int OpenFile(std::string_view name, OpenMode mode, FileHandle* handle) override {
+  Status OpenFile(std::string_view name, OpenMode mode, FileHandle* handle) override {
     *handle = kNoFile;
     ResolvedName resolved = Resolve(name);
-    if (int error = UnlessFound(resolved); error != kDosOk) return error;
+    if (Status error = UnlessFound(resolved); error != kDosOk) return error;
     Found found = Lookup(resolved.path, !mode.caller_supplied);
     if (found.error == 0 && found.node->kind == EntryKind::kLink) found.error = ELOOP;
     if (found.error == ELOOP && mode.caller_supplied)
@@ -84,19 +84,16 @@ class MemoryHostImpl final : public MemoryHost, private FailureNotes {
     // open(2) of a FIFO for writing alone, without a reader, fails at once.
     if (node.kind == EntryKind::kFifo && mode.access == Access::kWrite)
       return Failed(ENXIO, resolved.path);
-    if (node.kind == EntryKind::kDirectory) {
-      Failed(EISDIR, resolved.path);
-      return kDosAccessDenied;
-    }
+    if (node.kind == EntryKind::kDirectory)
+      return Failed(EISDIR, resolved.path).WithCode(kDosAccessDenied);
     if (node.kind != EntryKind::kRegular) return Refused(kRefusedNotRegular, resolved.path);
     if (mode.caller_supplied && node.names != 1) return Refused(kRefusedOtherNames, resolved.path);
     *handle = Adopt(found.node, resolved.path, mode.access != Access::kWrite,
                     mode.access != Access::kRead);
-    ForgetFailure();
     return kDosOk;
   }
 
-  int CreateFile(std::string_view name, FileHandle* handle) override {
+  Status CreateFile(std::string_view name, FileHandle* handle) override {
     *handle = kNoFile;
     ResolvedName resolved = Resolve(name);
     if (resolved.error != kDosOk) return UnusableName(resolved);
@@ -126,7 +123,7 @@ class MemoryHostImpl final : public MemoryHost, private FailureNotes {
     }
   }
 
-  int ReadFile(FileHandle handle, void* buffer, std::size_t count,
+  Status ReadFile(FileHandle handle, void* buffer, std::size_t count,
                std::size_t* transferred) override {
     *transferred = 0;
     OpenEntry* open = Opened(handle);
@@ -148,7 +145,7 @@ class MemoryHostImpl final : public MemoryHost, private FailureNotes {
     return kDosOk;
   }
 
-  int WriteFile(FileHandle handle, const void* buffer, std::size_t count,
+  Status WriteFile(FileHandle handle, const void* buffer, std::size_t count,
                 std::size_t* transferred) override {
     *transferred = 0;
     OpenEntry* open = Opened(handle);
@@ -174,11 +171,11 @@ class MemoryHostImpl final : public MemoryHost, private FailureNotes {
     }
     *transferred = static_cast<std::size_t>(fits);
     // A full disk: a short write, as DOS gives it.
-    if (fits < count) Failed(ENOSPC, open->path);
+    if (fits < count) return Failed(ENOSPC, open->path).WithCode(kDosOk);
     return kDosOk;
   }
 
-  int SeekFile(FileHandle handle, std::int64_t offset, int origin,
+  Status SeekFile(FileHandle handle, std::int64_t offset, int origin,
                std::int64_t* position) override {
     if (origin < 0 || origin > 2) return DosErrorFromErrno(EINVAL);
     OpenEntry* open = Opened(handle);
@@ -193,18 +190,18 @@ class MemoryHostImpl final : public MemoryHost, private FailureNotes {
     return kDosOk;
   }
 
-  int SyncFile(FileHandle handle) override {
-    return Opened(handle) ? kDosOk : Failed(EBADF, PathOf(handle));
+  Status SyncFile(FileHandle handle) override {
+    return Opened(handle) ? Status() : Failed(EBADF, PathOf(handle));
   }
 
-  int StartWriteBack(FileHandle handle, std::int64_t, std::int64_t) override {
+  Status StartWriteBack(FileHandle handle, std::int64_t, std::int64_t) override {
     return Opened(handle) ? kDosOk : DosErrorFromErrno(EBADF);
   }
 
-  int SyncFiles(const std::vector<std::string>& names, std::size_t* failed) override {
+  Status SyncFiles(const std::vector<std::string>& names, std::size_t* failed) override {
     for (std::size_t i = 0; i < names.size(); ++i) {
       ResolvedName resolved = Resolve(names[i]);
-      int error = UnlessFound(resolved);
+      Status error = UnlessFound(resolved);
       if (error == kDosOk) {
         // Reopened without following a link, and only a regular file flushed.
         Found found = Lookup(resolved.path, false);
@@ -222,7 +219,7 @@ class MemoryHostImpl final : public MemoryHost, private FailureNotes {
     return kDosOk;
   }
 
-  int CreateTemporary(std::string_view final_name, FileHandle* handle,
+  Status CreateTemporary(std::string_view final_name, FileHandle* handle,
                       std::string* temporary) override {
     *handle = kNoFile;
     ResolvedName resolved = Resolve(final_name);
@@ -244,7 +241,7 @@ class MemoryHostImpl final : public MemoryHost, private FailureNotes {
     return DosErrorFromErrno(EEXIST);
   }
 
-  int ReplaceFile(std::string_view temporary, std::string_view final_name) override {
+  Status ReplaceFile(std::string_view temporary, std::string_view final_name) override {
     ResolvedName from = Resolve(temporary);
     ResolvedName to = Resolve(final_name);
     if (from.error != kDosOk) return from.error;
@@ -258,7 +255,7 @@ class MemoryHostImpl final : public MemoryHost, private FailureNotes {
     return DosErrorFromErrno(Rename(from.path, to.path, true));
   }
 
-  int RenameToNew(std::string_view from_name, std::string_view to_name) override {
+  Status RenameToNew(std::string_view from_name, std::string_view to_name) override {
     ResolvedName from = Resolve(from_name);
     ResolvedName to = Resolve(to_name);
     if (from.error != kDosOk) return from.error;
@@ -268,7 +265,7 @@ class MemoryHostImpl final : public MemoryHost, private FailureNotes {
     return DosErrorFromErrno(Rename(from.path, to.path, false));
   }
 
-  int CreateNewFile(std::string_view name, FileHandle* handle) override {
+  Status CreateNewFile(std::string_view name, FileHandle* handle) override {
     *handle = kNoFile;
     ResolvedName resolved = Resolve(name);
     if (resolved.error != kDosOk) return UnusableName(resolved);
@@ -281,7 +278,7 @@ class MemoryHostImpl final : public MemoryHost, private FailureNotes {
     return kDosOk;
   }
 
-  int MakeDirectory(std::string_view name) override {
+  Status MakeDirectory(std::string_view name) override {
     ResolvedName resolved = Resolve(name);
     if (resolved.error != kDosOk) return UnusableName(resolved);
     if (resolved.exists) return Failed(EEXIST, resolved.path);
@@ -293,7 +290,7 @@ class MemoryHostImpl final : public MemoryHost, private FailureNotes {
     return kDosOk;
   }
 
-  int ListDirectory(std::string_view directory, std::vector<std::string>* names) override {
+  Status ListDirectory(std::string_view directory, std::vector<std::string>* names) override {
     names->clear();
     ResolvedName resolved = Resolve(std::string(directory) + "/x");
     if (resolved.error != kDosOk) return resolved.error;
@@ -304,7 +301,7 @@ class MemoryHostImpl final : public MemoryHost, private FailureNotes {
     return kDosOk;
   }
 
-  int RemoveTree(std::string_view directory) override {
+  Status RemoveTree(std::string_view directory) override {
     ResolvedName resolved = Resolve(std::string(directory) + "/x");
     if (resolved.error != kDosOk) return resolved.error;
     // The directory itself, not what a link of that name points at.
@@ -316,7 +313,7 @@ class MemoryHostImpl final : public MemoryHost, private FailureNotes {
     return kDosOk;
   }
 
-  int DeleteTemporaries(std::string_view directory) override {
+  Status DeleteTemporaries(std::string_view directory) override {
     ResolvedName resolved = Resolve(std::string(directory) + "/x");
     if (resolved.error != kDosOk) return resolved.error;
     Found found = Lookup(resolved.directory, true);
@@ -334,9 +331,8 @@ class MemoryHostImpl final : public MemoryHost, private FailureNotes {
     return kDosOk;
   }
 
-  int TryLockDirectory(std::string_view directory, FileHandle* handle) override {
+  Status TryLockDirectory(std::string_view directory, FileHandle* handle) override {
     *handle = kNoFile;
-    ForgetFailure();  // what fails below is the lock's
     ResolvedName resolved = Resolve(std::string(directory) + "/x");
     if (resolved.error != kDosOk) return resolved.error;
     Found found = Lookup(resolved.directory, true);
@@ -349,10 +345,7 @@ class MemoryHostImpl final : public MemoryHost, private FailureNotes {
         [this]() -> std::optional<std::string> { return options_.user_home; });
     if (!locks) return Failed(ENOENT, "~/.cache/corvane/locks");
     Found place = MakeLockDirectory(*locks);
-    if (place.error == EPERM) {
-      Refused(kRefusedNotPrivate, *locks);
-      return kDosAccessDenied;
-    }
+    if (place.error == EPERM) return Refused(kRefusedNotPrivate, *locks).WithCode(kDosAccessDenied);
     if (place.error != 0) return Failed(place.error, *locks);
     const std::string path = *locks + "/" + LockFileName(1, found.node->inode);
     NodePtr& lock_file = place.node->entries[EntryOf(path)];
@@ -360,8 +353,7 @@ class MemoryHostImpl final : public MemoryHost, private FailureNotes {
       lock_file = NewNode(EntryKind::kRegular);
       lock_file->names = 1;
     } else if (lock_file->kind != EntryKind::kRegular) {
-      Refused(kRefusedNotPrivate, path);
-      return kDosAccessDenied;
+      return Refused(kRefusedNotPrivate, path).WithCode(kDosAccessDenied);
     }
     // flock(2) locks conflict between two opens in one process too.
     if (!locked_.insert(lock_file.get()).second) return kDosLockViolation;
@@ -370,7 +362,7 @@ class MemoryHostImpl final : public MemoryHost, private FailureNotes {
     return kDosOk;
   }
 
-  int CloseFile(FileHandle handle) override {
+  Status CloseFile(FileHandle handle) override {
     auto open = open_.find(handle);
     if (open == open_.end()) return Failed(EBADF, "");
     if (locks_.erase(handle) != 0) locked_.erase(open->second.node.get());
@@ -378,7 +370,7 @@ class MemoryHostImpl final : public MemoryHost, private FailureNotes {
     return kDosOk;
   }
 
-  int DeleteFile(std::string_view name) override {
+  Status DeleteFile(std::string_view name) override {
     ResolvedName resolved = Resolve(name);
     if (resolved.error != kDosOk) return resolved.error;
     if (!resolved.exists) return kDosFileNotFound;
@@ -393,7 +385,7 @@ class MemoryHostImpl final : public MemoryHost, private FailureNotes {
     return kDosOk;
   }
 
-  int DescribeFile(FileHandle handle, EntryInfo* info) override {
+  Status DescribeFile(FileHandle handle, EntryInfo* info) override {
     OpenEntry* open = Opened(handle);
     if (open == nullptr) return DosErrorFromErrno(EBADF);
     *info = Describe(*open->node);
@@ -413,7 +405,7 @@ class MemoryHostImpl final : public MemoryHost, private FailureNotes {
     return info;
   }
 
-  int SyncDirectoryOf(std::string_view name) override {
+  Status SyncDirectoryOf(std::string_view name) override {
     ResolvedName resolved = Resolve(name);
     if (resolved.error != kDosOk) return resolved.error;
     Found found = Lookup(resolved.directory, true);
@@ -422,7 +414,7 @@ class MemoryHostImpl final : public MemoryHost, private FailureNotes {
     return kDosOk;
   }
 
-  int AnchorDirectory(std::string_view directory) override {
+  Status AnchorDirectory(std::string_view directory) override {
     std::string path(directory);
     for (char& c : path)
       if (c == '\\') c = '/';
@@ -441,7 +433,6 @@ class MemoryHostImpl final : public MemoryHost, private FailureNotes {
     return resolved.error == kDosOk && resolved.exists ? resolved.path : std::string(name);
   }
 
-  SystemFailure LastFailure() override { return last_failure(); }
 
   // ---- Process.
 

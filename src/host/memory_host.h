@@ -34,8 +34,7 @@ struct MemoryHostOptions {
 class MemoryHost : public Host {
  public:
   // ---- The tree as a test lays it out and inspects it. Paths are absolute, '/' between
-  // components, letter case exact; missing parent directories are made. Nothing here
-  // touches LastFailure.
+  // components, letter case exact; missing parent directories are made.
   virtual void Put(std::string_view path, std::string_view bytes) = 0;
   // The bytes of a regular file (a link not followed); nullopt for anything else.
   virtual std::optional<std::string> Get(std::string_view path) = 0;

@@ -176,10 +176,10 @@ class PosixHost final : public Host, private FailureNotes {
   PosixHost(std::string_view argv0, std::string start_directory)
       : argv0_(argv0), start_directory_(std::move(start_directory)) {}
 
-  int OpenFile(std::string_view name, OpenMode mode, FileHandle* handle) override {
+  Status OpenFile(std::string_view name, OpenMode mode, FileHandle* handle) override {
     *handle = kNoFile;
     ResolvedName resolved = names_.Resolve(name);
-    if (int error = UnlessFound(resolved); error != kDosOk) return error;
+    if (Status error = UnlessFound(resolved); error != kDosOk) return error;
     // Non-blocking, so a FIFO cannot hang open(); the descriptor is checked before use.
     int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     if (mode.caller_supplied) flags |= O_NOFOLLOW;
@@ -197,10 +197,9 @@ class PosixHost final : public Host, private FailureNotes {
     }
     // Decided on what was opened, never on an earlier look at the name.
     struct stat info;
-    int refusal = kDosOk;
+    Status refusal;
     if (fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
-      Failed(EISDIR, resolved.path);
-      refusal = kDosAccessDenied;
+      refusal = Failed(EISDIR, resolved.path).WithCode(kDosAccessDenied);
     } else if (!S_ISREG(info.st_mode)) {
       refusal = Refused(kRefusedNotRegular, resolved.path);
     } else if (mode.caller_supplied && info.st_nlink != 1) {
@@ -213,12 +212,11 @@ class PosixHost final : public Host, private FailureNotes {
     // O_NONBLOCK is the only status flag set at open.
     fcntl(descriptor, F_SETFL, 0);
     *handle = descriptor;
-    ForgetFailure();
     handle_paths_[descriptor] = resolved.path;
     return kDosOk;
   }
 
-  int CreateFile(std::string_view name, FileHandle* handle) override {
+  Status CreateFile(std::string_view name, FileHandle* handle) override {
     *handle = kNoFile;
     ResolvedName resolved = names_.Resolve(name);
     if (resolved.error != kDosOk) return UnusableName(resolved);
@@ -232,36 +230,37 @@ class PosixHost final : public Host, private FailureNotes {
     return kDosOk;
   }
 
-  int ReadFile(FileHandle handle, void* buffer, std::size_t count,
+  Status ReadFile(FileHandle handle, void* buffer, std::size_t count,
                std::size_t* transferred) override {
     return CallResult(handle, ReadBytesAt(handle, buffer, count, -1, transferred));
   }
 
   // The system's errno of a read or flush of handle (0 when it went well) as a DOS code,
   // the failure noted.
-  int CallResult(FileHandle handle, int error_number) {
-    return error_number == 0 ? kDosOk : Failed(error_number, PathOf(handle));
+  Status CallResult(FileHandle handle, int error_number) {
+    return error_number == 0 ? Status() : Failed(error_number, PathOf(handle));
   }
 
   std::unique_ptr<BlockReads> StartBlockReads(FileHandle handle) override;
 
-  int WriteFile(FileHandle handle, const void* buffer, std::size_t count,
+  Status WriteFile(FileHandle handle, const void* buffer, std::size_t count,
                 std::size_t* transferred) override {
     return WriteResult(handle, WriteBytes(handle, buffer, count, transferred));
   }
 
   // The system's errno of a write (0 when it went well) as WriteFile gives it.
-  int WriteResult(FileHandle handle, int error_number) {
+  Status WriteResult(FileHandle handle, int error_number) {
     if (error_number == 0) return kDosOk;
-    const int error = Failed(error_number, PathOf(handle));
-    // A full disk or the file size limit: a short write, as DOS gives it.
-    if (error_number == ENOSPC || error_number == EFBIG || error_number == EDQUOT) return kDosOk;
+    const Status error = Failed(error_number, PathOf(handle));
+    // A full disk or the file size limit: a short write, as DOS gives it, with its reason.
+    if (error_number == ENOSPC || error_number == EFBIG || error_number == EDQUOT)
+      return error.WithCode(kDosOk);
     return error;
   }
 
   std::unique_ptr<BlockWrites> StartBlockWrites(FileHandle handle) override;
 
-  int SeekFile(FileHandle handle, std::int64_t offset, int origin,
+  Status SeekFile(FileHandle handle, std::int64_t offset, int origin,
                std::int64_t* position) override {
     int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
     if (whence < 0) return DosErrorFromErrno(EINVAL);
@@ -271,11 +270,11 @@ class PosixHost final : public Host, private FailureNotes {
     return kDosOk;
   }
 
-  int SyncFile(FileHandle handle) override {
+  Status SyncFile(FileHandle handle) override {
     return CallResult(handle, BackgroundFlush::FlushData(handle));
   }
 
-  int SyncFiles(const std::vector<std::string>& names, std::size_t* failed) override {
+  Status SyncFiles(const std::vector<std::string>& names, std::size_t* failed) override {
     std::unique_ptr<FileSyncs> syncs = StartFileSyncs();
     for (const std::string& name : names) syncs->Add(name);
     return syncs->Wait(failed);
@@ -298,7 +297,7 @@ class PosixHost final : public Host, private FailureNotes {
       added_.push_back({std::move(resolved.path), resolved.error, found});
     }
 
-    int Wait(std::size_t* failed) override {
+    Status Wait(std::size_t* failed) override {
       (void)pool_.Finish();
       for (const Added& added : added_)
         if (added.found) pool_.Add(host_.names_.SystemPath(added.path), FlushByPath);
@@ -306,7 +305,7 @@ class PosixHost final : public Host, private FailureNotes {
       std::vector<Added> added = std::exchange(added_, {});
       std::size_t flushed = 0;
       for (std::size_t i = 0; i < added.size(); ++i) {
-        int error = kDosOk;
+        Status error;
         if (!added[i].found) {
           ResolvedName resolved;
           resolved.path = added[i].path;
@@ -338,7 +337,7 @@ class PosixHost final : public Host, private FailureNotes {
     return std::make_unique<ThreadedSyncs>(*this);
   }
 
-  int DeleteFiles(const std::vector<std::string>& names, std::size_t* failed) override {
+  Status DeleteFiles(const std::vector<std::string>& names, std::size_t* failed) override {
     FileCallPool pool(kFileCallThreads);
     constexpr int kHandedOver = -1;
     std::vector<int> codes(names.size(), kDosOk);  // of the resolution, or kHandedOver
@@ -372,11 +371,11 @@ class PosixHost final : public Host, private FailureNotes {
   }
 
 
-  int StartWriteBack(FileHandle handle, std::int64_t offset, std::int64_t length) override {
+  Status StartWriteBack(FileHandle handle, std::int64_t offset, std::int64_t length) override {
     return StartDeviceWrite(handle, offset, length);
   }
 
-  int CreateTemporary(std::string_view final_name, FileHandle* handle,
+  Status CreateTemporary(std::string_view final_name, FileHandle* handle,
                       std::string* temporary) override {
     *handle = kNoFile;
     ResolvedName resolved = names_.Resolve(final_name);
@@ -384,7 +383,7 @@ class PosixHost final : public Host, private FailureNotes {
     return CreateTemporaryBeside(resolved, handle, temporary);
   }
 
-  int CreateTemporaryForNew(std::string_view final_name, FileHandle* handle,
+  Status CreateTemporaryForNew(std::string_view final_name, FileHandle* handle,
                             std::string* temporary) override {
     *handle = kNoFile;
     ResolvedName resolved = names_.Resolve(final_name);
@@ -393,7 +392,7 @@ class PosixHost final : public Host, private FailureNotes {
     return CreateTemporaryBeside(resolved, handle, temporary);
   }
 
-  int ReplaceFile(std::string_view temporary, std::string_view final_name) override {
+  Status ReplaceFile(std::string_view temporary, std::string_view final_name) override {
     // A temporary is our own name, exactly as CreateTemporary gave it.
     ResolvedName from = SplitName(temporary);
     ResolvedName to = names_.Resolve(final_name);
@@ -410,7 +409,7 @@ class PosixHost final : public Host, private FailureNotes {
     return kDosOk;
   }
 
-  int RenameToNew(std::string_view from_name, std::string_view to_name) override {
+  Status RenameToNew(std::string_view from_name, std::string_view to_name) override {
     ResolvedName from = names_.Resolve(from_name);
     ResolvedName to = names_.Resolve(to_name);
     if (from.error != kDosOk) return from.error;
@@ -425,7 +424,7 @@ class PosixHost final : public Host, private FailureNotes {
     return kDosOk;
   }
 
-  int CreateNewFile(std::string_view name, FileHandle* handle) override {
+  Status CreateNewFile(std::string_view name, FileHandle* handle) override {
     *handle = kNoFile;
     ResolvedName resolved = names_.Resolve(name);
     if (resolved.error != kDosOk) return UnusableName(resolved);
@@ -441,7 +440,7 @@ class PosixHost final : public Host, private FailureNotes {
     return kDosOk;
   }
 
-  int MakeDirectory(std::string_view name) override {
+  Status MakeDirectory(std::string_view name) override {
     ResolvedName resolved = names_.Resolve(name);
     if (resolved.error != kDosOk) return UnusableName(resolved);
     if (resolved.exists) return Failed(EEXIST, resolved.path);
@@ -451,7 +450,7 @@ class PosixHost final : public Host, private FailureNotes {
     return kDosOk;
   }
 
-  int ListDirectory(std::string_view directory, std::vector<std::string>* names) override {
+  Status ListDirectory(std::string_view directory, std::vector<std::string>* names) override {
     names->clear();
     ResolvedName resolved = names_.Resolve(std::string(directory) + "/x");
     if (resolved.error != kDosOk) return resolved.error;
@@ -466,7 +465,7 @@ class PosixHost final : public Host, private FailureNotes {
     return kDosOk;
   }
 
-  int RemoveTree(std::string_view directory) override {
+  Status RemoveTree(std::string_view directory) override {
     ResolvedName inside = names_.Resolve(std::string(directory) + "/x");
     if (inside.error != kDosOk) return inside.error;
     struct stat info;
@@ -486,7 +485,7 @@ class PosixHost final : public Host, private FailureNotes {
     return std::make_unique<ScratchWorkingDirectory>(std::move(scratch));
   }
 
-  int DeleteTemporaries(std::string_view directory) override {
+  Status DeleteTemporaries(std::string_view directory) override {
     ResolvedName resolved = names_.Resolve(std::string(directory) + "/x");
     if (resolved.error != kDosOk) return resolved.error;
     std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(names_.SystemPath(resolved.directory).c_str()),
@@ -516,9 +515,8 @@ class PosixHost final : public Host, private FailureNotes {
     return result;
   }
 
-  int TryLockDirectory(std::string_view directory, FileHandle* handle) override {
+  Status TryLockDirectory(std::string_view directory, FileHandle* handle) override {
     *handle = kNoFile;
-    ForgetFailure();  // what fails below is the lock's
     ResolvedName resolved = names_.Resolve(std::string(directory) + "/x");
     if (resolved.error != kDosOk) return resolved.error;
     DescriptorGuard locked(names_.Open(resolved.directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -529,22 +527,21 @@ class PosixHost final : public Host, private FailureNotes {
     if (descriptor < 0) {
       if (error == EWOULDBLOCK) return kDosLockViolation;
       if (error != EPERM) return Failed(error, where);
-      Refused(kRefusedNotPrivate, where);
-      return kDosAccessDenied;
+      return Refused(kRefusedNotPrivate, where).WithCode(kDosAccessDenied);
     }
     *handle = descriptor;
     handle_paths_[descriptor] = where;
     return kDosOk;
   }
 
-  int CloseFile(FileHandle handle) override {
+  Status CloseFile(FileHandle handle) override {
     const std::string path = PathOf(handle);
     handle_paths_.erase(handle);
     if (close(handle) == 0 || errno == EINTR) return kDosOk;
     return Failed(errno, path);
   }
 
-  int DeleteFile(std::string_view name) override {
+  Status DeleteFile(std::string_view name) override {
     ResolvedName resolved = names_.Resolve(name);
     if (resolved.error != kDosOk) return resolved.error;
     if (!resolved.exists) return kDosFileNotFound;
@@ -555,7 +552,7 @@ class PosixHost final : public Host, private FailureNotes {
     return kDosOk;
   }
 
-  int CheckDeletable(std::string_view name) override {
+  Status CheckDeletable(std::string_view name) override {
     ResolvedName resolved = names_.Resolve(name);
     if (resolved.error != kDosOk) return resolved.error;
     if (!resolved.exists) return kDosOk;
@@ -576,7 +573,7 @@ class PosixHost final : public Host, private FailureNotes {
     return kDosOk;
   }
 
-  int DescribeFile(FileHandle handle, EntryInfo* entry) override {
+  Status DescribeFile(FileHandle handle, EntryInfo* entry) override {
     struct stat info;
     if (fstat(handle, &info) != 0) return DosErrorFromErrno(errno);
     *entry = Described(info);
@@ -601,13 +598,13 @@ class PosixHost final : public Host, private FailureNotes {
     return entry;
   }
 
-  int SyncDirectoryOf(std::string_view name) override {
+  Status SyncDirectoryOf(std::string_view name) override {
     return SyncThroughDirectoryOf(name, [](int descriptor) {
       return fsync(descriptor) == 0 || errno == EINVAL;
     });
   }
 
-  int AnchorDirectory(std::string_view directory) override {
+  Status AnchorDirectory(std::string_view directory) override {
     std::string refused_link;
     const int error = names_.Anchor(directory, &refused_link);
     if (!refused_link.empty()) return Refused(kRefusedOthersLink, refused_link);
@@ -619,7 +616,6 @@ class PosixHost final : public Host, private FailureNotes {
     return resolved.error == kDosOk && resolved.exists ? resolved.path : std::string(name);
   }
 
-  SystemFailure LastFailure() override { return last_failure(); }
 
   std::optional<std::string> GetEnvironment(const char* variable) override {
     const char* value = std::getenv(variable);
@@ -717,7 +713,7 @@ class PosixHost final : public Host, private FailureNotes {
   }
 
   // The temporary of a final name resolved by the caller.
-  int CreateTemporaryBeside(const ResolvedName& resolved, FileHandle* handle,
+  Status CreateTemporaryBeside(const ResolvedName& resolved, FileHandle* handle,
                             std::string* temporary) {
     std::string system_path;
     const std::string final_path = resolved.directory + "/" + resolved.entry;
@@ -736,12 +732,12 @@ class PosixHost final : public Host, private FailureNotes {
 
   // Runs sync on a descriptor of the directory that holds name.
   template <typename Sync>
-  int SyncThroughDirectoryOf(std::string_view name, Sync sync) {
+  Status SyncThroughDirectoryOf(std::string_view name, Sync sync) {
     ResolvedName resolved = names_.Resolve(name);
     if (resolved.error != kDosOk) return resolved.error;
     int descriptor = names_.Open(resolved.directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) return Failed(errno, resolved.directory, errno == ENOENT);
-    int result = sync(descriptor) ? kDosOk : Failed(errno, resolved.directory);
+    Status result = sync(descriptor) ? Status() : Failed(errno, resolved.directory);
     close(descriptor);
     return result;
   }
@@ -791,7 +787,7 @@ class JobThread {
     changed_.notify_all();
   }
 
-  int Wait(std::size_t* done) {
+  Status Wait(std::size_t* done) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return !busy_; });
     *done = std::exchange(done_, 0);
@@ -847,11 +843,11 @@ class ThreadBlockWrites final : public BlockWrites {
     });
   }
 
-  int Wait(std::size_t* transferred) override {
+  Status Wait(std::size_t* transferred) override {
     return host_.WriteResult(handle_, jobs_.Wait(transferred));
   }
 
-  int Finish() override { return host_.CallResult(handle_, flushes_.Finish()); }
+  Status Finish() override { return host_.CallResult(handle_, flushes_.Finish()); }
 
  private:
   PosixHost& host_;
@@ -873,7 +869,7 @@ class ThreadBlockReads final : public BlockReads {
     });
   }
 
-  int Wait(std::size_t* transferred) override {
+  Status Wait(std::size_t* transferred) override {
     return host_.CallResult(handle_, jobs_.Wait(transferred));
   }
 

@@ -27,7 +27,7 @@ std::unique_ptr<WorkingDirectory> Host::MakeWorkingDirectory(std::string_view pa
   std::string prefix(parent);
   if (prefix.empty() || prefix.back() != '/') prefix += '/';
   prefix += "corvane-";
-  int code = kDosFileExists;
+  Status code = kDosFileExists;
   for (int attempt = 0; attempt < 100 && code == kDosFileExists; ++attempt) {
     unsigned char random[6];
     RandomBytes(random, sizeof random);

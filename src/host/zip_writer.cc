@@ -17,7 +17,7 @@ struct ZipOutput {
   std::string path;  // the final name, for failures
   File file;
   std::string error;  // the reason of the first failed call
-  void Fail(int code) {
+  void Fail(const Status& code) {
     if (error.empty()) error = FailureReason(host, path, code);
   }
 };
@@ -27,9 +27,9 @@ voidpf OpenOutput(voidpf opaque, const void*, int) { return opaque; }
 uLong WriteOutput(voidpf, voidpf stream, const void* data, uLong size) {
   auto* out = static_cast<ZipOutput*>(stream);
   std::size_t put = 0;
-  const int code = out->file.Write(data, size, &put);
+  const Status code = out->file.Write(data, size, &put);
   // A short write is a full disk.
-  if (code != kDosOk || put != size) out->Fail(code != kDosOk ? code : kDosDiskFull);
+  if (code != kDosOk || put != size) out->Fail(code != kDosOk ? code : code.WithCode(kDosDiskFull));
   return static_cast<uLong>(put);
 }
 
@@ -98,7 +98,7 @@ std::unique_ptr<ZipWriter> ZipWriter::Create(Host& host, const std::string& fina
   // be killed. The archive gets what any file the user makes would get.
   auto* output = new ZipOutput{host, final_path, File(), {}};
   writer->output_ = output;
-  if (int code = File::CreateTemporary(host, final_path, &output->file, &writer->temporary_path_);
+  if (Status code = File::CreateTemporary(host, final_path, &output->file, &writer->temporary_path_);
       code != kDosOk) {
     *error = FailureReason(host, final_path, code);
     return nullptr;
@@ -126,7 +126,7 @@ bool ZipWriter::Add(const std::string& path, const std::string& name, std::strin
   // Only a plain file of our own working directory: no link, no second name.
   File in;
   EntryInfo info;
-  int code = File::Open(host_, path, OpenMode::CallerInput(), &in);
+  Status code = File::Open(host_, path, OpenMode::CallerInput(), &in);
   if (code == kDosOk) code = in.Describe(&info);
   if (code != kDosOk) {
     const bool refused = !RefusalReason(code).empty();
@@ -145,7 +145,7 @@ bool ZipWriter::Add(const std::string& path, const std::string& name, std::strin
   }
   DeflateSource source = [&](char* buffer, std::size_t capacity, std::string* why) -> long {
     std::size_t got = 0;
-    if (int failed = in.Read(buffer, capacity, &got); failed != kDosOk) {
+    if (Status failed = in.Read(buffer, capacity, &got); failed != kDosOk) {
       *why = path + ": " + FailureReason(host_, path, failed);
       return -1;
     }
@@ -187,7 +187,7 @@ bool ZipWriter::Commit(std::string* error, bool* taken) {
     }
     finished_ = true;
     EntryInfo info;
-    int code = output.file.Sync();
+    Status code = output.file.Sync();
     if (code == kDosOk) code = output.file.Describe(&info);
     if (code == kDosOk) {
       size_ = info.size;

@@ -21,6 +21,11 @@ struct DosState {
   std::int16_t retry_count = 5;
   std::string dos_file_name;   // prepared name of the last name-based call
   std::uint16_t dos_last_error = 0;
+  // The failed file call the run's end is blamed on, told after the screen is back: the
+  // last one the run's files met (a write cut short by a full disk among them). An open
+  // that succeeds clears it, so a failure handled, such as a file looked for in the next
+  // place, is not blamed for a later end.
+  Status failure;
 };
 
 struct Runtime {
@@ -28,6 +33,17 @@ struct Runtime {
   Console& console;
   DosState dos;
 };
+
+// Keeps a file call's Status for the end when it failed or came up short; gives it back.
+inline const Status& Noted(Runtime& rt, const Status& status) {
+  if (status != kDosOk || status.has_reason()) rt.dos.failure = status;
+  return status;
+}
+// The same for an open, whose success clears what was kept.
+inline const Status& NotedOpen(Runtime& rt, const Status& status) {
+  if (status == kDosOk) rt.dos.failure = Status();
+  return Noted(rt, status);
+}
 
 // Ends the run at once for a signal that arrived (Ctrl-C, SIGTERM, SIGHUP); cheap enough for
 // every read and write of a file.

@@ -65,9 +65,9 @@ int RunCorvane(Host& host, std::span<const std::string> args, std::span<const Mo
   // failure, what a successful conversion did.
   if (!end.trailer.empty()) host.WriteStandardError(end.trailer + "\n");
   if (FailedOnItsOwn(end.exit_code)) {
-    const SystemFailure failure = host.LastFailure();
-    if (!failure.reason.empty())
-      host.WriteStandardError("corvane: " + ShownName(failure.path) + ": " + failure.reason + "\n");
+    const Status& failure = rt.dos.failure;
+    if (failure.has_reason())
+      host.WriteStandardError("corvane: " + ShownName(failure.path()) + ": " + failure.reason() + "\n");
   }
   if (end.exit_code == kExitSuccess && !result.summary.empty())
     host.WriteStandardError("corvane: " + result.summary + "\n");

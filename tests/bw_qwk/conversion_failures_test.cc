@@ -259,11 +259,11 @@ class SyncFailingHost final : public HostWrapper {
  public:
   SyncFailingHost(Host& target, int failing_file_sync)
       : HostWrapper(target), failing_file_sync_(failing_file_sync) {}
-  int SyncFile(FileHandle handle) override {
-    return ++file_syncs_ == failing_file_sync_ ? kDosAccessDenied : target().SyncFile(handle);
+  Status SyncFile(FileHandle handle) override {
+    return ++file_syncs_ == failing_file_sync_ ? Status(kDosAccessDenied) : target().SyncFile(handle);
   }
-  int SyncDirectoryOf(std::string_view name) override {
-    return failing_file_sync_ == 0 ? kDosAccessDenied : target().SyncDirectoryOf(name);
+  Status SyncDirectoryOf(std::string_view name) override {
+    return failing_file_sync_ == 0 ? Status(kDosAccessDenied) : target().SyncDirectoryOf(name);
   }
 
  private:

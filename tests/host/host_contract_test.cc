@@ -21,17 +21,20 @@ namespace {
 using testing::TestDir;
 
 std::string Code(int code) { return std::to_string(code); }
+// The code of a failed call and the reason the host gives with it.
+std::string CodeAndReason(const Status& status) {
+  return Code(status) + " (" + status.reason() + ")";
+}
 
 // The code of an open, with the reason the host gives when it failed.
 std::string OpenCode(Host& host, const std::string& name, OpenMode mode) {
   FileHandle handle = kNoFile;
-  const int code = host.OpenFile(name, mode, &handle);
+  const Status code = host.OpenFile(name, mode, &handle);
   if (code == kDosOk) {
     host.CloseFile(handle);
     return "0";
   }
-  return Code(code) + (handle == kNoFile ? "" : " with a handle") + " (" +
-         host.LastFailure().reason + ")";
+  return Code(code) + (handle == kNoFile ? "" : " with a handle") + " (" + code.reason() + ")";
 }
 
 std::string Contents(Host& host, const std::string& name) {
@@ -178,11 +181,10 @@ const std::vector<Behaviour>& Behaviours() {
          std::unique_ptr<FileSyncs> syncs = h.StartFileSyncs();
          std::size_t failed = 99, none = 99;
          for (const char* name : {"f0", "F1", "link", "missing"}) syncs->Add(d.file(name));
-         const int code = syncs->Wait(&failed);
-         const std::string reason = h.LastFailure().reason;
+         const Status code = syncs->Wait(&failed);
          syncs->Add(d.file("f1"));
          const int next = syncs->Wait(&none);
-         return Words({Code(code) + "@" + std::to_string(failed) + " (" + reason + ")",
+         return Words({Code(code) + "@" + std::to_string(failed) + " (" + code.reason() + ")",
                        Code(next) + "@" + std::to_string(none)});
        },
        "3@2 (Too many levels of symbolic links) 0@99"},
@@ -227,18 +229,16 @@ const std::vector<Behaviour>& Behaviours() {
                        std::to_string(past),
                        Code(h.SeekFile(handle, -2, 2, &back)),
                        std::to_string(back),
-                       Code(h.SeekFile(handle, -5, 1, &before)),
-                       "(" + h.LastFailure().reason + ")",
+                       CodeAndReason(h.SeekFile(handle, -5, 1, &before)),
                        Code(h.WriteFile(handle, "x", 1, &put)),
                        std::to_string(put),
-                       "(" + h.LastFailure().reason + ")",
+                       "(" + h.WriteFile(handle, "x", 1, &put).reason() + ")",
                        Code(h.DescribeFile(handle, &info)),
                        std::to_string(info.size),
                        Code(h.SyncFile(handle)),
                        Code(h.CloseFile(handle)),
                        Code(h.ReadFile(handle, buffer, 1, &got)),
-                       Code(h.CloseFile(handle)),
-                       "(" + h.LastFailure().reason + ")"});
+                       CodeAndReason(h.CloseFile(handle))});
        },
        "0 6 0 0 0 100 0 4 12 (Invalid argument) 6 0 (Bad file descriptor) 0 6 0 0 6 6 "
        "(Bad file descriptor)"},
@@ -257,8 +257,9 @@ const std::vector<Behaviour>& Behaviours() {
          d.Remove("f1");
          result += " " + Code(h.SyncFiles(names, &missing));
          result += "@" + std::to_string(missing);
-         result += " " + Code(h.SyncFiles({d.file("f0"), d.file("link")}, &link));
-         result += "@" + std::to_string(link) + " (" + h.LastFailure().reason + ")";
+         const Status to_link = h.SyncFiles({d.file("f0"), d.file("link")}, &link);
+         result += " " + Code(to_link);
+         result += "@" + std::to_string(link) + " (" + to_link.reason() + ")";
          result += " " + Code(h.SyncFiles({d.file("fifo")}, &fifo));
          result += "@" + std::to_string(fifo);
          return Words({result, Code(h.SyncDirectoryOf(d.file("f0"))),
@@ -495,10 +496,11 @@ TEST(MemoryHostTest, AFullDiskGivesShortWritesUntilRoomIsMade) {
   FileHandle handle;
   ASSERT_EQ(host->CreateFile("/d/NEW", &handle), kDosOk);
   std::size_t put = 0;
-  EXPECT_EQ(host->WriteFile(handle, "abcdefghij", 10, &put), kDosOk);
+  const Status short_write = host->WriteFile(handle, "abcdefghij", 10, &put);
+  EXPECT_EQ(short_write, kDosOk);
   EXPECT_EQ(put, 6u);
-  EXPECT_EQ(host->LastFailure().path, "/d/NEW");
-  EXPECT_EQ(host->LastFailure().reason, "No space left on device");
+  EXPECT_EQ(short_write.path(), "/d/NEW");
+  EXPECT_EQ(short_write.reason(), "No space left on device");
   EXPECT_EQ(host->DeleteFile("/d/OLD"), kDosOk);
   EXPECT_EQ(host->WriteFile(handle, "abcdefghij", 10, &put), kDosOk);
   EXPECT_EQ(put, 4u);

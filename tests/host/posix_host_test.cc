@@ -138,7 +138,8 @@ TEST_F(PosixHostTest, FileSizeLimitGivesAShortWriteInsteadOfEndingTheProcess) {
 TEST_F(PosixHostTest, BlockTransfersKeepTheirOrderAndReportAShortWrite) {
   const std::string blocks[] = {std::string(4096, 'a'), std::string(4096, 'b'),
                                 std::string(4096, 'c')};
-  auto write_blocks = [&](Host& host, const std::string& name, std::size_t* last_put) {
+  auto write_blocks = [&](Host& host, const std::string& name, std::size_t* last_put,
+                          Status* last = nullptr) {
     FileHandle handle;
     if (host.CreateFile(name, &handle) != kDosOk) return false;
     bool whole = true;
@@ -148,7 +149,9 @@ TEST_F(PosixHostTest, BlockTransfersKeepTheirOrderAndReportAShortWrite) {
       whole = writes->Wait(&put) == kDosOk && put == 0;  // nothing under way yet
       for (const std::string& block : blocks) {
         writes->Start(block.data(), block.size(), &block != &blocks[0]);
-        whole = writes->Wait(last_put) == kDosOk && whole;
+        const Status written = writes->Wait(last_put);
+        if (last) *last = written;
+        whole = written == kDosOk && whole;
       }
     }
     return host.CloseFile(handle) == kDosOk && whole;
@@ -181,9 +184,9 @@ TEST_F(PosixHostTest, BlockTransfersKeepTheirOrderAndReportAShortWrite) {
   ExpectZeroUnderFileSizeLimit(10000, [&] {
     auto host = MakePosixHost("corvane");
     std::size_t put = 0;
-    write_blocks(*host, name, &put);
-    const SystemFailure failure = host->LastFailure();
-    return put != 10000 - 8192 ? 3 : failure.path != name ? 4 : failure.reason.empty() ? 5 : 0;
+    Status failure;
+    write_blocks(*host, name, &put, &failure);
+    return put != 10000 - 8192 ? 3 : failure.path() != name ? 4 : !failure.has_reason() ? 5 : 0;
   });
 }
 

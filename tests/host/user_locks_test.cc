@@ -66,8 +66,8 @@ class RuntimeDirectory {
 
 std::string LockResult(Host& host, const std::string& directory) {
   FileHandle handle = kNoFile;
-  const int code = host.TryLockDirectory(directory, &handle);
-  if (code != kDosOk) return std::to_string(code) + " " + host.LastFailure().reason;
+  const Status code = host.TryLockDirectory(directory, &handle);
+  if (code != kDosOk) return std::to_string(code) + " " + code.reason();
   host.CloseFile(handle);
   return "0";
 }

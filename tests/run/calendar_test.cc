@@ -45,26 +45,26 @@ class ClockAndZoneHost final : public Host {
   }
 
   std::optional<std::string> GetEnvironment(const char*) override { Unused(); }
-  int OpenFile(std::string_view, OpenMode, FileHandle*) override { Unused(); }
-  int CreateTemporary(std::string_view, FileHandle*, std::string*) override { Unused(); }
-  int ReplaceFile(std::string_view, std::string_view) override { Unused(); }
-  int RenameToNew(std::string_view, std::string_view) override { Unused(); }
-  int CreateNewFile(std::string_view, FileHandle*) override { Unused(); }
-  int MakeDirectory(std::string_view) override { Unused(); }
-  int ListDirectory(std::string_view, std::vector<std::string>*) override { Unused(); }
-  int RemoveTree(std::string_view) override { Unused(); }
-  int DeleteTemporaries(std::string_view) override { Unused(); }
-  int TryLockDirectory(std::string_view, FileHandle*) override { Unused(); }
-  int CreateFile(std::string_view, FileHandle*) override { Unused(); }
-  int ReadFile(FileHandle, void*, std::size_t, std::size_t*) override { Unused(); }
-  int WriteFile(FileHandle, const void*, std::size_t, std::size_t*) override { Unused(); }
-  int SeekFile(FileHandle, std::int64_t, int, std::int64_t*) override { Unused(); }
-  int SyncFile(FileHandle) override { Unused(); }
-  int CloseFile(FileHandle) override { Unused(); }
-  int DeleteFile(std::string_view) override { Unused(); }
-  int DescribeFile(FileHandle, EntryInfo*) override { Unused(); }
+  Status OpenFile(std::string_view, OpenMode, FileHandle*) override { Unused(); }
+  Status CreateTemporary(std::string_view, FileHandle*, std::string*) override { Unused(); }
+  Status ReplaceFile(std::string_view, std::string_view) override { Unused(); }
+  Status RenameToNew(std::string_view, std::string_view) override { Unused(); }
+  Status CreateNewFile(std::string_view, FileHandle*) override { Unused(); }
+  Status MakeDirectory(std::string_view) override { Unused(); }
+  Status ListDirectory(std::string_view, std::vector<std::string>*) override { Unused(); }
+  Status RemoveTree(std::string_view) override { Unused(); }
+  Status DeleteTemporaries(std::string_view) override { Unused(); }
+  Status TryLockDirectory(std::string_view, FileHandle*) override { Unused(); }
+  Status CreateFile(std::string_view, FileHandle*) override { Unused(); }
+  Status ReadFile(FileHandle, void*, std::size_t, std::size_t*) override { Unused(); }
+  Status WriteFile(FileHandle, const void*, std::size_t, std::size_t*) override { Unused(); }
+  Status SeekFile(FileHandle, std::int64_t, int, std::int64_t*) override { Unused(); }
+  Status SyncFile(FileHandle) override { Unused(); }
+  Status CloseFile(FileHandle) override { Unused(); }
+  Status DeleteFile(std::string_view) override { Unused(); }
+  Status DescribeFile(FileHandle, EntryInfo*) override { Unused(); }
   std::optional<EntryInfo> FindEntry(std::string_view) override { Unused(); }
-  int SyncDirectoryOf(std::string_view) override { Unused(); }
+  Status SyncDirectoryOf(std::string_view) override { Unused(); }
   void Delay(int) override { Unused(); }
   void RandomBytes(void*, std::size_t) override { Unused(); }
   std::string ProgramPath() override { Unused(); }

@@ -119,49 +119,49 @@ bool FaultHost::Denied(std::string_view name) const {
                      [&](const std::string& fragment) { return name.find(fragment) != std::string_view::npos; });
 }
 
-int FaultHost::OpenFile(std::string_view name, OpenMode mode, FileHandle* handle) {
+Status FaultHost::OpenFile(std::string_view name, OpenMode mode, FileHandle* handle) {
   opened_.emplace_back(name);
   if (int code = Take(open_faults_, name); code != kDosOk) {
     *handle = kNoFile;
     return code;
   }
-  int result = target().OpenFile(name, mode, handle);
+  Status result = target().OpenFile(name, mode, handle);
   if (result == kDosOk) Remember(*handle, name);
   return result;
 }
 
-int FaultHost::Created(std::string_view name, FileHandle* handle, const std::function<int()>& create) {
+Status FaultHost::Created(std::string_view name, FileHandle* handle, const std::function<Status()>& create) {
   created_.emplace_back(name);
   if (int code = MayChange(name) ? Take(create_faults_, name) : kKilled; code != kDosOk) {
     *handle = kNoFile;
     return code;
   }
-  int result = create();
+  Status result = create();
   if (result == kDosOk) Remember(*handle, name);
   return result;
 }
 
-int FaultHost::CreateFile(std::string_view name, FileHandle* handle) {
+Status FaultHost::CreateFile(std::string_view name, FileHandle* handle) {
   return Created(name, handle, [&] { return target().CreateFile(name, handle); });
 }
 
-int FaultHost::CreateNewFile(std::string_view name, FileHandle* handle) {
+Status FaultHost::CreateNewFile(std::string_view name, FileHandle* handle) {
   return Created(name, handle, [&] { return target().CreateNewFile(name, handle); });
 }
 
-int FaultHost::CreateTemporary(std::string_view final_name, FileHandle* handle,
+Status FaultHost::CreateTemporary(std::string_view final_name, FileHandle* handle,
                                std::string* temporary) {
   created_.emplace_back(final_name);
   if (int code = MayChange(final_name) ? Take(create_faults_, final_name) : kKilled; code != kDosOk) {
     *handle = kNoFile;
     return code;
   }
-  int result = target().CreateTemporary(final_name, handle, temporary);
+  Status result = target().CreateTemporary(final_name, handle, temporary);
   if (result == kDosOk) Remember(*handle, *temporary);
   return result;
 }
 
-int FaultHost::SyncFile(FileHandle handle) {
+Status FaultHost::SyncFile(FileHandle handle) {
   if (int code = TakeForHandle(sync_faults_, handle); code != kDosOk) return code;
   return target().SyncFile(handle);
 }
@@ -170,17 +170,17 @@ namespace {
 
 class FaultBlockWrites final : public BlockWrites {
  public:
-  FaultBlockWrites(std::unique_ptr<BlockWrites> writes, std::function<int()> finish)
+  FaultBlockWrites(std::unique_ptr<BlockWrites> writes, std::function<Status()> finish)
       : writes_(std::move(writes)), finish_(std::move(finish)) {}
   void Start(const void* buffer, std::size_t count, bool write_back) override {
     writes_->Start(buffer, count, write_back);
   }
-  int Wait(std::size_t* transferred) override { return writes_->Wait(transferred); }
-  int Finish() override { return finish_(); }
+  Status Wait(std::size_t* transferred) override { return writes_->Wait(transferred); }
+  Status Finish() override { return finish_(); }
 
  private:
   std::unique_ptr<BlockWrites> writes_;
-  std::function<int()> finish_;
+  std::function<Status()> finish_;
 };
 
 }  // namespace
@@ -191,25 +191,25 @@ std::unique_ptr<BlockWrites> FaultHost::StartBlockWrites(FileHandle handle) {
       [this, handle] { return TakeForHandle(block_flush_faults_, handle); });
 }
 
-int FaultHost::ReplaceFile(std::string_view temporary, std::string_view final_name) {
+Status FaultHost::ReplaceFile(std::string_view temporary, std::string_view final_name) {
   if (!MayChange(final_name)) return kKilled;
   if (int code = Take(rename_faults_, final_name); code != kDosOk) return code;
   return target().ReplaceFile(temporary, final_name);
 }
 
-int FaultHost::RenameToNew(std::string_view from, std::string_view to) {
+Status FaultHost::RenameToNew(std::string_view from, std::string_view to) {
   if (!MayChange(from)) return kKilled;
   if (int code = Take(move_faults_, from); code != kDosOk) return code;
   return target().RenameToNew(from, to);
 }
 
-int FaultHost::ReadFile(FileHandle handle, void* buffer, std::size_t count,
+Status FaultHost::ReadFile(FileHandle handle, void* buffer, std::size_t count,
                         std::size_t* transferred) {
   if (int code = TakeForHandle(read_faults_, handle); code != kDosOk) {
     *transferred = 0;
     return code;
   }
-  const int result = target().ReadFile(handle, buffer, count, transferred);
+  const Status result = target().ReadFile(handle, buffer, count, transferred);
   if (auto found = handles_.find(handle); found != handles_.end())
     bytes_read_[found->second.name] += *transferred;
   return result;
@@ -222,7 +222,7 @@ std::uint64_t FaultHost::BytesRead(const std::string& fragment) const {
   return total;
 }
 
-int FaultHost::WriteFile(FileHandle handle, const void* buffer, std::size_t count,
+Status FaultHost::WriteFile(FileHandle handle, const void* buffer, std::size_t count,
                          std::size_t* transferred) {
   auto found = handles_.find(handle);
   const bool may_change = MayChange(found == handles_.end() ? "" : found->second.name);
@@ -239,36 +239,36 @@ int FaultHost::WriteFile(FileHandle handle, const void* buffer, std::size_t coun
     }
   }
   *transferred = 0;
-  int result = allowed == 0 ? kDosOk : target().WriteFile(handle, buffer, allowed, transferred);
+  Status result = allowed == 0 ? Status() : target().WriteFile(handle, buffer, allowed, transferred);
   if (found != handles_.end()) found->second.written += *transferred;
   return result;
 }
 
-int FaultHost::SeekFile(FileHandle handle, std::int64_t offset, int origin,
+Status FaultHost::SeekFile(FileHandle handle, std::int64_t offset, int origin,
                         std::int64_t* position) {
   if (int code = TakeForHandle(seek_faults_, handle); code != kDosOk) return code;
   return target().SeekFile(handle, offset, origin, position);
 }
 
-int FaultHost::CloseFile(FileHandle handle) {
+Status FaultHost::CloseFile(FileHandle handle) {
   int code = TakeForHandle(close_faults_, handle);
-  int result = target().CloseFile(handle);
+  Status result = target().CloseFile(handle);
   handles_.erase(handle);
-  return code != kDosOk ? code : result;
+  return code != kDosOk ? Status(code) : result;
 }
 
-int FaultHost::DeleteFile(std::string_view name) {
+Status FaultHost::DeleteFile(std::string_view name) {
   if (!MayChange(name)) return kKilled;
   if (Denied(name)) return kDosAccessDenied;
   if (int code = Take(delete_faults_, name); code != kDosOk) return code;
   return target().DeleteFile(name);
 }
 
-int FaultHost::CheckDeletable(std::string_view name) {
-  return Denied(name) && target().FindEntry(name) ? kDosAccessDenied : target().CheckDeletable(name);
+Status FaultHost::CheckDeletable(std::string_view name) {
+  return Denied(name) && target().FindEntry(name) ? Status(kDosAccessDenied) : target().CheckDeletable(name);
 }
 
-int FaultHost::DeleteTemporaries(std::string_view directory) {
+Status FaultHost::DeleteTemporaries(std::string_view directory) {
   if (!MayChange(directory)) return kKilled;
   return target().DeleteTemporaries(directory);
 }

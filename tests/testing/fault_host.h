@@ -88,27 +88,27 @@ class FaultHost : public HostWrapper {
   const std::string& standard_error() const { return standard_error_; }
   int open_handles() const { return static_cast<int>(handles_.size()); }
 
-  int OpenFile(std::string_view name, OpenMode mode, FileHandle* handle) override;
-  int CreateFile(std::string_view name, FileHandle* handle) override;
-  int CreateNewFile(std::string_view name, FileHandle* handle) override;
+  Status OpenFile(std::string_view name, OpenMode mode, FileHandle* handle) override;
+  Status CreateFile(std::string_view name, FileHandle* handle) override;
+  Status CreateNewFile(std::string_view name, FileHandle* handle) override;
   // Create faults and the created() list go by the final name.
-  int CreateTemporary(std::string_view final_name, FileHandle* handle,
+  Status CreateTemporary(std::string_view final_name, FileHandle* handle,
                       std::string* temporary) override;
-  int SyncFile(FileHandle handle) override;
+  Status SyncFile(FileHandle handle) override;
   // Written at once, as HostWrapper writes them; Finish fails as FailBlockFlush says.
   std::unique_ptr<BlockWrites> StartBlockWrites(FileHandle handle) override;
-  int ReplaceFile(std::string_view temporary, std::string_view final_name) override;
-  int RenameToNew(std::string_view from, std::string_view to) override;
-  int ReadFile(FileHandle handle, void* buffer, std::size_t count,
+  Status ReplaceFile(std::string_view temporary, std::string_view final_name) override;
+  Status RenameToNew(std::string_view from, std::string_view to) override;
+  Status ReadFile(FileHandle handle, void* buffer, std::size_t count,
                std::size_t* transferred) override;
-  int WriteFile(FileHandle handle, const void* buffer, std::size_t count,
+  Status WriteFile(FileHandle handle, const void* buffer, std::size_t count,
                 std::size_t* transferred) override;
-  int SeekFile(FileHandle handle, std::int64_t offset, int origin,
+  Status SeekFile(FileHandle handle, std::int64_t offset, int origin,
                std::int64_t* position) override;
-  int CloseFile(FileHandle handle) override;
-  int DeleteFile(std::string_view name) override;
-  int CheckDeletable(std::string_view name) override;
-  int DeleteTemporaries(std::string_view directory) override;
+  Status CloseFile(FileHandle handle) override;
+  Status DeleteFile(std::string_view name) override;
+  Status CheckDeletable(std::string_view name) override;
+  Status DeleteTemporaries(std::string_view directory) override;
   std::optional<std::string> GetEnvironment(const char* variable) override;
   CalendarFields Now() override { return now_ ? *now_ : target().Now(); }
   void Delay(int milliseconds) override { delays_.push_back(milliseconds); }
@@ -140,7 +140,7 @@ class FaultHost : public HostWrapper {
   int TakeForHandle(std::vector<Fault>& faults, FileHandle handle);
   void Remember(FileHandle handle, std::string_view name);
   // A create by create() unless a create fault takes it; the handle remembered.
-  int Created(std::string_view name, FileHandle* handle, const std::function<int()>& create);
+  Status Created(std::string_view name, FileHandle* handle, const std::function<Status()>& create);
   // Counts a change; false once the run is killed.
   bool MayChange(std::string_view name);
   bool Denied(std::string_view name) const;

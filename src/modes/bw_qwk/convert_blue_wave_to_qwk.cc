@@ -89,8 +89,8 @@ void OpenConversionFiles(BlueWaveToQwkRun& state) {
   std::memcpy(state.messages.end(), block.data(), block.size());
   state.messages.Advance(block.size());
 
-  if (int error = File::Open(state.rt.host, PacketFilePath(state, ".DAT"),
-                             OpenMode::CallerInput(), &state.dat);
+  if (int error = NotedOpen(state.rt, File::Open(state.rt.host, PacketFilePath(state, ".DAT"),
+                                                 OpenMode::CallerInput(), &state.dat));
       error != kDosOk) {
     ReportRefusal(state.rt, DiskEntryName(state.rt, PacketFilePath(state, ".DAT")), error);
     ReportFailure(state.rt,
@@ -221,13 +221,13 @@ const std::uint8_t* TextInWindow(BlueWaveToQwkRun& state, std::int64_t offset, s
   const std::int64_t block_offset = follows ? window_end : offset;
   std::uint8_t* block = state.read_ahead_buffer.data() + kTextBufferSize;
   std::size_t got = 0;
-  int error = state.dat_reads->Wait(&got);
+  Status error = state.dat_reads->Wait(&got);
   if (state.read_ahead_offset != block_offset) {
     state.dat_reads->Start(block, kIoBlockSize, block_offset);
     error = state.dat_reads->Wait(&got);
   }
   state.read_ahead_offset = -1;
-  if (error != kDosOk) RuntimeFailure(error);
+  if (Noted(state.rt, error) != kDosOk) RuntimeFailure(error);
   if (kept > 0) std::memcpy(block - kept, state.window + (offset - state.window_start), kept);
   state.input_buffer.swap(state.read_ahead_buffer);
   state.window = block - kept;
@@ -368,7 +368,7 @@ namespace {
 void WaitForHeadersBlock(BlueWaveToQwkRun& state) {
   if (!state.headers_writes) return;
   std::size_t transferred = 0;
-  const int error = state.headers_writes->Wait(&transferred);
+  const int error = Noted(state.rt, state.headers_writes->Wait(&transferred));
   if (error != kDosOk) RuntimeFailure(error);
   if (transferred < state.headers_written.size())
     ReportFailure(state.rt, DiskName(state.rt, state.headers_path) + " write error! (disk full?)");
@@ -400,13 +400,14 @@ void CloseConversionFiles(BlueWaveToQwkRun& state) {
   if (state.headers_writes) {
     WriteHeaders(state, true);
     WaitForHeadersBlock(state);
-    if (state.headers_writes->Finish() != kDosOk)
+    if (Noted(state.rt, state.headers_writes->Finish()) != kDosOk)
       ReportFailure(state.rt, DiskName(state.rt, state.headers_path) + " write error! (disk full?)");
     state.headers_writes.reset();
-    if (int error = state.headers_file.Close(); error != kDosOk) RuntimeFailure(error);
+    if (int error = Noted(state.rt, state.headers_file.Close()); error != kDosOk)
+      RuntimeFailure(error);
   }
   state.dat_reads.reset();
-  if (int error = state.dat.Close(); error != kDosOk) RuntimeFailure(error);
+  if (int error = Noted(state.rt, state.dat.Close()); error != kDosOk) RuntimeFailure(error);
   dos_freemem(state.input_buffer);
   dos_freemem(state.read_ahead_buffer);
 }
