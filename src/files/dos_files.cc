@@ -180,12 +180,8 @@ std::int64_t dos_filesize(Runtime& rt, std::string_view name) {
   return static_cast<std::int64_t>(entry->size);
 }
 
-std::string DiskName(Runtime& rt, std::string_view name) {
-  return ShownName(rt.host.NameOnDisk(name));
-}
-
 std::string DiskEntryName(Runtime& rt, std::string_view name) {
-  const std::string path = DiskName(rt, name);
+  const std::string path = ShownName(rt.host.NameOnDisk(name));
   std::size_t at = path.size();
   while (at > 0 && !IsPathSeparator(path[at - 1])) --at;
   return path.substr(at);

@@ -55,10 +55,8 @@ std::string DosErrorReason(int error);
 void dos_report_error(Runtime& rt, int operation, int error);
 void dos_delay(Runtime& rt, std::int32_t milliseconds);
 
-// A file's name for a message: as it stands on disk when an entry of another letter case
-// is what the name finds (the user sees mybbs.inf, not MYBBS.INF).
-std::string DiskName(Runtime& rt, std::string_view name);
-// The same without its directory, for messages that name the file alone.
+// A file's name for a message without its directory, as it stands on disk when an entry of
+// another letter case is what the name finds (the user sees mybbs.inf, not MYBBS.INF).
 std::string DiskEntryName(Runtime& rt, std::string_view name);
 
 }  // namespace corvane

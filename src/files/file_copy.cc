@@ -8,6 +8,7 @@
 #include "files/output_set.h"
 #include "run/program_end.h"
 #include "files/stream_file.h"
+#include "run/text.h"
 
 namespace corvane {
 namespace {
@@ -21,10 +22,6 @@ bool SameFile(Runtime& rt, std::string_view source, std::string_view destination
   return from && to && from->device == to->device && from->inode == to->inode;
 }
 
-[[noreturn]] void Fail(Runtime& rt, std::string_view message) {
-  EndWithLine(rt.console, message);
-}
-
 }  // namespace
 
 void CopyFile(Runtime& rt, std::string_view source, std::string_view destination) {
@@ -32,8 +29,8 @@ void CopyFile(Runtime& rt, std::string_view source, std::string_view destination
   // even where it is the destination itself and nothing is copied.
   StreamFile from(rt);
   if (int error = from.Open(source, OpenMode::CallerInput()); error != kDosOk) {
-    ReportRefusal(rt, DiskName(rt, source), error);
-    Fail(rt, "Unable to open " + DiskName(rt, source));
+    ReportRefusal(rt, ShownName(rt.host.NameOnDisk(source)), error);
+    EndWithLine(rt.console, "Unable to open " + ShownName(rt.host.NameOnDisk(source)));
   }
   if (SameFile(rt, source, destination)) return;
   std::vector<std::uint8_t> buffer(kCopyBufferSize);
@@ -42,12 +39,14 @@ void CopyFile(Runtime& rt, std::string_view source, std::string_view destination
   OutputSet copy(rt);
   StreamFile to(rt);
   if (copy.Create(to, std::string(destination)) != kDosOk)
-    Fail(rt, "Unable to open " + DiskName(rt, destination));
+    EndWithLine(rt.console, "Unable to open " + ShownName(rt.host.NameOnDisk(destination)));
   while (std::size_t got = from.Read(buffer.data(), buffer.size())) {
-    if (!to.Write(buffer.data(), got) || !to.Flush()) Fail(rt, "Damned!!  Copy Failed!!");
+    if (!to.Write(buffer.data(), got) || !to.Flush())
+      EndWithLine(rt.console, "Damned!!  Copy Failed!!");
   }
   from.Close();
-  if (!to.Close() || copy.PutInPlace() != kDosOk) Fail(rt, "Damned!!  Copy Failed!!");
+  if (!to.Close() || copy.PutInPlace() != kDosOk)
+    EndWithLine(rt.console, "Damned!!  Copy Failed!!");
 }
 
 }  // namespace corvane

@@ -45,13 +45,11 @@ class StreamFile {
   StreamFile(const StreamFile&) = delete;
   StreamFile& operator=(const StreamFile&) = delete;
 
-  // Opens an existing regular file, for reading unless mode says otherwise. Returns kDosOk
-  // or the host's code (a refusal of an unsafe file among them); no report is written.
+  // Opens an existing regular file, for reading unless mode says otherwise (an input a run
+  // never writes is read-only, so a packet on read-only media can still be converted).
+  // Returns the host's Status (a refusal of an unsafe file among them); no report is written.
   Status Open(std::string_view name, OpenMode mode = OpenMode(),
               const StreamWindow& window = StreamWindow());
-  // Opens an existing file for reading only: for inputs a run never writes, so a read-only
-  // file or a packet on read-only media can still be converted.
-  Status OpenForReading(std::string_view name) { return Open(name, OpenMode(Access::kRead)); }
   // Creates the file, or empties an existing one. Returns kDosOk or the DOS error code.
   Status Create(std::string_view name);
   // Creates a new hidden temporary beside final_name (see Host::CreateTemporary); name()

@@ -47,8 +47,8 @@ void ResolveLocations(Runtime& rt, std::string_view packet_name, Locations& loca
   // there is nothing to do. The screen says nothing, but a batch log must show why.
   if (inf_required && !dos_exists(rt, locations.inf_copy_path)) {
     EndProgram(kExitFailure, "corvane: no " + locations.bbs_id + ".INF in " +
-                                 DiskName(rt, locations.packet_dir) + " or " +
-                                 DiskName(rt, locations.home_dir));
+                                 ShownName(rt.host.NameOnDisk(locations.packet_dir)) + " or " +
+                                 ShownName(rt.host.NameOnDisk(locations.home_dir)));
   }
 }
 

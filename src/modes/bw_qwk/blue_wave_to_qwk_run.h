@@ -136,9 +136,6 @@ void WriteLossReport(BlueWaveToQwkRun& state);
 void WriteWholeOutput(BlueWaveToQwkRun& state, const std::string& path, std::string_view bytes);
 // What the closing summary adds about losses: nothing in the classic output.
 std::string LossSummary(const BlueWaveToQwkRun& state);
-
-// A checked failure: its line, then the key prompt and exit code 1.
-[[noreturn]] void ReportFailure(Runtime& rt, std::string_view line);
 // A short write to MESSAGES.DAT: the line naming it, then the key prompt and exit code 1.
 [[noreturn]] void MessagesWriteFailure(BlueWaveToQwkRun& state);
 

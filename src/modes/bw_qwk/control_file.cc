@@ -12,6 +12,7 @@
 #include "files/dos_files.h"
 #include "files/stream_file.h"
 #include "run/text.h"
+#include "run/program_end.h"
 
 namespace corvane {
 
@@ -30,7 +31,7 @@ class ControlFile {
 
   void Create() {
     int error = outputs_ ? outputs_->Create(file_, path_) : file_.Create(path_);
-    if (error != kDosOk) ReportFailure(rt_, "CONTROL.DAT create error!");
+    if (error != kDosOk) EndWithLineAndPrompt(rt_.console, "CONTROL.DAT create error!");
   }
   void Line(std::string_view text) {
     if (!file_.Write(text) || !file_.Write(kLineEnd)) Failed();
@@ -40,7 +41,7 @@ class ControlFile {
   }
 
  private:
-  [[noreturn]] void Failed() { ReportFailure(rt_, "CONTROL.DAT write error!"); }
+  [[noreturn]] void Failed() { EndWithLineAndPrompt(rt_.console, "CONTROL.DAT write error!"); }
   Runtime& rt_;
   StreamFile file_;
   std::string path_;
@@ -71,18 +72,21 @@ using InfHeader = std::array<std::uint8_t, inf::kHeaderSize>;
 InfHeader ReadInfHeader(Runtime& rt, StreamFile& inf_file, std::string_view inf_path,
                         RecordLengths* lengths) {
   if (int error = inf_file.Open(inf_path, OpenMode::CallerInput()); error != kDosOk) {
-    ReportRefusal(rt, DiskName(rt, inf_path), error);
-    ReportFailure(rt, DiskName(rt, inf_path) + " open error!");
+    ReportRefusal(rt, ShownName(rt.host.NameOnDisk(inf_path)), error);
+    EndWithLineAndPrompt(rt.console, ShownName(rt.host.NameOnDisk(inf_path)) + " open error!");
   }
   InfHeader header{};
   const std::int64_t size = inf_file.Size();
   if (size < static_cast<std::int64_t>(inf::kHeaderSize) ||
       inf_file.Read(header.data(), header.size()) < header.size())
-    ReportFailure(rt, DiskName(rt, inf_path) + " header read error!");
+    EndWithLineAndPrompt(rt.console,
+                         ShownName(rt.host.NameOnDisk(inf_path)) + " header read error!");
   *lengths = DeclaredRecordLengths(header);
   if (size < static_cast<std::int64_t>(lengths->inf_header))
-    ReportFailure(rt, DiskName(rt, inf_path) + " header read error!");
-  if (!lengths->InfFits(size)) ReportFailure(rt, CutRecordLine(rt, inf_path, lengths->inf_area));
+    EndWithLineAndPrompt(rt.console,
+                         ShownName(rt.host.NameOnDisk(inf_path)) + " header read error!");
+  if (!lengths->InfFits(size))
+    EndWithLineAndPrompt(rt.console, CutRecordLine(rt, inf_path, lengths->inf_area));
   inf_file.Seek(static_cast<std::int64_t>(lengths->inf_header));
   return header;
 }
@@ -90,8 +94,8 @@ InfHeader ReadInfHeader(Runtime& rt, StreamFile& inf_file, std::string_view inf_
 }  // namespace
 
 std::string CutRecordLine(Runtime& rt, std::string_view path, std::size_t record_length) {
-  return DiskName(rt, path) + " does not end with a whole " + NumberToText(record_length) +
-         "-byte record!";
+  return ShownName(rt.host.NameOnDisk(path)) + " does not end with a whole " +
+         NumberToText(record_length) + "-byte record!";
 }
 
 InfHeaderFacts ReadInfHeaderFacts(Runtime& rt, std::string_view inf_path) {
@@ -142,7 +146,7 @@ ControlFileFacts WriteControlFile(Runtime& rt, std::string_view inf_path,
   std::vector<std::uint8_t> area(lengths.inf_area);
   for (std::int64_t i = 0; i < area_count; ++i) {
     if (inf_file.Read(area.data(), area.size()) < area.size())
-      ReportFailure(rt, DiskName(rt, inf_path) + " read error!");
+      EndWithLineAndPrompt(rt.console, ShownName(rt.host.NameOnDisk(inf_path)) + " read error!");
     // The conference number the area's messages carry, so readers that read it as a
     // number find them: "A12" is conference 12, "007" is 7.
     facts.conferences.push_back(ConferenceOfAreaNumber(area.data() + inf::kAreaNumber));

@@ -44,15 +44,17 @@ ModeResult RunBlueWaveToQwk(Runtime& rt, const Locations& locations) {
                                    false);
   if (state.outputs.Commit(locations.packet_dir) != kDosOk) {
     const std::string& failed = state.outputs.failed_name();
-    if (failed.ends_with("CONTROL.DAT")) ReportFailure(rt, "CONTROL.DAT write error!");
-    if (failed.ends_with(".NDX")) IndexFailure(rt, DiskName(rt, failed) + " write error!");
+    if (failed.ends_with("CONTROL.DAT"))
+      EndWithLineAndPrompt(rt.console, "CONTROL.DAT write error!");
+    if (failed.ends_with(".NDX"))
+      EndWithLine(rt.console, ShownName(rt.host.NameOnDisk(failed)) + " write error!");
     // MESSAGES.DAT, or the directory that holds the packet.
     MessagesWriteFailure(state);
   }
   std::string summary =
       "BW-QWK: " + CountOf(state.message_counter, "message", "messages") + " in " +
-      CountOf(static_cast<std::int64_t>(state.conferences.size()), "conference", "conferences") + " -> " +
-      DiskName(rt, locations.packet_dir) + " (MESSAGES.DAT " +
+      CountOf(static_cast<std::int64_t>(state.conferences.size()), "conference", "conferences") +
+      " -> " + ShownName(rt.host.NameOnDisk(locations.packet_dir)) + " (MESSAGES.DAT " +
       GroupedNumber(dos_filesize(rt, state.messages_path)) + " bytes)" + LossSummary(state);
   return {state.message_counter, std::move(state.conferences), std::move(summary)};
 }
@@ -63,12 +65,14 @@ void OpenConversionFiles(BlueWaveToQwkRun& state) {
   std::string name = state.locations.bbs_id;
   UpperCase(name);
   if (name == "MESSAGES" || name == "CONTROL")
-    ReportFailure(state.rt, state.locations.bbs_id + ".DAT is also a QWK packet file!");
+    EndWithLineAndPrompt(state.rt.console,
+                         state.locations.bbs_id + ".DAT is also a QWK packet file!");
 
   state.fti_path = PacketFilePath(state, ".FTI");
   if (int error = state.fti.Open(state.fti_path, OpenMode::CallerInput()); error != kDosOk) {
-    ReportRefusal(state.rt, DiskName(state.rt, state.fti_path), error);
-    ReportFailure(state.rt, DiskName(state.rt, state.fti_path) + " open error!");
+    ReportRefusal(state.rt, ShownName(state.rt.host.NameOnDisk(state.fti_path)), error);
+    EndWithLineAndPrompt(state.rt.console,
+                         ShownName(state.rt.host.NameOnDisk(state.fti_path)) + " open error!");
   }
 
   // Two input buffers, one read while the other is converted, and two output buffers, one
@@ -77,11 +81,11 @@ void OpenConversionFiles(BlueWaveToQwkRun& state) {
   dos_getmem(state.rt, state.read_ahead_buffer, kIoBlockSize + kTextBufferSize);
   state.messages_path = state.locations.packet_dir + "MESSAGES.DAT";
   if (state.messages.Create(state.outputs, state.messages_path) != kDosOk)
-    ReportFailure(state.rt, "MESSAGES.DAT create error!");
+    EndWithLineAndPrompt(state.rt.console, "MESSAGES.DAT create error!");
   if (state.locations.output.extended) {
     state.headers_path = state.locations.packet_dir + "HEADERS.DAT";
     if (state.outputs.Create(state.headers_file, state.headers_path) != kDosOk)
-      ReportFailure(state.rt, "HEADERS.DAT create error!");
+      EndWithLineAndPrompt(state.rt.console, "HEADERS.DAT create error!");
     state.headers_writes = state.rt.host.StartBlockWrites(state.headers_file.handle());
   }
   // The packet block goes out with the first messages, in the same block write.
@@ -93,8 +97,8 @@ void OpenConversionFiles(BlueWaveToQwkRun& state) {
                                                  OpenMode::CallerInput(), &state.dat));
       error != kDosOk) {
     ReportRefusal(state.rt, DiskEntryName(state.rt, PacketFilePath(state, ".DAT")), error);
-    ReportFailure(state.rt,
-                  DiskEntryName(state.rt, PacketFilePath(state, ".DAT")) + " open error!");
+    EndWithLineAndPrompt(state.rt.console,
+                         DiskEntryName(state.rt, PacketFilePath(state, ".DAT")) + " open error!");
   }
   state.dat_reads = state.rt.host.StartBlockReads(state.dat.handle());
   state.message_counter = 0;
@@ -104,15 +108,16 @@ void OpenConversionFiles(BlueWaveToQwkRun& state) {
   state.lengths = inf.lengths;
   // Records of a declared length are only trusted when the file holds whole ones.
   if (state.lengths.fti != fti::kRecordSize && !HoldsWholeRecords(state.fti.Size(), state.lengths.fti))
-    ReportFailure(state.rt, CutRecordLine(state.rt, state.fti_path, state.lengths.fti));
+    EndWithLineAndPrompt(state.rt.console,
+                         CutRecordLine(state.rt, state.fti_path, state.lengths.fti));
   state.fti_tail.resize(state.lengths.fti - fti::kRecordSize);
   state.indexes.emplace(state.rt, DirectoryPrefixOf(state.messages_path), inf.names.alias_text,
                         inf.names.login_text, &state.outputs);
 }
 
 void MessagesWriteFailure(BlueWaveToQwkRun& state) {
-  ReportFailure(state.rt,
-                DiskName(state.rt, state.messages_path) + " write error! (disk full?)");
+  EndWithLineAndPrompt(state.rt.console, ShownName(state.rt.host.NameOnDisk(state.messages_path)) +
+                                             " write error! (disk full?)");
 }
 
 namespace {
@@ -189,12 +194,13 @@ void ConvertAllAreas(BlueWaveToQwkRun& state) {
   if (int error = mix_file.Open(PacketFilePath(state, ".MIX"), OpenMode::CallerInput());
       error != kDosOk) {
     ReportRefusal(state.rt, DiskEntryName(state.rt, PacketFilePath(state, ".MIX")), error);
-    ReportFailure(state.rt,
-                  DiskEntryName(state.rt, PacketFilePath(state, ".MIX")) + " open error!");
+    EndWithLineAndPrompt(state.rt.console,
+                         DiskEntryName(state.rt, PacketFilePath(state, ".MIX")) + " open error!");
   }
   const std::size_t mix_length = state.lengths.mix;
   if (mix_length != mix::kRecordSize && !HoldsWholeRecords(mix_file.Size(), mix_length))
-    ReportFailure(state.rt, CutRecordLine(state.rt, PacketFilePath(state, ".MIX"), mix_length));
+    EndWithLineAndPrompt(state.rt.console,
+                         CutRecordLine(state.rt, PacketFilePath(state, ".MIX"), mix_length));
   MixRecord area;
   std::vector<std::uint8_t> tail(mix_length - mix::kRecordSize);
   while (ReadRecord(mix_file, area.data(), area.size(), tail)) {
@@ -238,7 +244,8 @@ const std::uint8_t* TextInWindow(BlueWaveToQwkRun& state, std::int64_t offset, s
     state.dat_reads->Start(state.read_ahead_buffer.data() + kTextBufferSize, kIoBlockSize,
                            state.read_ahead_offset);
   }
-  if (state.window_length < length) ReportFailure(state.rt, "BlueWave .DAT Read Error!");
+  if (state.window_length < length)
+    EndWithLineAndPrompt(state.rt.console, "BlueWave .DAT Read Error!");
   return state.window;
 }
 
@@ -371,7 +378,8 @@ void WaitForHeadersBlock(BlueWaveToQwkRun& state) {
   const int error = Noted(state.rt, state.headers_writes->Wait(&transferred));
   if (error != kDosOk) RuntimeFailure(error);
   if (transferred < state.headers_written.size())
-    ReportFailure(state.rt, DiskName(state.rt, state.headers_path) + " write error! (disk full?)");
+    EndWithLineAndPrompt(state.rt.console, ShownName(state.rt.host.NameOnDisk(state.headers_path)) +
+                                               " write error! (disk full?)");
   state.headers_written.clear();
 }
 
@@ -401,7 +409,9 @@ void CloseConversionFiles(BlueWaveToQwkRun& state) {
     WriteHeaders(state, true);
     WaitForHeadersBlock(state);
     if (Noted(state.rt, state.headers_writes->Finish()) != kDosOk)
-      ReportFailure(state.rt, DiskName(state.rt, state.headers_path) + " write error! (disk full?)");
+      EndWithLineAndPrompt(
+          state.rt.console,
+          ShownName(state.rt.host.NameOnDisk(state.headers_path)) + " write error! (disk full?)");
     state.headers_writes.reset();
     if (int error = Noted(state.rt, state.headers_file.Close()); error != kDosOk)
       RuntimeFailure(error);
@@ -438,9 +448,11 @@ void WriteLossReport(BlueWaveToQwkRun& state) {
 void WriteWholeOutput(BlueWaveToQwkRun& state, const std::string& path, std::string_view bytes) {
   StreamFile file(state.rt);
   if (state.outputs.Create(file, path) != kDosOk)
-    ReportFailure(state.rt, DiskName(state.rt, path) + " create error!");
+    EndWithLineAndPrompt(state.rt.console,
+                         ShownName(state.rt.host.NameOnDisk(path)) + " create error!");
   if (!file.Write(bytes) || !file.Close())
-    ReportFailure(state.rt, DiskName(state.rt, path) + " write error!");
+    EndWithLineAndPrompt(state.rt.console,
+                         ShownName(state.rt.host.NameOnDisk(path)) + " write error!");
 }
 
 std::string LossSummary(const BlueWaveToQwkRun& state) {
@@ -450,10 +462,6 @@ std::string LossSummary(const BlueWaveToQwkRun& state) {
   if (!options.loss_report.empty()) return "; " + count + " listed in " + options.loss_report;
   if (state.loss_count == 0) return {};
   return "; " + count + " (--loss-report FILE lists them)";
-}
-
-void ReportFailure(Runtime& rt, std::string_view line) {
-  EndWithLineAndPrompt(rt.console, line);
 }
 
 }  // namespace corvane

@@ -78,8 +78,6 @@ std::string NameCode(std::string_view name) {
   return code;
 }
 
-void IndexFailure(Runtime& rt, std::string_view line) { EndWithLine(rt.console, line); }
-
 std::string IndexFileName(std::int32_t conference) {
   std::string name = NumberToText(conference, 8);
   if (name.size() < 3) name.insert(0, 3 - name.size(), '0');
@@ -98,20 +96,21 @@ void IndexFile::Open() {
   written_ = path_;
   if (outputs_) {
     if (first && outputs_->CreateEmpty(path_, &written_) != kDosOk)
-      IndexFailure(rt_, "Cannot open: " + DiskName(rt_, path_));
+      EndWithLine(rt_.console, "Cannot open: " + ShownName(rt_.host.NameOnDisk(path_)));
     if (const std::string* temporary = outputs_->TemporaryOf(path_)) written_ = *temporary;
   } else if (first || !dos_exists(rt_, path_)) {
     RecordFile::CreateEmpty(rt_, path_);
   }
   if (!file_.Open(written_, kNdxRecordsPerBuffer, kNdxRecordSize, 2))
-    IndexFailure(rt_, "Cannot open: " + DiskName(rt_, path_));
+    EndWithLine(rt_.console, "Cannot open: " + ShownName(rt_.host.NameOnDisk(path_)));
   open_ = true;
   file_.SeekEnd();
 }
 
 void IndexFile::Append(const std::uint8_t* record) {
   if (!open_) Open();
-  if (!file_.Write(record)) IndexFailure(rt_, DiskName(rt_, path_) + " write error!");
+  if (!file_.Write(record))
+    EndWithLine(rt_.console, ShownName(rt_.host.NameOnDisk(path_)) + " write error!");
 }
 
 void IndexFile::Close() {
@@ -119,7 +118,7 @@ void IndexFile::Close() {
   const bool written = file_.Flush();
   file_.Close();
   open_ = false;
-  if (!written) IndexFailure(rt_, DiskName(rt_, path_) + " write error!");
+  if (!written) EndWithLine(rt_.console, ShownName(rt_.host.NameOnDisk(path_)) + " write error!");
 }
 
 IndexBuilder::IndexBuilder(Runtime& rt, std::string index_dir, std::string_view alias,
@@ -216,7 +215,8 @@ void IndexBuilder::Finish(std::string_view messages_path,
   if (rt_.host.ListDirectory(index_dir_, &entries) == kDosOk)
     for (const std::string& name : entries)
       if (IsIndexFileName(name)) DeleteLeftover(index_dir_ + name);
-  if (!any_message_) IndexFailure(rt_, "Unexpected end of " + DiskName(rt_, messages_path));
+  if (!any_message_)
+    EndWithLine(rt_.console, "Unexpected end of " + ShownName(rt_.host.NameOnDisk(messages_path)));
 }
 
 }  // namespace corvane

@@ -34,9 +34,6 @@ std::string NameCode(std::string_view name);
 // The index file name of a conference: 007.NDX, 123.NDX, 1234.NDX.
 std::string IndexFileName(std::int32_t conference);
 
-// The index builder's failures: one line, then exit code 1 without the key prompt.
-[[noreturn]] void IndexFailure(Runtime& rt, std::string_view line);
-
 // One index file, written through a record file in blocks of about 64 KB; with an
 // output set, as its temporary there.
 class IndexFile {

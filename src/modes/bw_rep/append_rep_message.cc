@@ -11,6 +11,7 @@
 #include "run/calendar.h"
 #include "files/dos_files.h"
 #include "run/text.h"
+#include "run/program_end.h"
 
 namespace corvane {
 
@@ -60,9 +61,9 @@ bool IsReservedName(const BlueWaveToRepRun& rep, std::string_view file_name) {
 // A caller's name that is one of the program's own files: the usual line on the console,
 // the reason on standard error.
 [[noreturn]] void RefuseOwnFile(BlueWaveToRepRun& rep, const std::string& path) {
-  const std::string shown = DiskName(rep.rt, path);
+  const std::string shown = ShownName(rep.rt.host.NameOnDisk(path));
   ReportRefusal(rep.rt, shown, kRefusedOwnFile);
-  FailBlueWaveToRep(rep, "Unable to open file: " + shown);
+  EndWithLineAndPrompt(rep.rt.console, "Unable to open file: " + shown);
 }
 
 }  // namespace
@@ -85,35 +86,40 @@ void AppendRepMessage(BlueWaveToRepRun& rep, std::string_view file_name, std::ui
   // The name comes from outside input: only a plain file of the caller's own in ReplyDir is
   // read (and later deleted), never one of the program's, and each file only once.
   if (!IsPlainReplyFileName(file_name))
-    FailBlueWaveToRep(rep, "Unable to open file: " + ShownName(path));
+    EndWithLineAndPrompt(rep.rt.console, "Unable to open file: " + ShownName(path));
   if (IsReservedName(rep, file_name)) RefuseOwnFile(rep, path);
   StreamFile text_file(rt);
   if (int error = text_file.Open(path, OpenMode::CallerInput()); error != kDosOk) {
-    FailBlueWaveToRep(rep, "Unable to open file: " + DiskName(rt, path));
+    EndWithLineAndPrompt(rep.rt.console,
+                         "Unable to open file: " + ShownName(rt.host.NameOnDisk(path)));
   }
   std::string identity = text_file.Identity();
   if (rep.own_ids.contains(identity)) RefuseOwnFile(rep, path);
   // A .UPI that names one file twice must not send it twice; the first reading consumed it.
   if (!rep.consumed_ids.insert(std::move(identity)).second)
-    FailBlueWaveToRep(rep, "Unable to open file: " + DiskName(rt, path));
+    EndWithLineAndPrompt(rep.rt.console,
+                         "Unable to open file: " + ShownName(rt.host.NameOnDisk(path)));
   std::int64_t size = text_file.Size();
   // CR LF pairs shrink to one byte, so a file of more than twice the limit cannot fit.
   if (size > static_cast<std::int64_t>(2 * kMaxTextBytes))
-    FailBlueWaveToRep(rep, "Reply text too long: " + DiskName(rt, path));
+    EndWithLineAndPrompt(rep.rt.console,
+                         "Reply text too long: " + ShownName(rt.host.NameOnDisk(path)));
   // The QWKE lines go first, in front of the text.
   const std::size_t lines = rep.qwke_lines.size();
   std::size_t room =
       RoundUpToBlock(lines + static_cast<std::size_t>(std::max<std::int64_t>(size, 1)));
   if (rep.text.size() < room) dos_getmem(rt, rep.text, room);
   std::size_t length = text_file.Read(rep.text.data() + lines, static_cast<std::size_t>(size));
-  if (length == 0) FailBlueWaveToRep(rep, "Read error on: " + DiskName(rt, path));
+  if (length == 0)
+    EndWithLineAndPrompt(rep.rt.console, "Read error on: " + ShownName(rt.host.NameOnDisk(path)));
   text_file.Close();
 
   length = lines + ConvertLineEnds(rep.text.data() + lines, length, line_ends);
   std::memcpy(rep.text.data(), rep.qwke_lines.data(), lines);
   std::size_t padded = RoundUpToBlock(length);
   if (padded > kMaxTextBytes)
-    FailBlueWaveToRep(rep, "Reply text too long: " + DiskName(rt, path));
+    EndWithLineAndPrompt(rep.rt.console,
+                         "Reply text too long: " + ShownName(rt.host.NameOnDisk(path)));
   std::memset(rep.text.data() + length, ' ', padded - length);
 
   QwkHeader& header = rep.header;
@@ -126,10 +132,11 @@ void AppendRepMessage(BlueWaveToRepRun& rep, std::string_view file_name, std::ui
   header.SetText(qwk::kBlocks, qwk::kBlocksWidth, NumberToText(padded / kQwkBlockSize + 1));
 
   if (!rep.packet.Write(header.bytes.data(), header.bytes.size()))
-    FailBlueWaveToRep(rep,
-                      "Unable to write reply header to file: " + DiskName(rt, rep.PacketPath()));
+    EndWithLineAndPrompt(rep.rt.console, "Unable to write reply header to file: " +
+                                             ShownName(rt.host.NameOnDisk(rep.PacketPath())));
   if (!rep.packet.Write(rep.text.data(), padded))
-    FailBlueWaveToRep(rep, "Unable to write reply to file: " + DiskName(rt, rep.PacketPath()));
+    EndWithLineAndPrompt(rep.rt.console, "Unable to write reply to file: " +
+                                             ShownName(rt.host.NameOnDisk(rep.PacketPath())));
 
   rep.consumed_texts.push_back(std::move(path));
 }

@@ -50,9 +50,6 @@ enum class ReplyLineEnds {
   kAny,             // .UPL replies: CR LF, a lone CR and a lone LF each end a line
 };
 
-// Writes the message as one line and ends through ExitWithPrompt with exit code 1.
-[[noreturn]] void FailBlueWaveToRep(BlueWaveToRepRun& rep, std::string_view message);
-
 // Notes which files own_ids holds.
 void NoteOwnFiles(BlueWaveToRepRun& rep);
 // Creates the new packet (a temporary until the run is complete) with block 1 and takes the

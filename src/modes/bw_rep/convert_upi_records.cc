@@ -2,6 +2,7 @@
 #include "modes/bw_rep/upl_file.h"
 #include "formats/reply_files.h"
 #include "run/text.h"
+#include "run/program_end.h"
 
 namespace corvane {
 
@@ -9,7 +10,7 @@ std::int32_t ConvertUpiRecords(BlueWaveToRepRun& rep) {
   Runtime& rt = rep.rt;
   StreamFile upi(rt);
   if (int error = upi.Open(rep.UpiPath(), OpenMode::CallerInput()); error != kDosOk) {
-    FailBlueWaveToRep(rep, "Unable to read BlueWave mail reply information file!");
+    EndWithLineAndPrompt(rep.rt.console, "Unable to read BlueWave mail reply information file!");
   }
   UpiHeader skipped;
   upi.Read(skipped.data(), skipped.size());
@@ -19,7 +20,7 @@ std::int32_t ConvertUpiRecords(BlueWaveToRepRun& rep) {
   // the .UPI would drop the records of every reply after the cut, so the set stays as it is.
   if (count > 0 && (size - static_cast<std::int64_t>(kUpiHeaderSize)) %
                            static_cast<std::int64_t>(kUpiRecordSize) != 0) {
-    FailBlueWaveToRep(rep, "BlueWave mail reply information file is cut short!");
+    EndWithLineAndPrompt(rep.rt.console, "BlueWave mail reply information file is cut short!");
   }
 
   // The .UPI has no reply-to field; a .UPL written beside it (REP-BW writes both) keeps the

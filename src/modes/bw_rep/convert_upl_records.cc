@@ -6,6 +6,7 @@
 #include "formats/inf_file.h"
 #include "formats/reply_files.h"
 #include "run/text.h"
+#include "run/program_end.h"
 
 namespace corvane {
 namespace {
@@ -23,7 +24,7 @@ std::optional<NetAddress> NetmailDestination(const UplRecord& record) {
 // records do not fit the lengths it declares.
 std::vector<InfArea> ReadInfAreas(Runtime& rt, std::string_view path) {
   StreamFile inf(rt);
-  if (inf.OpenForReading(path) != kDosOk) return {};
+  if (inf.Open(path) != kDosOk) return {};
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<std::int64_t>(inf.Size(), 0)));
   bytes.resize(inf.Read(bytes.data(), bytes.size()));
   inf.Close();
@@ -41,12 +42,12 @@ std::int32_t ConvertUplRecords(BlueWaveToRepRun& rep) {
     case UplFile::Opened::kOk:
       break;
     case UplFile::Opened::kUnreadable:
-      FailBlueWaveToRep(rep, "Unable to read BlueWave mail upload information file!");
+      EndWithLineAndPrompt(rep.rt.console, "Unable to read BlueWave mail upload information file!");
     case UplFile::Opened::kInvalidHeader:
-      FailBlueWaveToRep(rep, "Invalid BlueWave mail upload information file header!");
+      EndWithLineAndPrompt(rep.rt.console, "Invalid BlueWave mail upload information file header!");
     case UplFile::Opened::kCutShort:
       // The file was cut: as with the .UPI, the set stays whole.
-      FailBlueWaveToRep(rep, "BlueWave mail upload information file is cut short!");
+      EndWithLineAndPrompt(rep.rt.console, "BlueWave mail upload information file is cut short!");
   }
   std::vector<InfArea> areas = ReadInfAreas(rt, rep.locations.inf_copy_path);
 

@@ -17,19 +17,23 @@ namespace {
 // run's not yet sent) is kept beside it, never replaced unsent.
 void CommitPacket(BlueWaveToRepRun& rep) {
   Runtime& rt = rep.rt;
-  const std::string failure = "Unable to write reply to file: " + DiskName(rt, rep.PacketPath());
-  if (!rep.packet.Close()) FailBlueWaveToRep(rep, failure);
+  const std::string failure =
+      "Unable to write reply to file: " + ShownName(rt.host.NameOnDisk(rep.PacketPath()));
+  if (!rep.packet.Close()) EndWithLineAndPrompt(rep.rt.console, failure);
   OutputSet& outputs = rep.outputs;
   outputs.KeepEarlier({rep.PacketPath()});
   if (int result = outputs.Commit(rep.locations.reply_dir); result != kDosOk) {
     if (outputs.failed_step() == OutputSet::Step::kKeep)
-      FailBlueWaveToRep(rep, "Unable to keep the earlier file: " + DiskName(rt, outputs.failed_name()));
+      EndWithLineAndPrompt(rep.rt.console,
+                           "Unable to keep the earlier file: " +
+                               ShownName(rt.host.NameOnDisk(outputs.failed_name())));
     if (outputs.failed_step() == OutputSet::Step::kDelete)
       EndForUndeletable(rt, outputs.failed_name(), result);
-    FailBlueWaveToRep(rep, failure);
+    EndWithLineAndPrompt(rep.rt.console, failure);
   }
   if (const int kept = outputs.kept_number(); kept > 0) {
-    const std::string kept_name = DiskName(rt, rep.PacketPath() + "." + std::to_string(kept));
+    const std::string kept_name =
+        ShownName(rt.host.NameOnDisk(rep.PacketPath() + "." + std::to_string(kept)));
     rt.console.WriteLine("Earlier " + rep.PacketPath() + " kept as " + kept_name);
   }
 }
@@ -52,7 +56,8 @@ ModeResult RunBlueWaveToRep(Runtime& rt, const Locations& locations) {
     } else {
       CommitPacket(rep);
     }
-    rep.result.summary = "BW-REP: no reply to convert in " + DiskName(rt, locations.reply_dir);
+    rep.result.summary =
+        "BW-REP: no reply to convert in " + ShownName(rt.host.NameOnDisk(locations.reply_dir));
     return std::move(rep.result);
   }
 
@@ -66,8 +71,8 @@ ModeResult RunBlueWaveToRep(Runtime& rt, const Locations& locations) {
   rep.outputs.ConsumeWhenInPlace({rep.UpiPath()});
   CommitPacket(rep);
   rep.result.summary = "BW-REP: " + CountOf(replies, "reply", "replies") + " -> " +
-                      DiskName(rt, rep.PacketPath()) + " (" +
-                      GroupedNumber(dos_filesize(rt, rep.PacketPath())) + " bytes)";
+                       ShownName(rt.host.NameOnDisk(rep.PacketPath())) + " (" +
+                       GroupedNumber(dos_filesize(rt, rep.PacketPath())) + " bytes)";
   return std::move(rep.result);
 }
 
@@ -75,20 +80,18 @@ namespace {
 constexpr std::size_t kTextBufferSize = 65520;
 }  // namespace
 
-void FailBlueWaveToRep(BlueWaveToRepRun& rep, std::string_view message) {
-  EndWithLineAndPrompt(rep.rt.console, message);
-}
-
 void StartRepPacket(BlueWaveToRepRun& rep) {
   std::optional<EntryInfo> earlier = rep.rt.host.FindEntry(rep.PacketPath());
   rep.earlier_packet = earlier && earlier->is_regular && !earlier->is_link;
   if (int error = rep.outputs.Create(rep.packet, rep.PacketPath()); error != kDosOk) {
     ReportRefusal(rep.rt, rep.PacketPath(), error);
-    FailBlueWaveToRep(rep, "Unable to open file: " + DiskName(rep.rt, rep.PacketPath()));
+    EndWithLineAndPrompt(rep.rt.console, "Unable to open file: " +
+                                             ShownName(rep.rt.host.NameOnDisk(rep.PacketPath())));
   }
   QwkBlock block = ReplyPacketBlock(rep.locations.bbs_id);
   if (!rep.packet.Write(block.data(), block.size()) || !rep.packet.Flush())
-    FailBlueWaveToRep(rep, "Unable to write to file: " + DiskName(rep.rt, rep.PacketPath()));
+    EndWithLineAndPrompt(rep.rt.console, "Unable to write to file: " +
+                                             ShownName(rep.rt.host.NameOnDisk(rep.PacketPath())));
   dos_getmem(rep.rt, rep.text, kTextBufferSize);
 }
 

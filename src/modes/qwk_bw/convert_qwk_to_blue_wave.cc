@@ -36,8 +36,6 @@ constexpr std::size_t kFtiBlockBytes = 256 * 1024;
 constexpr std::int64_t kMaxControlBytes = 8 * 1024 * 1024;
 constexpr std::int64_t kMaxToReaderBytes = 8 * 1024 * 1024;
 
-[[noreturn]] void Fail(Runtime& rt, std::string_view line) { EndWithLineAndPrompt(rt.console, line); }
-
 // A small input read whole; an absent one gives nullopt when optional, a failure otherwise.
 std::optional<std::string> ReadSmallInput(Runtime& rt, const std::string& path, std::int64_t limit,
                                           bool optional) {
@@ -46,15 +44,16 @@ std::optional<std::string> ReadSmallInput(Runtime& rt, const std::string& path, 
   if (error == kDosFileNotFound && optional) return std::nullopt;
   if (error != kDosOk) {
     ReportRefusal(rt, path, error);
-    Fail(rt, DiskEntryName(rt, path) + " open error!");
+    EndWithLineAndPrompt(rt.console, DiskEntryName(rt, path) + " open error!");
   }
   const std::int64_t size = file.Size();
   if (size > limit)
-    Fail(rt, DiskEntryName(rt, path) + " is " + GroupedNumber(size) + " bytes, more than the " +
-                 GroupedNumber(limit) + " it may have");
+    EndWithLineAndPrompt(rt.console, DiskEntryName(rt, path) + " is " + GroupedNumber(size) +
+                                         " bytes, more than the " + GroupedNumber(limit) +
+                                         " it may have");
   std::string bytes(static_cast<std::size_t>(size), '\0');
   if (file.Read(bytes.data(), bytes.size()) < bytes.size())
-    Fail(rt, DiskEntryName(rt, path) + " read error!");
+    EndWithLineAndPrompt(rt.console, DiskEntryName(rt, path) + " read error!");
   return bytes;
 }
 
@@ -96,7 +95,9 @@ class QwkToBlueWave {
       rt_.console.Write("\r\nMESSAGES.DAT mixes the conferences: converting again area by area\r\n");
       CountMessages();
       StartAgain();
-      if (!ConvertMessages(true)) Fail(rt_, DiskEntryName(rt_, messages_path_) + " changed while it was read");
+      if (!ConvertMessages(true))
+        EndWithLineAndPrompt(rt_.console,
+                             DiskEntryName(rt_, messages_path_) + " changed while it was read");
     }
     WriteAreaIndex();
     PutInPlace();
@@ -113,7 +114,7 @@ class QwkToBlueWave {
   void RefuseClashingName() {
     for (std::string_view name : {"MESSAGES", "CONTROL", "HEADERS", "VOTING"})
       if (EqualIgnoringCase(locations_.bbs_id, name))
-        Fail(rt_, locations_.bbs_id + ".DAT is also a QWK packet file!");
+        EndWithLineAndPrompt(rt_.console, locations_.bbs_id + ".DAT is also a QWK packet file!");
   }
 
   void ReadControlFiles() {
@@ -121,7 +122,7 @@ class QwkToBlueWave {
         ReadSmallInput(rt_, PacketPath("CONTROL.DAT"), kMaxControlBytes, false);
     std::string why;
     std::optional<ControlDat> control = ParseControlDat(*control_text, &why);
-    if (!control) Fail(rt_, why);
+    if (!control) EndWithLineAndPrompt(rt_.console, why);
     control_ = std::move(*control);
     for (const QwkConference& conference : control_.conferences) conferences_.insert(conference.number);
 
@@ -139,13 +140,14 @@ class QwkToBlueWave {
     messages_path_ = PacketPath("MESSAGES.DAT");
     if (int error = messages_.Open(messages_path_, OpenMode::CallerInput()); error != kDosOk) {
       ReportRefusal(rt_, messages_path_, error);
-      Fail(rt_, DiskEntryName(rt_, messages_path_) + " open error!");
+      EndWithLineAndPrompt(rt_.console, DiskEntryName(rt_, messages_path_) + " open error!");
     }
     messages_size_ = dos_filesize(rt_, messages_path_);
     const int error = headers_.Open(PacketPath("HEADERS.DAT"));
     if (error != kDosOk && error != kDosFileNotFound) {
       ReportRefusal(rt_, PacketPath("HEADERS.DAT"), error);
-      Fail(rt_, DiskEntryName(rt_, PacketPath("HEADERS.DAT")) + " open error!");
+      EndWithLineAndPrompt(rt_.console,
+                           DiskEntryName(rt_, PacketPath("HEADERS.DAT")) + " open error!");
     }
   }
 
@@ -173,11 +175,13 @@ class QwkToBlueWave {
   void Created(int error, const std::string& path) {
     if (error != kDosOk) {
       ReportRefusal(rt_, path, error);
-      Fail(rt_, "Unable to create " + DiskName(rt_, path) + "!");
+      EndWithLineAndPrompt(rt_.console,
+                           "Unable to create " + ShownName(rt_.host.NameOnDisk(path)) + "!");
     }
   }
   [[noreturn]] void WriteFailure(const std::string& path) {
-    Fail(rt_, DiskName(rt_, path) + " write error! (disk full?)");
+    EndWithLineAndPrompt(rt_.console,
+                         ShownName(rt_.host.NameOnDisk(path)) + " write error! (disk full?)");
   }
   void Write(StreamFile& file, const std::string& path, const void* bytes, std::size_t count) {
     if (!file.Write(bytes, count)) WriteFailure(path);
@@ -258,7 +262,7 @@ class QwkToBlueWave {
           blocks.resize(static_cast<std::size_t>(message.blocks - 1) * kQwkBlockSize);
           messages_.Seek(message.offset + static_cast<std::int64_t>(kQwkBlockSize));
           if (messages_.Read(blocks.data(), blocks.size()) < blocks.size())
-            Fail(rt_, DiskEntryName(rt_, messages_path_) + " read error!");
+            EndWithLineAndPrompt(rt_.console, DiskEntryName(rt_, messages_path_) + " read error!");
           const HeadersSection* section =
               headers_.SectionAt(static_cast<std::uint32_t>(message.offset));
           MessageExtras extras;
@@ -273,7 +277,9 @@ class QwkToBlueWave {
 
           const std::int64_t dat_offset = dat_bytes_;
           if (dat_offset + static_cast<std::int64_t>(converted.text.size()) > 0xFFFFFFFFll)
-            Fail(rt_, DiskName(rt_, dat_path) + " would pass 4 GB, more than a Blue Wave packet can address");
+            EndWithLineAndPrompt(rt_.console,
+                                 ShownName(rt_.host.NameOnDisk(dat_path)) +
+                                     " would pass 4 GB, more than a Blue Wave packet can address");
           Write(dat_, dat_path, converted.text.data(), converted.text.size());
           dat_bytes_ += static_cast<std::int64_t>(converted.text.size());
           const FtiRecord record = BuildFtiRecord({
@@ -340,7 +346,7 @@ class QwkToBlueWave {
     std::string summary = "QWK-BW: " + CountOf(converted_, "message", "messages") + " in " +
                           CountOf(static_cast<std::int64_t>(converted_conferences_.size()),
                                   "conference", "conferences") +
-                          " -> " + DiskName(rt_, locations_.packet_dir) + " (" +
+                          " -> " + ShownName(rt_.host.NameOnDisk(locations_.packet_dir)) + " (" +
                           locations_.bbs_id + ".DAT " + GroupedNumber(dat_bytes_) + " bytes)";
     auto counted = [](std::int64_t n, const char* one, const char* many) {
       return GroupedNumber(n) + " " + (n == 1 ? one : many);

@@ -15,14 +15,15 @@ void ReadRepMessageText(RepToBlueWaveRun& conversion) {
   std::int32_t text_blocks = conversion.header_area.Blocks() - 1;
   // Texts beyond the 511 blocks of a 64 KB buffer are read whole too.
   if (text_blocks < 1 || text_blocks > static_cast<std::int32_t>(kMaxReplyTextBlocks)) {
-    FailRepToBlueWave(conversion, "Invalid message block size! " + NumberToText(text_blocks));
+    EndWithLineAndPrompt(conversion.rt.console,
+                         "Invalid message block size! " + NumberToText(text_blocks));
   }
   std::size_t length = static_cast<std::size_t>(text_blocks) * kQwkBlockSize;
   // Room for a CR LF in place of every QWK line end.
   dos_getmem(conversion.rt, conversion.text, 2 * length);
   std::uint8_t* text = conversion.text.data();
   if (conversion.packet.Read(text, length) < length)
-    FailRepToBlueWave(conversion, "Message size mismatch!");
+    EndWithLineAndPrompt(conversion.rt.console, "Message size mismatch!");
 
   // Reply text files are plain text: each QWK line end becomes CR LF, widened from the back.
   std::size_t line_ends = static_cast<std::size_t>(std::count(text, text + length, kQwkLineEnd));
@@ -90,7 +91,8 @@ void WriteBlueWaveReply(RepToBlueWaveRun& conversion) {
   const int created = conversion.names.CreateNextReplyFile(conference, conversion.outputs, &name,
                                                            &text_file);
   if (created == kDosFileExists) {
-    FailRepToBlueWave(conversion, "All reply file names " + ReplyFileNameRange(conference) + " are taken!");
+    EndWithLineAndPrompt(conversion.rt.console,
+                         "All reply file names " + ReplyFileNameRange(conference) + " are taken!");
   }
   if (created != kDosOk) RuntimeFailure(created);
   // Doors route a reply by the echo tag of its area.
@@ -98,9 +100,9 @@ void WriteBlueWaveReply(RepToBlueWaveRun& conversion) {
   ReplyRecords records = BuildReplyRecords(rt.host, header, name, area);
   if (conversion.locations.output.extended) ApplyExtendedReply(conversion, conference, records);
   if (!conversion.upi.Write(records.upi.bytes.data(), records.upi.bytes.size()))
-    FailRepToBlueWave(conversion, "BlueWave message .UPI header write error!");
+    EndWithLineAndPrompt(conversion.rt.console, "BlueWave message .UPI header write error!");
   if (!conversion.upl.Write(records.upl.bytes.data(), records.upl.bytes.size()))
-    FailRepToBlueWave(conversion, "BlueWave message .UPL header write error!");
+    EndWithLineAndPrompt(conversion.rt.console, "BlueWave message .UPL header write error!");
 
   // The whole text is in memory: one write, and its flush starts at once on the host's
   // threads while the next replies are written.
@@ -111,7 +113,7 @@ void WriteBlueWaveReply(RepToBlueWaveRun& conversion) {
   if (int error = text_file.Close(); error != kDosOk) RuntimeFailure(error);
   // A full disk takes only part of the text.
   if (written < conversion.text_length)
-    FailRepToBlueWave(conversion, "BlueWave message text write error! " + name);
+    EndWithLineAndPrompt(conversion.rt.console, "BlueWave message text write error! " + name);
   conversion.outputs.StartFlush(conversion.locations.reply_dir + name);
   dos_freemem(conversion.text);
 }
@@ -127,10 +129,11 @@ void ReadReplyHeaders(RepToBlueWaveRun& conversion) {
   StreamFile file(conversion.rt);
   if (file.Open(HeadersPath(conversion), OpenMode::CallerInput()) != kDosOk) return;
   const std::int64_t size = file.Size();
-  if (size > kLargestHeaders) FailRepToBlueWave(conversion, "HEADERS.DAT is too large!");
+  if (size > kLargestHeaders)
+    EndWithLineAndPrompt(conversion.rt.console, "HEADERS.DAT is too large!");
   std::string bytes(static_cast<std::size_t>(std::max<std::int64_t>(size, 0)), '\0');
   if (file.Read(bytes.data(), bytes.size()) < bytes.size())
-    FailRepToBlueWave(conversion, "Error reading HEADERS.DAT!");
+    EndWithLineAndPrompt(conversion.rt.console, "Error reading HEADERS.DAT!");
   file.Close();
   conversion.headers = ParseHeadersDat(bytes);
   for (std::size_t i = 0; i < conversion.headers.size(); ++i)
@@ -145,7 +148,8 @@ void ConvertRepMessages(RepToBlueWaveRun& conversion) {
   for (;;) {
     std::size_t got = conversion.packet.Read(conversion.header_area.bytes.data(), kQwkBlockSize);
     if (got == 0) return;
-    if (got < kQwkBlockSize) FailRepToBlueWave(conversion, "Error reading reply file message header!");
+    if (got < kQwkBlockSize)
+      EndWithLineAndPrompt(conversion.rt.console, "Error reading reply file message header!");
     ReadRepMessageText(conversion);
     const std::uint32_t blocks = static_cast<std::uint32_t>(conversion.header_area.Blocks());
     WriteBlueWaveReply(conversion);

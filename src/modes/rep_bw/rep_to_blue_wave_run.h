@@ -52,9 +52,6 @@ std::string HeadersPath(const RepToBlueWaveRun& conversion);
 // Reads HEADERS.DAT when the extended reading is on and the file is there.
 void ReadReplyHeaders(RepToBlueWaveRun& conversion);
 
-// Writes the message as one line and ends through ExitWithPrompt with exit code 1.
-[[noreturn]] void FailRepToBlueWave(RepToBlueWaveRun& conversion, std::string_view message);
-
 void StartBlueWaveReplies(RepToBlueWaveRun& conversion);
 void ConvertRepMessages(RepToBlueWaveRun& conversion);
 // Reads the text blocks of the message in the header area and turns each QWK line end

@@ -7,6 +7,7 @@
 #include "formats/qwk_message.h"
 #include "formats/reply_files.h"
 #include "modes/rep_bw/rep_to_blue_wave_run.h"
+#include "run/program_end.h"
 #include "run/text.h"
 
 namespace corvane {
@@ -56,9 +57,10 @@ void RefuseRepliesBeyondNames(RepToBlueWaveRun& conversion) {
   for (const auto& [conference, count] : replies) {
     const std::int64_t free = kReplyNumberLimit - taken[conference];
     if (count > free)
-      FailRepToBlueWave(conversion, "Too many replies to conference " + NumberToText(conference) + ": " +
-                                        GroupedNumber(count) + " for the " + GroupedNumber(free) +
-                                        " free reply file names " + ReplyFileNameRange(conference) + "!");
+      EndWithLineAndPrompt(conversion.rt.console,
+                           "Too many replies to conference " + NumberToText(conference) + ": " +
+                               GroupedNumber(count) + " for the " + GroupedNumber(free) +
+                               " free reply file names " + ReplyFileNameRange(conference) + "!");
   }
 }
 

@@ -22,10 +22,6 @@ std::string WriteFailure(const RepToBlueWaveRun& conversion, const std::string& 
 
 }  // namespace
 
-void FailRepToBlueWave(RepToBlueWaveRun& conversion, std::string_view message) {
-  EndWithLineAndPrompt(conversion.rt.console, message);
-}
-
 ModeResult RunRepToBlueWave(Runtime& rt, const Locations& locations) {
   RepToBlueWaveRun conversion(rt, locations);
   ClaimDirectoryOrEnd(rt, locations.reply_dir, &conversion.lock);
@@ -38,9 +34,9 @@ ModeResult RunRepToBlueWave(Runtime& rt, const Locations& locations) {
   // with them. An earlier reply set of these names (not yet taken by the door) is kept
   // beside the new one, with its texts, whose names the new texts skipped.
   if (!conversion.upi.Close())
-    FailRepToBlueWave(conversion, "BlueWave message .UPI header write error!");
+    EndWithLineAndPrompt(conversion.rt.console, "BlueWave message .UPI header write error!");
   if (!conversion.upl.Close())
-    FailRepToBlueWave(conversion, "BlueWave message .UPL header write error!");
+    EndWithLineAndPrompt(conversion.rt.console, "BlueWave message .UPL header write error!");
   conversion.packet.Close();
   OutputSet& outputs = conversion.outputs;
   outputs.KeepEarlier({conversion.UpiPath(), conversion.UplPath()});
@@ -52,10 +48,11 @@ ModeResult RunRepToBlueWave(Runtime& rt, const Locations& locations) {
   }
   if (int result = outputs.Commit(locations.reply_dir); result != kDosOk) {
     if (outputs.failed_step() == OutputSet::Step::kKeep)
-      FailRepToBlueWave(conversion, "Unable to keep the earlier file: " + outputs.failed_name());
+      EndWithLineAndPrompt(conversion.rt.console,
+                           "Unable to keep the earlier file: " + outputs.failed_name());
     if (outputs.failed_step() == OutputSet::Step::kDelete)
       EndForUndeletable(rt, outputs.failed_name(), result);
-    FailRepToBlueWave(conversion, WriteFailure(conversion, outputs.failed_name()));
+    EndWithLineAndPrompt(conversion.rt.console, WriteFailure(conversion, outputs.failed_name()));
   }
   if (const int kept = outputs.kept_number(); kept > 0) {
     const std::string suffix = "." + std::to_string(kept);
@@ -63,9 +60,10 @@ ModeResult RunRepToBlueWave(Runtime& rt, const Locations& locations) {
                          conversion.UplPath() + suffix);
   }
   conversion.result.summary =
-      "REP-BW: " + CountOf(ReplyRecordCount(dos_filesize(rt, conversion.UpiPath())), "reply", "replies") +
-      " -> " + DiskName(rt, conversion.UpiPath()) + ", " +
-      DiskName(rt, conversion.UplPath()) + " and their texts";
+      "REP-BW: " +
+      CountOf(ReplyRecordCount(dos_filesize(rt, conversion.UpiPath())), "reply", "replies") +
+      " -> " + ShownName(rt.host.NameOnDisk(conversion.UpiPath())) + ", " +
+      ShownName(rt.host.NameOnDisk(conversion.UplPath())) + " and their texts";
   return std::move(conversion.result);
 }
 

@@ -16,23 +16,25 @@ void StartBlueWaveReplies(RepToBlueWaveRun& conversion) {
     EndWithLine(rt.console, "No replies found!");
   }
   std::size_t got = conversion.packet.Read(conversion.header_area.bytes.data(), kQwkBlockSize);
-  if (got > 0 && got < kQwkBlockSize) FailRepToBlueWave(conversion, "Error reading reply file header!");
+  if (got > 0 && got < kQwkBlockSize)
+    EndWithLineAndPrompt(conversion.rt.console, "Error reading reply file header!");
 
   if (int error = conversion.outputs.Create(conversion.upi, conversion.UpiPath()); error != kDosOk) {
     ReportRefusal(rt, conversion.UpiPath(), error);
-    FailRepToBlueWave(conversion, "Unable to create BlueWave mail reply information file!");
+    EndWithLineAndPrompt(conversion.rt.console,
+                         "Unable to create BlueWave mail reply information file!");
   }
   UpiHeader upi_header = BuildUpiHeader(rt.host);
   if (!conversion.upi.Write(upi_header.data(), upi_header.size()) || !conversion.upi.Flush())
-    FailRepToBlueWave(conversion, "Unable to write BlueWave reply information!");
+    EndWithLineAndPrompt(conversion.rt.console, "Unable to write BlueWave reply information!");
 
   // The user's names for the .UPL header, and the area records for the echo tags.
   StreamFile inf(rt);
-  if (inf.OpenForReading(conversion.locations.inf_copy_path) != kDosOk)
-    FailRepToBlueWave(conversion, "Unable to read BlueWave packet information file!");
+  if (inf.Open(conversion.locations.inf_copy_path) != kDosOk)
+    EndWithLineAndPrompt(conversion.rt.console, "Unable to read BlueWave packet information file!");
   std::vector<std::uint8_t> inf_bytes(inf::kNamesPrefixSize);
   if (inf.Read(inf_bytes.data(), inf::kNamesPrefixSize) < inf::kNamesPrefixSize)
-    FailRepToBlueWave(conversion, "Error reading BlueWave packet information file!");
+    EndWithLineAndPrompt(conversion.rt.console, "Error reading BlueWave packet information file!");
   std::int64_t inf_size = inf.Size();
   if (inf_size > static_cast<std::int64_t>(inf::kNamesPrefixSize)) {
     inf_bytes.resize(static_cast<std::size_t>(inf_size));
@@ -43,17 +45,20 @@ void StartBlueWaveReplies(RepToBlueWaveRun& conversion) {
   inf.Close();
   // A copy whose records do not fit the lengths it declares is as unreadable as a cut one.
   std::optional<std::vector<InfArea>> areas = ParseInfAreas(inf_bytes);
-  if (!areas) FailRepToBlueWave(conversion, "Error reading BlueWave packet information file!");
+  if (!areas)
+    EndWithLineAndPrompt(conversion.rt.console, "Error reading BlueWave packet information file!");
   conversion.areas = std::move(*areas);
 
   if (int error = conversion.outputs.Create(conversion.upl, conversion.UplPath()); error != kDosOk) {
     ReportRefusal(rt, conversion.UplPath(), error);
-    FailRepToBlueWave(conversion, "Unable to create BlueWave mail upload information file!");
+    EndWithLineAndPrompt(conversion.rt.console,
+                         "Unable to create BlueWave mail upload information file!");
   }
   UplHeader upl_header =
       BuildUplHeader(std::span<const std::uint8_t>(inf_bytes.data(), inf::kNamesPrefixSize));
   if (!conversion.upl.Write(upl_header.data(), upl_header.size()) || !conversion.upl.Flush())
-    FailRepToBlueWave(conversion, "Unable to write to BlueWave mail upload information file!");
+    EndWithLineAndPrompt(conversion.rt.console,
+                         "Unable to write to BlueWave mail upload information file!");
 }
 
 }  // namespace corvane
