@@ -31,6 +31,15 @@ class ReadAheadFile {
   // Reads up to count bytes; fewer only at the end of the file. A failed read ends the run
   // through RuntimeFailure with its code.
   std::size_t Read(void* buffer, std::size_t count);
+  // The next count bytes where the block in memory holds them all, the position moved past
+  // them; nullptr (nothing moved) when it does not, and Read copies them. They stay until
+  // the next Read or View.
+  const std::uint8_t* View(std::size_t count) {
+    const std::int64_t at = position_ - window_start_;
+    if (at < 0 || static_cast<std::uint64_t>(at) + count > window_length_) return nullptr;
+    position_ += static_cast<std::int64_t>(count);
+    return window_buffer_.data() + at;
+  }
   void Close();
 
  private:

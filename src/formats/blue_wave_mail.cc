@@ -1,13 +1,14 @@
 #include "formats/blue_wave_mail.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace corvane {
 
 void PutFieldText(std::uint8_t* field, std::size_t width, std::string_view text) {
   const std::size_t n = std::min(width, text.size());
-  std::copy_n(text.begin(), n, field);
-  std::fill_n(field + n, width - n, std::uint8_t{0});
+  if (n > 0) std::memcpy(field, text.data(), n);
+  std::memset(field + n, 0, width - n);
 }
 
 MixRecord BuildMixRecord(std::string_view area_number, std::uint16_t messages,

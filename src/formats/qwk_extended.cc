@@ -25,7 +25,8 @@ struct Line {
   bool ended;
 };
 Line NextLine(std::string_view text, std::string_view line_ends) {
-  std::size_t end = text.find_first_of(line_ends);
+  // One line end, as most callers give, is found by the quicker search for one byte.
+  std::size_t end = line_ends.size() == 1 ? text.find(line_ends[0]) : text.find_first_of(line_ends);
   bool ended = end != std::string_view::npos;
   if (!ended) end = text.size();
   std::string_view content = text.substr(0, end);

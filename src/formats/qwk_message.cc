@@ -33,9 +33,13 @@ std::int32_t QwkHeader::Blocks() const { return DigitsToLong(Text(qwk::kBlocks, 
 
 namespace {
 
-std::string TrimmedText(const QwkHeader& header, std::size_t offset, std::size_t width) {
-  std::string text = header.Text(offset, width);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
+std::string_view FieldOf(const QwkHeader& header, std::size_t offset, std::size_t width) {
+  return {reinterpret_cast<const char*>(header.bytes.data()) + offset, width};
+}
+
+std::string_view TrimmedField(const QwkHeader& header, std::size_t offset, std::size_t width) {
+  std::string_view text = FieldOf(header, offset, width);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
   return text;
 }
 
@@ -60,23 +64,27 @@ std::uint32_t NumberOf(std::string_view field) {
 }  // namespace
 
 std::int64_t QwkHeaderBlocks(const QwkHeader& header) {
-  return StrictDigits(std::string_view(reinterpret_cast<const char*>(header.bytes.data()) + qwk::kBlocks,
-                                       qwk::kBlocksWidth));
+  return StrictDigits(FieldOf(header, qwk::kBlocks, qwk::kBlocksWidth));
 }
 
 QwkMessageFields ParseQwkHeader(const QwkHeader& header) {
   QwkMessageFields f;
+  ParseQwkHeader(header, &f);
+  return f;
+}
+
+void ParseQwkHeader(const QwkHeader& header, QwkMessageFields* into) {
+  QwkMessageFields& f = *into;
   f.status = header.bytes[qwk::kStatus];
-  f.number = NumberOf(header.Text(qwk::kNumber, qwk::kNumberWidth));
-  f.date = header.Text(qwk::kDate, qwk::kDateWidth);
-  f.time = header.Text(qwk::kTime, qwk::kTimeWidth);
-  f.to = TrimmedText(header, qwk::kTo, qwk::kNameWidth);
-  f.from = TrimmedText(header, qwk::kFrom, qwk::kNameWidth);
-  f.subject = TrimmedText(header, qwk::kSubject, qwk::kNameWidth);
-  f.reference = NumberOf(header.Text(qwk::kReference, qwk::kReferenceWidth));
+  f.number = NumberOf(FieldOf(header, qwk::kNumber, qwk::kNumberWidth));
+  f.date.assign(FieldOf(header, qwk::kDate, qwk::kDateWidth));
+  f.time.assign(FieldOf(header, qwk::kTime, qwk::kTimeWidth));
+  f.to.assign(TrimmedField(header, qwk::kTo, qwk::kNameWidth));
+  f.from.assign(TrimmedField(header, qwk::kFrom, qwk::kNameWidth));
+  f.subject.assign(TrimmedField(header, qwk::kSubject, qwk::kNameWidth));
+  f.reference = NumberOf(FieldOf(header, qwk::kReference, qwk::kReferenceWidth));
   f.blocks = QwkHeaderBlocks(header);
   f.conference = header.Word(qwk::kConference);
-  return f;
 }
 
 QwkBlock MessagesPacketBlock() {

@@ -62,6 +62,8 @@ struct QwkMessageFields {
   std::uint16_t conference = 0;
 };
 QwkMessageFields ParseQwkHeader(const QwkHeader& header);
+// The same into the fields of a header before, whose strings keep their room.
+void ParseQwkHeader(const QwkHeader& header, QwkMessageFields* into);
 // Its blocks field alone, for a walk that passes over the texts.
 std::int64_t QwkHeaderBlocks(const QwkHeader& header);
 

@@ -22,8 +22,8 @@ class ReadAheadFileTest : public ::testing::TestWithParam<Disk> {
   Runtime& rt_ = fixture_.rt;
 };
 
-// Random seeks (inside the file, at its end and past it) and reads of any length, across
-// block boundaries and the block read ahead, give the file's bytes.
+// Random seeks (inside the file, at its end and past it) and reads and views of any length,
+// across block boundaries and the block read ahead, give the file's bytes.
 TEST_P(ReadAheadFileTest, GivesTheBytesOfAnyReadAfterAnySeek) {
   std::mt19937 random(7);
   for (std::size_t block : {1u, 7u, 64u, 1000u}) {
@@ -42,7 +42,12 @@ TEST_P(ReadAheadFileTest, GivesTheBytesOfAnyReadAfterAnySeek) {
         }
         const std::size_t count = random() % (3 * block + 5);
         std::string got(count, '?');
-        const std::size_t n = file.Read(got.data(), count);
+        std::size_t n = count;
+        // A view comes only where the block holds it all; else the read takes them.
+        if (const std::uint8_t* view = random() % 2 ? file.View(count) : nullptr)
+          got.assign(reinterpret_cast<const char*>(view), count);
+        else
+          n = file.Read(got.data(), count);
         const std::size_t expected = position >= size ? 0 : std::min(count, size - position);
         ASSERT_EQ(n, expected) << "at " << position;
         ASSERT_EQ(got.substr(0, n), bytes.substr(std::min(position, size), n)) << "at " << position;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "formats/blue_wave_mail.h"
 
@@ -65,6 +66,9 @@ TEST(MakeBlueWaveMessageTest, TextAndFieldsByTheRulesOfEachExtension) {
       {"Utf8Text", "", "", "Gr\xC3\xBC\xC3\x9F\n\xE3\x81\x82\r\nEnd\n", MessageExtras{.utf8 = true},
        "All", "Hello", " Gr\x81\xE1\r?\rEnd\r"},
   };
+  // One message taken through every case, as the driver keeps it, keeps nothing of the case
+  // before.
+  BlueWaveMessage reused;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QwkMessageFields header = Header();
@@ -74,6 +78,10 @@ TEST(MakeBlueWaveMessageTest, TextAndFieldsByTheRulesOfEachExtension) {
     EXPECT_EQ(m.to, c.to);
     EXPECT_EQ(m.subject, c.subject);
     EXPECT_EQ(m.text, c.dat);
+    MakeBlueWaveMessage(header, Blocks(c.text), c.extras ? &*c.extras : nullptr, &reused);
+    EXPECT_EQ(std::tie(reused.from, reused.to, reused.subject, reused.date, reused.text, reused.flags,
+                       reused.losses.missing),
+              std::tie(m.from, m.to, m.subject, m.date, m.text, m.flags, m.losses.missing));
   }
 }
 
@@ -98,16 +106,17 @@ TEST(MakeBlueWaveMessageTest, NumbersFlagsDateAndOrigin) {
     EXPECT_EQ(m.date, "15 Mar 26  14:22:00");
   }
   MessageExtras extras{.when_written = "20260315142207+0100 103c", .sender_net_addr = "2:250/10.3"};
-  const BlueWaveMessage m = MakeBlueWaveMessage(Header(), Blocks("x"), &extras);
+  BlueWaveMessage m = MakeBlueWaveMessage(Header(), Blocks("x"), &extras);
   EXPECT_EQ(m.date, "15 Mar 26  14:22:07");
   EXPECT_EQ(m.zone, 2);
   EXPECT_EQ(m.net, 250);
   EXPECT_EQ(m.node, 10);
   const std::string long_name(40, 'n');
   extras = MessageExtras{.sender = long_name, .sender_net_addr = "no address"};
-  const BlueWaveMessage cut = MakeBlueWaveMessage(Header(), Blocks("x"), &extras);
-  EXPECT_EQ(cut.from, std::string(35, 'n'));
-  EXPECT_EQ(cut.zone, 0);
+  // Into the message before, whose origin must not stay.
+  MakeBlueWaveMessage(Header(), Blocks("x"), &extras, &m);
+  EXPECT_EQ(m.from, std::string(35, 'n'));
+  EXPECT_EQ(std::tie(m.zone, m.net, m.node), std::tuple(0, 0, 0));
 }
 
 TEST(BlueWaveDateTest, DamagedDatesStayAsWritten) {

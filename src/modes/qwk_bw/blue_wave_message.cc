@@ -21,11 +21,6 @@ int TwoDigits(std::string_view text, std::size_t at) {
   return (text[at] - '0') * 10 + (text[at + 1] - '0');
 }
 
-std::string Cut(std::string text, std::size_t width) {
-  if (text.size() > width) text.resize(width);
-  return text;
-}
-
 // "@MSGID: ..." and its kind: an at sign, a key of letters and hyphens, a colon.
 bool IsAtKludge(std::string_view line) {
   if (line.size() < 3 || line[0] != '@') return false;
@@ -43,6 +38,11 @@ bool ContinuesField(std::string_view value, std::string_view header_field) {
   std::string start(value.substr(0, qwk::kNameWidth));
   while (!start.empty() && start.back() == ' ') start.pop_back();
   return EqualIgnoringCase(start, header_field);
+}
+
+void AppendKludgeLine(std::string& text, std::string_view kludge) {
+  text.push_back('\x01');
+  text.append(kludge).push_back('\r');
 }
 
 }  // namespace
@@ -64,22 +64,52 @@ MessageExtras ExtrasOfSection(const HeadersSection& section) {
   return extras;
 }
 
-std::string BlueWaveDate(std::string_view qwk_date, std::string_view qwk_time,
-                         const std::optional<std::string>& when_written) {
+namespace {
+
+// BlueWaveDate into out, which keeps its room from one message to the next.
+void AssignBlueWaveDate(std::string& out, std::string_view qwk_date, std::string_view qwk_time,
+                        const std::optional<std::string>& when_written) {
   const int month = TwoDigits(qwk_date, 0), day = TwoDigits(qwk_date, 3),
             year = TwoDigits(qwk_date, 6);
   const int hour = TwoDigits(qwk_time, 0), minute = TwoDigits(qwk_time, 3);
-  if (month < 1 || month > 12 || day < 0 || year < 0 || hour < 0 || minute < 0)
-    return std::string(qwk_date) + "  " + std::string(qwk_time);
+  if (month < 1 || month > 12 || day < 0 || year < 0 || hour < 0 || minute < 0) {
+    out.assign(qwk_date).append("  ").append(qwk_time);
+    return;
+  }
   int second = when_written ? TwoDigits(*when_written, 12) : -1;
   if (second < 0 || second > 59) second = 0;
-  auto two = [](int n) { return std::string{static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)}; };
-  return two(day) + " " + std::string(kMonths[month - 1]) + " " + two(year) + "  " + two(hour) +
-         ":" + two(minute) + ":" + two(second);
+  char text[] = "DD Mon YY  HH:MM:SS";
+  auto two = [&](std::size_t at, int n) {
+    text[at] = static_cast<char>('0' + n / 10);
+    text[at + 1] = static_cast<char>('0' + n % 10);
+  };
+  two(0, day);
+  std::copy_n(kMonths[month - 1].data(), 3, text + 3);
+  two(7, year);
+  two(11, hour);
+  two(14, minute);
+  two(17, second);
+  out.assign(text, sizeof text - 1);
+}
+
+}  // namespace
+
+std::string BlueWaveDate(std::string_view qwk_date, std::string_view qwk_time,
+                         const std::optional<std::string>& when_written) {
+  std::string date;
+  AssignBlueWaveDate(date, qwk_date, qwk_time, when_written);
+  return date;
 }
 
 BlueWaveMessage MakeBlueWaveMessage(const QwkMessageFields& header, std::string_view blocks,
                                     const MessageExtras* extras) {
+  BlueWaveMessage message;
+  MakeBlueWaveMessage(header, blocks, extras, &message);
+  return message;
+}
+
+void MakeBlueWaveMessage(const QwkMessageFields& header, std::string_view blocks,
+                         const MessageExtras* extras, BlueWaveMessage* into) {
   const bool utf8 = extras && extras->utf8;
   // The padding of the last block: blanks, and NULs some doors write.
   while (!blocks.empty() && (blocks.back() == ' ' || blocks.back() == '\0')) blocks.remove_suffix(1);
@@ -96,8 +126,10 @@ BlueWaveMessage MakeBlueWaveMessage(const QwkMessageFields& header, std::string_
     return line;
   };
 
-  BlueWaveMessage message;
-  std::string to = header.to, from = header.from, subject = header.subject;
+  BlueWaveMessage& message = *into;
+  message.losses.missing.clear();
+  message.losses.invalid.clear();
+  std::string_view to = header.to, from = header.from, subject = header.subject;
   // The extensions' lines lead the text: the long-subject line, Synchronet's @-kludges,
   // then the QWKE lines and the empty line after them. Only the leading lines are looked
   // at one by one; body_start is where the text proper starts.
@@ -126,8 +158,9 @@ BlueWaveMessage MakeBlueWaveMessage(const QwkMessageFields& header, std::string_
   }
   // QWKE lines are taken only where each carries the whole of a field the header cut: a
   // text that merely starts with "To: Bob" keeps that line.
+  QwkeLines qwke;
   if (body_start < blocks.size()) {
-    const QwkeLines qwke = ParseQwkeLines(blocks.substr(body_start), std::string_view(&line_end, 1));
+    qwke = ParseQwkeLines(blocks.substr(body_start), std::string_view(&line_end, 1));
     const bool whole = (!qwke.to || ContinuesField(*qwke.to, header.to)) &&
                        (!qwke.from || ContinuesField(*qwke.from, header.from)) &&
                        (!qwke.subject || ContinuesField(*qwke.subject, header.subject));
@@ -144,19 +177,22 @@ BlueWaveMessage MakeBlueWaveMessage(const QwkMessageFields& header, std::string_
     if (extras->subject) subject = *extras->subject;
   }
 
-  auto convert = [&](std::string_view text) {
-    if (!utf8) return std::string(text);
-    std::string out;
-    AppendUtf8AsCp437(out, text, &message.losses);
-    return out;
+  auto put = [&](std::string& field, std::string_view value, std::size_t width) {
+    field.clear();
+    if (utf8) AppendUtf8AsCp437(field, value, &message.losses);
+    else field.assign(value.substr(0, width));
+    if (field.size() > width) field.resize(width);
   };
-  message.from = Cut(convert(from), kBlueWaveNameWidth);
-  message.to = Cut(convert(to), kBlueWaveNameWidth);
-  message.subject = Cut(convert(subject), kBlueWaveSubjectWidth);
-  message.date = BlueWaveDate(header.date, header.time,
-                              extras ? extras->when_written : std::optional<std::string>());
+  put(message.from, from, kBlueWaveNameWidth);
+  put(message.to, to, kBlueWaveNameWidth);
+  put(message.subject, subject, kBlueWaveSubjectWidth);
+  static const std::optional<std::string> kNoWhenWritten;
+  AssignBlueWaveDate(message.date, header.date, header.time,
+                     extras ? extras->when_written : kNoWhenWritten);
   message.number = header.number > 65535 ? 0 : static_cast<std::uint16_t>(header.number);
   message.reply_to = header.reference > 65535 ? 0 : static_cast<std::uint16_t>(header.reference);
+  message.flags = 0;
+  message.zone = message.net = message.node = 0;
   if (QwkStatusIsPrivate(header.status)) message.flags |= fti::kPrivateFlag;
   if (QwkStatusIsRead(header.status)) message.flags |= fti::kReadFlag;
   if (extras && extras->sender_net_addr)
@@ -167,6 +203,7 @@ BlueWaveMessage MakeBlueWaveMessage(const QwkMessageFields& header, std::string_
     }
 
   std::string& text = message.text;
+  text.clear();
   text.reserve(blocks.size() + 64);
   text.push_back(kDatLeadingBlank);
   const std::string_view body = blocks.substr(body_start);
@@ -183,9 +220,9 @@ BlueWaveMessage MakeBlueWaveMessage(const QwkMessageFields& header, std::string_
       start = end + 1;
     }
     for (const std::string& kludge : extras->kludges)
-      if (std::find(in_text.begin(), in_text.end(), kludge) == in_text.end()) text += "\x01" + kludge + "\r";
+      if (std::find(in_text.begin(), in_text.end(), kludge) == in_text.end()) AppendKludgeLine(text, kludge);
   }
-  for (std::string_view kludge : at_kludges) text += "\x01" + std::string(kludge) + "\r";
+  for (std::string_view kludge : at_kludges) AppendKludgeLine(text, kludge);
   if (!utf8) {
     // QWK's line end becomes the CR a Blue Wave text ends its lines with.
     const std::size_t at = text.size();
@@ -206,8 +243,7 @@ BlueWaveMessage MakeBlueWaveMessage(const QwkMessageFields& header, std::string_
     }
   }
   if (extras && extras->seen_by && body.find("SEEN-BY: " + *extras->seen_by) == std::string_view::npos)
-    text += "SEEN-BY: " + *extras->seen_by + "\r";
-  return message;
+    text.append("SEEN-BY: ").append(*extras->seen_by).push_back('\r');
 }
 
 }  // namespace corvane

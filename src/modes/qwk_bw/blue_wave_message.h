@@ -46,6 +46,9 @@ inline constexpr std::size_t kBlueWaveSubjectWidth = 71;
 // section's extras (nullptr: none).
 BlueWaveMessage MakeBlueWaveMessage(const QwkMessageFields& header, std::string_view text_blocks,
                                     const MessageExtras* extras);
+// The same into a message of the one before, whose strings keep their room.
+void MakeBlueWaveMessage(const QwkMessageFields& header, std::string_view text_blocks,
+                         const MessageExtras* extras, BlueWaveMessage* into);
 
 // "DD Mon YY  HH:MM:SS" from the header's MM-DD-YY and HH:MM, the seconds from a
 // WhenWritten value (":00" without one); a date that is no MM-DD-YY stays as written,

@@ -66,14 +66,14 @@ struct AreaPlan {
 
 // "conf  number to subject" as BW-QWK lists a message: the conference right-aligned in five
 // columns, then the header's own fields.
-std::string ListingLine(const WalkedMessage& message) {
-  std::string line = "\r\n";
+std::string_view ListingLine(const WalkedMessage& message, std::string& line) {
   const std::string conference = std::to_string(message.conference);
-  line.append(conference.size() < 5 ? 5 - conference.size() : 0, ' ');
-  line += conference + "  ";
-  line += message.header.Text(qwk::kNumber, qwk::kNumberWidth) + " ";
-  line += message.header.Text(qwk::kTo, qwk::kNameWidth) + " ";
-  line += message.header.Text(qwk::kSubject, qwk::kNameWidth);
+  line.assign("\r\n").append(conference.size() < 5 ? 5 - conference.size() : 0, ' ');
+  line.append(conference).append("  ");
+  const auto* h = reinterpret_cast<const char*>(message.header.bytes.data());
+  line.append(h + qwk::kNumber, qwk::kNumberWidth).push_back(' ');
+  line.append(h + qwk::kTo, qwk::kNameWidth).push_back(' ');
+  line.append(h + qwk::kSubject, qwk::kNameWidth);
   return line;
 }
 
@@ -244,7 +244,10 @@ class QwkToBlueWave {
     rt_.console.WriteAt(7, 4, " Conf  Msg#    Message To                Subject");
     std::uint32_t next_fti_offset = 0;
     std::uint16_t current_conference = 0;
-    std::string blocks;
+    // Kept from one message to the next, with their room.
+    std::string blocks, listing;
+    QwkMessageFields fields;
+    BlueWaveMessage converted;
     const std::string dat_path = OutputPath(".DAT"), fti_path = OutputPath(".FTI");
     counts_ = WalkQwkMessages(
         messages_, messages_size_, conferences_,
@@ -259,16 +262,24 @@ class QwkToBlueWave {
             // A message the counting walk did not see: the file changed under us.
             return false;
           }
-          blocks.resize(static_cast<std::size_t>(message.blocks - 1) * kQwkBlockSize);
+          // The text where it lies in the block read, unless it runs past it.
+          const auto text_bytes = static_cast<std::size_t>(message.blocks - 1) * kQwkBlockSize;
           messages_.Seek(message.offset + static_cast<std::int64_t>(kQwkBlockSize));
-          if (messages_.Read(blocks.data(), blocks.size()) < blocks.size())
-            EndWithLineAndPrompt(rt_.console, DiskEntryName(rt_, messages_path_) + " read error!");
+          std::string_view text;
+          if (const std::uint8_t* view = messages_.View(text_bytes)) {
+            text = {reinterpret_cast<const char*>(view), text_bytes};
+          } else {
+            blocks.resize(text_bytes);
+            if (messages_.Read(blocks.data(), blocks.size()) < blocks.size())
+              EndWithLineAndPrompt(rt_.console, DiskEntryName(rt_, messages_path_) + " read error!");
+            text = blocks;
+          }
           const HeadersSection* section =
               headers_.SectionAt(static_cast<std::uint32_t>(message.offset));
           MessageExtras extras;
           if (section) extras = ExtrasOfSection(*section);
-          BlueWaveMessage converted =
-              MakeBlueWaveMessage(ParseQwkHeader(message.header), blocks, section ? &extras : nullptr);
+          ParseQwkHeader(message.header, &fields);
+          MakeBlueWaveMessage(fields, text, section ? &extras : nullptr, &converted);
           if (converted.losses.Any()) {
             ++messages_with_losses_;
             NoteLoss(message.header, "text", "not-in-cp437",
@@ -300,7 +311,7 @@ class QwkToBlueWave {
           if (IsPersonal(converted.to)) ++area.personal;
           converted_conferences_.insert(message.conference);
           ++converted_;
-          rt_.console.Write(ListingLine(message));
+          rt_.console.Write(ListingLine(message, listing));
           return true;
         },
         [&](const WalkReport& report) {
