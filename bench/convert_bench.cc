@@ -1,11 +1,17 @@
 // A whole BW-QWK run in-process on a generated packet, for profiling the run as one piece
-// (perf record -e cpu-clock ./corvane_benchmarks --benchmark_filter=Convert).
+// (perf record -e cpu-clock ./corvane_benchmarks --benchmark_filter=Convert). The CPU
+// column is the time of the benchmark's own thread, the one that converts; the block reads
+// and writes run on threads of their own and are not in it. ns_per_byte and ns_per_message
+// give that time per .DAT byte and per message; user_ns_per_byte and user_ns_per_message
+// its user part alone (the thread's rusage), without the system calls and page faults.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <string>
 
 #include "bench_fixture.h"
+#include "formats/blue_wave_mail.h"
 #include "modes/bw_qwk/convert_blue_wave_to_qwk.h"
 #include "packetgen/blue_wave_packet.h"
 #include "run/program_end.h"
@@ -13,37 +19,75 @@
 namespace corvane::bench {
 namespace {
 
-void BM_ConvertBlueWaveToQwk(benchmark::State& state) {
+double ThreadUserSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec) + 1e-6 * static_cast<double>(usage.ru_utime.tv_usec);
+}
+
+void ConvertBlueWaveToQwk(benchmark::State& state, packetgen::MessageSize size, bool extended) {
   ScratchDir source, run;
   packetgen::BlueWaveOptions options;
   options.size = static_cast<std::uint64_t>(state.range(0)) << 20;
+  options.message_size = size;
   options.dir = source.dir();
   packetgen::WriteBlueWavePacket(options);
   const std::uint64_t dat_bytes = std::filesystem::file_size(source.path() / "BENCH.DAT");
+  const std::uint64_t messages =
+      std::filesystem::file_size(source.path() / "BENCH.FTI") / fti::kRecordSize;
   BenchRuntime bench;
   Locations locations;
   locations.packet_dir = locations.reply_dir = locations.home_dir = run.dir();
   locations.bbs_id = "BENCH";
   locations.inf_copy_path = run.dir() + "BENCH.INF";
+  locations.output.extended = extended;
+  double user_seconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    for (const auto& entry : std::filesystem::directory_iterator(run.path())) std::filesystem::remove(entry);
+    for (const auto& entry : std::filesystem::directory_iterator(run.path()))
+      std::filesystem::remove(entry);
+    // Copies, not links: an input with a second name is refused.
     for (const char* ext : {".INF", ".MIX", ".FTI", ".DAT"}) {
-      std::filesystem::create_hard_link(source.path() / (std::string("BENCH") + ext),
-                                        run.path() / (std::string("BENCH") + ext));
+      std::filesystem::copy_file(source.path() / (std::string("BENCH") + ext),
+                                 run.path() / (std::string("BENCH") + ext));
     }
     state.ResumeTiming();
+    const double user_start = ThreadUserSeconds();
     try {
       RunBlueWaveToQwk(bench.rt, locations);
+      user_seconds += ThreadUserSeconds() - user_start;
     } catch (const ProgramEnd& end) {
       state.SkipWithError("the conversion ended the program");
       break;
     }
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * dat_bytes));
+  // A rate is per second of CPU time; inverted, the CPU time per byte and per message.
+  const auto per = benchmark::Counter::kIsRate | benchmark::Counter::kInvert;
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["ns_per_byte"] = benchmark::Counter(1e-9 * runs * static_cast<double>(dat_bytes), per);
+  state.counters["ns_per_message"] = benchmark::Counter(1e-9 * runs * static_cast<double>(messages), per);
+  state.counters["user_ns_per_byte"] = 1e9 * user_seconds / (runs * static_cast<double>(dat_bytes));
+  state.counters["user_ns_per_message"] = 1e9 * user_seconds / (runs * static_cast<double>(messages));
 }
 
-BENCHMARK(BM_ConvertBlueWaveToQwk)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_ConvertBlueWaveToQwk_Typical(benchmark::State& state) {
+  ConvertBlueWaveToQwk(state, packetgen::MessageSize::kTypical, false);
+}
+void BM_ConvertBlueWaveToQwk_Small(benchmark::State& state) {
+  ConvertBlueWaveToQwk(state, packetgen::MessageSize::kSmall, false);
+}
+void BM_ConvertBlueWaveToQwk_TypicalExtended(benchmark::State& state) {
+  ConvertBlueWaveToQwk(state, packetgen::MessageSize::kTypical, true);
+}
+void BM_ConvertBlueWaveToQwk_SmallExtended(benchmark::State& state) {
+  ConvertBlueWaveToQwk(state, packetgen::MessageSize::kSmall, true);
+}
+
+BENCHMARK(BM_ConvertBlueWaveToQwk_Typical)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertBlueWaveToQwk_Small)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertBlueWaveToQwk_TypicalExtended)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertBlueWaveToQwk_SmallExtended)->Arg(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace corvane::bench
