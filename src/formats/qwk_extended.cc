@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
+#include <span>
 
 #include "run/text.h"
 
@@ -185,26 +187,81 @@ std::string HeadersSectionName(std::uint32_t offset) {
   return std::string(digits.data(), end);
 }
 
-void AppendHeadersSectionStart(std::string& out, std::uint32_t offset) {
-  std::array<char, 8> digits{};
-  auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), offset, 16);
-  (void)error;  // eight hexadecimal digits hold every 32-bit offset
-  out += '[';
-  out.append(digits.data(), end).append("]\r\n");
+namespace {
+
+// Whether text has a byte below 0x0E (CR, LF and NUL are among them), eight bytes at a time.
+bool HasLowBytes(std::string_view text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  std::size_t i = 0;
+  for (std::uint64_t w; i + 8 <= text.size(); i += 8) {
+    std::memcpy(&w, text.data() + i, 8);
+    if ((w - kOnes * 0x0E) & ~w & kHighs) return true;
+  }
+  for (; i < text.size(); ++i)
+    if (static_cast<std::uint8_t>(text[i]) < 0x0E) return true;
+  return false;
 }
 
-void AppendHeadersField(std::string& out, std::string_view key, std::string_view value) {
+char* Put(char* p, std::string_view bytes) {
+  std::memcpy(p, bytes.data(), bytes.size());
+  return p + bytes.size();
+}
+
+}  // namespace
+
+void HeadersLines::SectionStart(std::uint32_t offset) {
+  std::array<char, 12> line;  // "[", at most eight hexadecimal digits, "]" CR LF
+  char* p = line.data();
+  *p++ = '[';
+  p = std::to_chars(p, p + 8, offset, 16).ptr;
+  p = Put(p, "]\r\n");
+  const std::size_t length = static_cast<std::size_t>(p - line.data());
+  Put(Room(length), std::string_view(line.data(), length));
+}
+
+void HeadersLines::Field(std::string_view key, std::string_view value) {
   // The boards write these two as settings, the others as header lines.
   const bool setting = key == "Utf8" || key == "Format";
   const std::string_view separator = setting ? " = " : ": ";
-  const std::size_t start = out.size();
-  out.resize(start + key.size() + separator.size() + value.size() + 2);
-  char* p = out.data() + start;
-  p = std::copy(key.begin(), key.end(), p);
-  p = std::copy(separator.begin(), separator.end(), p);
-  for (char c : value) *p++ = (c == '\r' || c == '\n' || c == '\0') ? ' ' : c;
-  *p++ = '\r';
-  *p = '\n';
+  char* p = Room(key.size() + separator.size() + value.size() + 2);
+  p = Put(Put(p, key), separator);
+  // Values are mostly free of control bytes: only those that have some are gone through.
+  if (HasLowBytes(value)) {
+    for (char c : value) *p++ = (c == '\r' || c == '\n' || c == '\0') ? ' ' : c;
+  } else {
+    p = Put(p, value);
+  }
+  Put(p, "\r\n");
+}
+
+void HeadersLines::SectionEnd() { Put(Room(2), "\r\n"); }
+
+void HeadersLines::Flush() {
+  out_.append(buffer_.data(), used_);
+  used_ = 0;
+}
+
+char* HeadersLines::Room(std::size_t n) {
+  if (used_ + n > buffer_.size()) Flush();
+  if (n > buffer_.size()) {
+    const std::size_t at = out_.size();
+    out_.resize(at + n);
+    return out_.data() + at;
+  }
+  char* p = buffer_.data() + used_;
+  used_ += n;
+  return p;
+}
+
+void AppendHeadersSectionStart(std::string& out, std::uint32_t offset) {
+  HeadersLines lines(out);
+  lines.SectionStart(offset);
+}
+
+void AppendHeadersField(std::string& out, std::string_view key, std::string_view value) {
+  HeadersLines lines(out);
+  lines.Field(key, value);
 }
 
 void AppendHeadersSectionEnd(std::string& out) { out.append("\r\n"); }

@@ -3,6 +3,7 @@
 // per-message key file HEADERS.DAT. Both directions of each, on bytes in memory.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -88,10 +89,37 @@ struct HeadersSection {
 };
 
 std::string HeadersSectionName(std::uint32_t offset);
-// "[name]" CR LF; then fields through AppendHeadersField; then AppendHeadersSectionEnd.
+
+// Lines of HEADERS.DAT appended to out: gathered in a buffer of their own and appended in
+// pieces of up to its size (at the latest when it goes), so that a field costs a few copies
+// rather than string appends.
+class HeadersLines {
+ public:
+  explicit HeadersLines(std::string& out) : out_(out) {}
+  HeadersLines(const HeadersLines&) = delete;
+  HeadersLines& operator=(const HeadersLines&) = delete;
+  ~HeadersLines() { Flush(); }
+
+  // "[name]" CR LF; then the fields; then SectionEnd.
+  void SectionStart(std::uint32_t offset);
+  // "Key: value" CR LF ("Key = value" for the keys boards write in that form). A line end
+  // or NUL in value becomes a blank, so a hostile field cannot start a key or a section of
+  // its own.
+  void Field(std::string_view key, std::string_view value);
+  void SectionEnd();
+  void Flush();
+
+ private:
+  // n bytes to write, in the buffer or (longer than it) at the end of out.
+  char* Room(std::size_t n);
+
+  std::string& out_;
+  std::array<char, 2048> buffer_;
+  std::size_t used_ = 0;
+};
+
+// The same, one line at a time.
 void AppendHeadersSectionStart(std::string& out, std::uint32_t offset);
-// "Key: value" CR LF ("Key = value" for the keys boards write in that form). A line end or
-// NUL in value becomes a blank, so a hostile field cannot start a key or a section of its own.
 void AppendHeadersField(std::string& out, std::string_view key, std::string_view value);
 void AppendHeadersSectionEnd(std::string& out);
 

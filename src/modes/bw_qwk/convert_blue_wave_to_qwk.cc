@@ -298,11 +298,12 @@ void NoteMessageLosses(BlueWaveToQwkRun& state) {
                     GetWord(state.record.data() + fti::kMessageNumber), state.message_losses);
 }
 
-std::size_t ReflowExtended(BlueWaveToQwkRun& state, std::uint8_t* text_out) {
-  const ExtendedMessage& m = state.extended;
+// facts: the reflow of the text as read also finds its facts.
+std::size_t ReflowExtended(BlueWaveToQwkRun& state, std::uint8_t* text_out, TextFacts* facts) {
+  ExtendedMessage& m = state.extended;
   if (!m.converted)
     return BuildExtendedMessageText(m.dialect, state.text, state.bytes_read, state.read_position,
-                                    m.qwke_lines, text_out);
+                                    m.qwke_lines, text_out, facts);
   return BuildExtendedMessageText(m.dialect, reinterpret_cast<const std::uint8_t*>(m.text.data()),
                                   m.text.size(), 1, m.qwke_lines, text_out);
 }
@@ -326,17 +327,16 @@ void BuildMessageText(BlueWaveToQwkRun& state) {
   const std::uint8_t* r = state.record.data();
   std::uint8_t* text_out = state.messages.end() + kQwkBlockSize;
   if (state.locations.output.extended) {
-    state.output_length = ReflowExtended(state, text_out);
-    // The text was just read by the reflow: its scan finds it in the cache.
-    const std::string_view text = MessageText(state);
     ExtendedMessage& m = state.extended;
-    if (ScanExtendedText(text, &m)) {
+    state.output_length = ReflowExtended(state, text_out, &m.facts);
+    const std::string_view text = MessageText(state);
+    if (NoteExtendedText(&m)) {
       state.record = state.record_as_read;
       state.message_losses.clear();
       PrepareExtendedFields(state.record, true, state.locations.output.utf8, &m,
                             &state.message_losses);
       ConvertExtendedText(text, &m, &state.message_losses);
-      state.output_length = ReflowExtended(state, text_out);
+      state.output_length = ReflowExtended(state, text_out, nullptr);
     } else {
       ConvertExtendedText(text, &m, &state.message_losses);
     }

@@ -43,15 +43,33 @@ constexpr std::array<DroppedFlag, 4> kDroppedFlags = {{
     {fti_flags::kKill, "kill"},
 }};
 
-// What one pass over a text finds: its control lines (the bytes after each 0x01 that starts
-// a line, up to its end), whether it has bytes beyond ASCII, whether those are UTF-8, and its
-// 0xE3 bytes. Most texts are ASCII with a few control lines: 16 bytes go by at a time.
-struct TextFacts {
-  bool beyond_ascii = false;
-  bool valid_utf8 = true;
-  std::int64_t line_end_bytes = 0;
-  bool LooksLikeUtf8() const { return beyond_ascii && valid_utf8; }
+struct KindOfKeyword {
+  std::string_view keyword;
+  KludgeKind kind;
 };
+constexpr std::array<KindOfKeyword, 7> kKludgeKinds = {{
+    {"MSGID", KludgeKind::kMsgid},
+    {"REPLY", KludgeKind::kReply},
+    {"CHRS", KludgeKind::kChrs},
+    {"TZUTC", KludgeKind::kTzutc},
+    {"INTL", KludgeKind::kIntl},
+    {"FMPT", KludgeKind::kFmpt},
+    {"TOPT", KludgeKind::kTopt},
+}};
+
+KludgeKind KindOf(std::string_view keyword) {
+  for (const KindOfKeyword& k : kKludgeKinds)
+    if (k.keyword.size() == keyword.size() && EqualIgnoringCase(k.keyword, keyword)) return k.kind;
+  return KludgeKind::kOther;
+}
+
+void SplitControlLines(const TextFacts& facts, std::vector<ControlLine>& lines) {
+  lines.clear();
+  for (std::string_view line : facts.control_lines) {
+    const Kludge k = SplitKludge(line);
+    lines.push_back({line, k.keyword, k.value, HeadersKeyOfKludge(k.keyword), KindOf(k.keyword)});
+  }
+}
 
 #if defined(__SSE2__)
 // Across four blocks of 16 bytes: the high bit of a lane is set where any block has a 0x01
@@ -74,9 +92,10 @@ inline __m128i MarksOrLineEnds(__m128i a, __m128i b, __m128i c, __m128i d) {
 }
 #endif
 
-TextFacts ScanText(std::string_view text, std::vector<ControlLine>& lines) {
-  TextFacts facts;
-  lines.clear();
+// One pass over a text, for what the reflow did not learn. Most texts are ASCII with a few
+// control lines: 64 bytes go by at a time.
+void ScanText(std::string_view text, TextFacts& facts) {
+  facts.Reset();
   const std::size_t n = text.size();
   std::size_t i = 0;
   while (i < n) {
@@ -110,9 +129,7 @@ TextFacts ScanText(std::string_view text, std::vector<ControlLine>& lines) {
       if (i == 0 || text[i - 1] == '\r' || text[i - 1] == '\n') {
         std::size_t end = i;
         while (end < n && text[end] != '\r' && text[end] != '\n') ++end;
-        const std::string_view line = text.substr(i + 1, end - i - 1);
-        const Kludge k = SplitKludge(line);
-        lines.push_back({line, k.keyword, k.value, HeadersKeyOfKludge(k.keyword)});
+        facts.control_lines.push_back(text.substr(i + 1, end - i - 1));
       }
       ++i;
     } else if (byte < 0x80) {
@@ -125,7 +142,6 @@ TextFacts ScanText(std::string_view text, std::vector<ControlLine>& lines) {
       i += std::max<std::size_t>(length, 1);
     }
   }
-  return facts;
 }
 
 bool SaysUtf8(std::string_view chrs_value) {
@@ -222,14 +238,14 @@ Addresses AddressesOf(const FtiRecord& record, const std::vector<ControlLine>& l
   std::optional<NetAddress> destination;
   std::uint16_t from_point = 0, to_point = 0;
   for (const ControlLine& k : lines) {
-    if (EqualIgnoringCase(k.keyword, "INTL")) {
+    if (k.kind == KludgeKind::kIntl) {
       if (std::optional<IntlAddresses> intl = ParseIntl(k.value)) {
         origin = intl->origin;
         destination = intl->destination;
       }
-    } else if (EqualIgnoringCase(k.keyword, "FMPT")) {
+    } else if (k.kind == KludgeKind::kFmpt) {
       from_point = DigitsToWord(k.value);
-    } else if (EqualIgnoringCase(k.keyword, "TOPT")) {
+    } else if (k.kind == KludgeKind::kTopt) {
       to_point = DigitsToWord(k.value);
     }
   }
@@ -248,16 +264,17 @@ void AppendSection(std::string& headers, std::uint32_t header_offset, bool utf8,
                    bool converted) {
   const std::vector<ControlLine>& lines = message.control_lines;
   std::string& id = message.scratch;  // one value at a time, reused
-  AppendHeadersSectionStart(headers, header_offset);
-  AppendHeadersField(headers, "Utf8", utf8 ? "true" : "false");
+  HeadersLines out(headers);
+  out.SectionStart(header_offset);
+  out.Field("Utf8", utf8 ? "true" : "false");
   std::optional<int> offset;
   for (const ControlLine& k : lines) {
-    const bool msgid = EqualIgnoringCase(k.keyword, "MSGID");
-    if (msgid || EqualIgnoringCase(k.keyword, "REPLY")) {
+    const bool msgid = k.kind == KludgeKind::kMsgid;
+    if (msgid || k.kind == KludgeKind::kReply) {
       id.clear();
       AppendMessageId(id, k.value);
-      AppendHeadersField(headers, msgid ? "Message-ID" : "In-Reply-To", id);
-    } else if (EqualIgnoringCase(k.keyword, "TZUTC") && !offset) {
+      out.Field(msgid ? "Message-ID" : "In-Reply-To", id);
+    } else if (k.kind == KludgeKind::kTzutc && !offset) {
       offset = ParseTzutc(k.value);
     }
   }
@@ -267,34 +284,34 @@ void AppendSection(std::string& headers, std::uint32_t header_offset, bool utf8,
             FidoDate(FieldText(record.data() + fti::kDate, fti::kDateWidth), *offset)) {
       id.clear();
       AppendWhenWrittenText(id, *when);
-      AppendHeadersField(headers, "WhenWritten", id);
+      out.Field("WhenWritten", id);
     }
   }
   const Addresses addresses = AddressesOf(record, lines);
-  AppendHeadersField(headers, "Sender", message.fields[2]);
+  out.Field("Sender", message.fields[2]);
   if (addresses.sender) {
     id.clear();
     AppendNetAddressText(id, *addresses.sender);
-    AppendHeadersField(headers, "SenderNetAddr", id);
+    out.Field("SenderNetAddr", id);
   }
-  AppendHeadersField(headers, "To", message.fields[1]);
+  out.Field("To", message.fields[1]);
   if (addresses.recipient) {
     id.clear();
     AppendNetAddressText(id, *addresses.recipient);
-    AppendHeadersField(headers, "ToNetAddr", id);
+    out.Field("ToNetAddr", id);
   }
-  AppendHeadersField(headers, "Subject", message.fields[0]);
+  out.Field("Subject", message.fields[0]);
   for (const ControlLine& k : lines) {
     if (k.key.empty()) continue;
-    const bool rewritten = converted && k.key == "X-FTN-CHRS";
-    AppendHeadersField(headers, k.key, rewritten ? std::string_view("CP437 2") : k.value);
+    const bool rewritten = converted && k.kind == KludgeKind::kChrs;
+    out.Field(k.key, rewritten ? std::string_view("CP437 2") : k.value);
   }
   for (const ControlLine& k : lines)
-    if (k.key.empty()) AppendHeadersField(headers, kOtherKludgeKey, k.line);
+    if (k.key.empty()) out.Field(kOtherKludgeKey, k.line);
   char digits[8];
   const char* end = std::to_chars(digits, digits + sizeof digits, conference).ptr;
-  AppendHeadersField(headers, "Conference", std::string_view(digits, end - digits));
-  AppendHeadersSectionEnd(headers);
+  out.Field("Conference", std::string_view(digits, end - digits));
+  out.SectionEnd();
 }
 
 // The converted text's CHRS line says what it now is.
@@ -313,10 +330,16 @@ void RewriteChrsLine(std::string& text) {
 }  // namespace
 
 bool ScanExtendedText(std::string_view text, ExtendedMessage* message) {
-  const TextFacts facts = ScanText(text, message->control_lines);
+  ScanText(text, message->facts);
+  return NoteExtendedText(message);
+}
+
+bool NoteExtendedText(ExtendedMessage* message) {
+  const TextFacts& facts = message->facts;
+  SplitControlLines(facts, message->control_lines);
   message->chrs_utf8 = false;
   for (const ControlLine& k : message->control_lines)
-    if (k.key == "X-FTN-CHRS") message->chrs_utf8 = SaysUtf8(k.value);
+    if (k.kind == KludgeKind::kChrs) message->chrs_utf8 = SaysUtf8(k.value);
   message->valid_utf8 = facts.valid_utf8;
   message->line_end_bytes = facts.line_end_bytes;
   return message->chrs_utf8 || facts.LooksLikeUtf8();
@@ -400,11 +423,13 @@ void PrepareExtendedMessage(FtiRecord& record, std::string_view text, std::uint1
 }
 
 void ClassicLosses(const FtiRecord& record, std::string_view text, std::vector<Loss>* losses) {
+  TextFacts facts;
+  ScanText(text, facts);
   std::vector<ControlLine> lines;
-  const TextFacts facts = ScanText(text, lines);
+  SplitControlLines(facts, lines);
   bool chrs_utf8 = false;
   for (const ControlLine& k : lines)
-    if (k.key == "X-FTN-CHRS") chrs_utf8 = SaysUtf8(k.value);
+    if (k.kind == KludgeKind::kChrs) chrs_utf8 = SaysUtf8(k.value);
   for (const FieldPlace& place : kFields) {
     const std::string_view raw = FieldText(record.data() + place.offset, place.width);
     if (raw.size() > kQwkHeaderFieldWidth)

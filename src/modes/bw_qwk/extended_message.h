@@ -28,11 +28,15 @@ struct Loss {
   bool operator==(const Loss&) const = default;
 };
 
-// A control line of a text, split once.
+// The control lines whose keywords the conversion reads.
+enum class KludgeKind : std::uint8_t { kOther, kMsgid, kReply, kChrs, kTzutc, kIntl, kFmpt, kTopt };
+
+// A control line of a text, split and named once.
 struct ControlLine {
   std::string_view line;            // after the 0x01
   std::string_view keyword, value;  // as SplitKludge gives them
   std::string_view key;             // its HEADERS.DAT key; empty for an X-FTN-Kludge
+  KludgeKind kind = KludgeKind::kOther;
 };
 
 struct ExtendedMessage {
@@ -47,6 +51,7 @@ struct ExtendedMessage {
   bool chrs_utf8 = false, valid_utf8 = true, text_utf8 = false;
   std::int64_t line_end_bytes = 0;
   // Kept from message to message for their buffers.
+  TextFacts facts;
   std::vector<ControlLine> control_lines;
   std::array<std::string, 3> fields;  // subject, to, from as they go out, whole
   std::string scratch;
@@ -62,13 +67,15 @@ void PrepareExtendedMessage(FtiRecord& record, std::string_view text, std::uint1
                             std::vector<Loss>* losses);
 
 // The steps of PrepareExtendedMessage, for a driver that reflows a text before it knows
-// whether it is UTF-8, so that the scan finds the text still in the cache: the fields on the
-// guess that it is not, the reflow, then ScanExtendedText; only when that says UTF-8, the
-// fields again from the record as it was read, ConvertExtendedText and a second reflow; last
+// whether it is UTF-8, and learns its facts in that reflow: the fields on the guess that it
+// is not, the reflow, then NoteExtendedText; only when that says UTF-8, the fields again from
+// the record as it was read, ConvertExtendedText and a second reflow; last
 // AppendExtendedSection.
 // Finds the control lines, and whether the text is UTF-8 (a CHRS line, or valid UTF-8
 // beyond ASCII).
 bool ScanExtendedText(std::string_view text, ExtendedMessage* message);
+// The same from message->facts, as a reflow that learnt them found them.
+bool NoteExtendedText(ExtendedMessage* message);
 void PrepareExtendedFields(FtiRecord& record, bool text_utf8, bool utf8_output,
                            ExtendedMessage* message, std::vector<Loss>* losses);
 // A UTF-8 text into code page 437 (unless it stays UTF-8), and the text's losses.

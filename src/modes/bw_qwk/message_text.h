@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace corvane {
 
@@ -38,14 +39,35 @@ std::size_t BuildMessageTextPortable(const std::uint8_t* text, std::size_t bytes
                                      std::size_t read_position, std::string_view subject,
                                      std::uint8_t* out);
 
+// What the extended output needs to know of a text besides its lines: its control lines (the
+// bytes after each 0x01 that starts a line of the text, up to its CR or LF), whether it has
+// bytes beyond ASCII, whether those are UTF-8, and its 0xE3 bytes.
+struct TextFacts {
+  std::vector<std::string_view> control_lines;
+  bool beyond_ascii = false;
+  bool valid_utf8 = true;
+  std::int64_t line_end_bytes = 0;
+  bool LooksLikeUtf8() const { return beyond_ascii && valid_utf8; }
+  // As for a text not yet seen; the lines' buffer is kept.
+  void Reset() {
+    control_lines.clear();
+    beyond_ascii = false;
+    valid_utf8 = true;
+    line_end_bytes = 0;
+  }
+};
+
 // The extended reflow (dialect kCp437 or kUtf8): prefix, the ready QWKE lines, goes first.
-// The bound is ReflowBound(bytes_read + prefix.size()).
+// The bound is ReflowBound(bytes_read + prefix.size()). With facts, the reflow also finds
+// them (views into text), so the text is read once.
 std::size_t BuildExtendedMessageText(TextDialect dialect, const std::uint8_t* text,
                                      std::size_t bytes_read, std::size_t read_position,
-                                     std::string_view prefix, std::uint8_t* out);
+                                     std::string_view prefix, std::uint8_t* out,
+                                     TextFacts* facts = nullptr);
 std::size_t BuildExtendedMessageTextPortable(TextDialect dialect, const std::uint8_t* text,
                                              std::size_t bytes_read, std::size_t read_position,
-                                             std::string_view prefix, std::uint8_t* out);
+                                             std::string_view prefix, std::uint8_t* out,
+                                             TextFacts* facts = nullptr);
 
 // Trims trailing line ends, blanks and terminators, adds the last terminator and pads with
 // blanks to whole 128-byte blocks. Returns the new output_length.
