@@ -23,6 +23,7 @@
 #include "run/program_end.h"
 #include "run/text.h"
 #include "run/version.h"
+#include "shell/read_configuration.h"
 
 namespace corvane {
 namespace {
@@ -75,33 +76,50 @@ std::string NotRegularReason(Host& host, const std::string& path, const char* mi
   return PathExists(host, path) ? std::string(RefusalReason(kRefusedNotRegular)) : missing;
 }
 
-// The .INF for a reply conversion, copied to inf_copy_path; returns where it came from.
-std::optional<std::string> ProvideInf(Host& host, const ConvertOptions& options, const std::string& bbs_id,
-                                      const std::string& inf_copy_path) {
-  std::optional<std::string> source;
-  if (!options.inf_file.empty()) {
-    if (RegularFileSize(host, options.inf_file) < 0)
-      FailConvert("--inf " + options.inf_file + ": " + NotRegularReason(host, options.inf_file, "no such file"));
-    source = options.inf_file;
-  } else {
-    source = FindKeptInf(host, bbs_id);
+// The copy the classic form keeps beside the configuration it reads (the first of its
+// places that is there), for boards whose mail packets went through that form.
+std::optional<KeptInf> ClassicKeptInf(Host& host, const std::string& bbs_id) {
+  for (const std::string& place : ConfigurationPlaces(host, host.ProgramPath())) {
+    if (RegularFileSize(host, place) < 0) continue;
+    std::string home = DirOf(place);
+    EnsureTrailingSeparator(home);
+    return ReadKeptInf(host, home + bbs_id + ".INF");
   }
-  if (!source) return std::nullopt;
-  std::string error;
-  if (!CopyFileAtomically(host, *source, inf_copy_path, &error)) FailConvert("cannot read " + *source + ": " + error);
-  return source;
+  return std::nullopt;
 }
 
-// An .INF header with no names and no areas.
-void WriteBlankInf(Host& host, const std::string& path) {
-  const std::string blank(inf::kHeaderSize, '\0');
+void WriteInf(Host& host, const std::string& path, const std::string& bytes) {
   FileHandle handle = kNoFile;
   std::size_t written = 0;
   bool ok = host.CreateFile(path, &handle) == kDosOk;
-  ok = ok && host.WriteFile(handle, blank.data(), blank.size(), &written) == kDosOk && written == blank.size();
+  ok = ok && host.WriteFile(handle, bytes.data(), bytes.size(), &written) == kDosOk && written == bytes.size();
   if (handle != kNoFile) ok = host.CloseFile(handle) == kDosOk && ok;
   if (!ok) FailConvert("cannot write " + path);
 }
+
+// The .INF for a reply conversion, copied to inf_copy_path; returns where it came from:
+// --inf, else the store's copy, else the classic form's (the newer of the two when both
+// are the same user's).
+std::optional<std::string> ProvideInf(Host& host, const ConvertOptions& options, const std::string& bbs_id,
+                                      const std::string& inf_copy_path) {
+  if (!options.inf_file.empty()) {
+    if (RegularFileSize(host, options.inf_file) < 0)
+      FailConvert("--inf " + options.inf_file + ": " + NotRegularReason(host, options.inf_file, "no such file"));
+    std::string error;
+    if (!CopyFileAtomically(host, options.inf_file, inf_copy_path, &error))
+      FailConvert("cannot read " + options.inf_file + ": " + error);
+    return options.inf_file;
+  }
+  std::optional<KeptInf> stored;
+  if (std::optional<std::string> path = KeptInfPath(host, bbs_id)) stored = ReadKeptInf(host, *path);
+  std::optional<KeptInf> kept = ChooseKeptInf(std::move(stored), ClassicKeptInf(host, bbs_id));
+  if (!kept) return std::nullopt;
+  WriteInf(host, inf_copy_path, kept->bytes);
+  return kept->path;
+}
+
+// An .INF header with no names and no areas.
+void WriteBlankInf(Host& host, const std::string& path) { WriteInf(host, path, std::string(inf::kHeaderSize, '\0')); }
 
 // BBSID.<day><n>: the two letters of today's weekday (SU to SA) and the lowest digit whose
 // name is free in the output directory, as Blue Wave doors name the day's packets.
@@ -289,7 +307,7 @@ int Convert(Host& host, const ConvertOptions& options, ConvertReport& report) {
     std::string kept;
     const std::vector<std::string>& made = packet->kind == PacketKind::kQwkMail ? outputs : members.names;
     if (auto inf_name = FindName(made, packet->bbs_id + ".INF")) {
-      if (auto failure = KeepInf(host, packet_dir + "/" + *inf_name, packet->bbs_id, &kept))
+      if (auto failure = KeepInf(host, packet_dir + "/" + *inf_name, packet->bbs_id, &kept, EndOnSignal))
         report.Warn("could not keep " + packet->bbs_id + ".INF for its reply archives: " + *failure);
       else
         report.Line("Kept " + kept + " for the board's reply archives");

@@ -80,26 +80,26 @@ void FinishDirectory(Runtime& rt, std::string& directory, bool overlong) {
 }
 
 // A variable that is set to a text, not empty.
-std::optional<std::string> Variable(Runtime& rt, const char* name) {
-  std::optional<std::string> value = rt.host.GetEnvironment(name);
+std::optional<std::string> Variable(Host& host, const char* name) {
+  std::optional<std::string> value = host.GetEnvironment(name);
   if (value && value->empty()) return std::nullopt;
   return value;
 }
 
 }  // namespace
 
-std::vector<std::string> ConfigurationPlaces(Runtime& rt, std::string_view program_path) {
+std::vector<std::string> ConfigurationPlaces(Host& host, std::string_view program_path) {
   std::vector<std::string> places{StripExtension(program_path) + ".CFG"};
-  if (std::optional<std::string> named = Variable(rt, "CORVANE_CFG")) {
+  if (std::optional<std::string> named = Variable(host, "CORVANE_CFG")) {
     // A name without a directory is in the working directory, which is then HomeDir (a
     // directory part of "" would be the root).
     places.push_back(DirOf(*named).empty() ? "./" + *named : *named);
   }
   // A relative XDG_CONFIG_HOME is to be ignored, as the XDG rules say.
-  std::optional<std::string> base = Variable(rt, "XDG_CONFIG_HOME");
+  std::optional<std::string> base = Variable(host, "XDG_CONFIG_HOME");
   if (base && base->front() != '/') base.reset();
   if (!base) {
-    if (std::optional<std::string> user_home = Variable(rt, "HOME")) base = *user_home + "/.config";
+    if (std::optional<std::string> user_home = Variable(host, "HOME")) base = *user_home + "/.config";
   }
   if (base) {
     EnsureTrailingSeparator(*base);
@@ -109,7 +109,7 @@ std::vector<std::string> ConfigurationPlaces(Runtime& rt, std::string_view progr
 }
 
 void ReadConfiguration(Runtime& rt, std::string_view program_path, Locations& locations) {
-  const std::vector<std::string> places = ConfigurationPlaces(rt, program_path);
+  const std::vector<std::string> places = ConfigurationPlaces(rt.host, program_path);
   CheckPathLength(rt, places.front());
 
   // The stream closes the file at the end of the scope, so an early program end leaves no

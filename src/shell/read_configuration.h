@@ -16,7 +16,7 @@ inline constexpr char kCtrlZ = 0x1A;
 // program path with ".CFG" for its extension, so a link per mail directory has its own),
 // the file CORVANE_CFG names, then $XDG_CONFIG_HOME/corvane/corvane.CFG (~/.config when
 // unset), so one installed program serves every user. Unset or empty variables add none.
-std::vector<std::string> ConfigurationPlaces(Runtime& rt, std::string_view program_path);
+std::vector<std::string> ConfigurationPlaces(Host& host, std::string_view program_path);
 
 // Sets cfg_path (the first of the places that opens), packet_dir, reply_dir and the output
 // settings. Lines end

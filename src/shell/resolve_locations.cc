@@ -1,7 +1,10 @@
 #include "shell/resolve_locations.h"
 
+#include <optional>
 #include <string>
+#include <utility>
 
+#include "convert/inf_store.h"
 #include "host/file.h"
 #include "shell/path_length.h"
 #include "files/dos_files.h"
@@ -10,6 +13,32 @@
 #include "run/text.h"
 
 namespace corvane {
+namespace {
+
+// With no .INF in the packet directory, a newer copy the archive form kept for the same
+// user replaces the one beside the configuration; one of another user (another caller
+// of a door that shares this account) never does.
+void TakeNewerKeptCopy(Runtime& rt, const Locations& locations) {
+  const std::optional<std::string> store = KeptInfPath(rt.host, locations.bbs_id);
+  if (!store) return;
+  std::optional<KeptInf> kept = ReadKeptInf(rt.host, *store);
+  if (!kept) return;
+  if (dos_exists(rt, locations.inf_copy_path)) {
+    std::optional<KeptInf> beside = ReadKeptInf(rt.host, locations.inf_copy_path);
+    if (!beside || ChooseKeptInf(std::move(beside), std::move(kept))->path != *store) return;
+  }
+  CopyFile(rt, *store, locations.inf_copy_path);
+}
+
+}  // namespace
+
+// The copy goes into the store the archive form reads too, where there is one. The copy
+// beside the configuration is the one this form needs, so the store's is a courtesy: a
+// door's user without a home, or a store that cannot be written, changes nothing here.
+void KeepInfInStore(Runtime& rt, const Locations& locations) {
+  std::string kept;
+  (void)KeepInf(rt.host, locations.inf_copy_path, locations.bbs_id, &kept, [&rt] { EndRunOnSignal(rt); });
+}
 
 void ResolveLocations(Runtime& rt, std::string_view packet_name, Locations& locations,
                       bool inf_required) {
@@ -42,6 +71,9 @@ void ResolveLocations(Runtime& rt, std::string_view packet_name, Locations& loca
     if (File::TryLockDirectory(rt.host, locations.home_dir, &home) == kDosOk)
       rt.host.DeleteTemporaries(locations.home_dir);
     CopyFile(rt, packet_inf_path, locations.inf_copy_path);
+    KeepInfInStore(rt, locations);
+  } else if (inf_required) {
+    TakeNewerKeptCopy(rt, locations);
   }
   // Every run mode reads the copy (REP-BW takes the user's names from it); without one
   // there is nothing to do. The screen says nothing, but a batch log must show why.

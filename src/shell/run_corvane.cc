@@ -7,6 +7,7 @@
 #include "host/signals.h"
 #include "shell/classic_options.h"
 #include "shell/mistake_hint.h"
+#include "shell/resolve_locations.h"
 #include "shell/select_run_mode.h"
 #include "shell/show_help.h"
 #include "shell/show_usage.h"
@@ -30,6 +31,7 @@ ProgramEnd RunToEnd(Runtime& rt, ProgramConsole& console, const ClassicCommandLi
     locations.output = MergeOutputOptions(locations.output, line.options);
     if (!mode) ShowUsage(rt.console);
     *result = mode->entry(rt, locations);
+    if (mode->writes_inf) KeepInfInStore(rt, locations);
     return ProgramEnd{kExitSuccess, {}};
   } catch (const ProgramEnd& end) {
     return end;

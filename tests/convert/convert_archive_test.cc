@@ -17,6 +17,7 @@
 #include <optional>
 #include <regex>
 
+#include "formats/inf_file.h"
 #include "packetgen/qwk_packet.h"
 #include "run/text.h"
 #include "testing/blue_wave_packet_writer.h"
@@ -313,6 +314,69 @@ TEST_F(ConvertArchiveTest, RepliesWithoutAKeptInf) {
   EXPECT_NE(upl.standard_error.find("no MYBBS.INF is kept"), std::string::npos) << upl.standard_error;
   EXPECT_FALSE(fs::exists(root.path() / "work/MYBBS.REP"));
   EXPECT_TRUE(ScratchGone());
+}
+
+// One store for the .INF both forms keep: what one form kept from a mail packet, the
+// other finds for the board's replies, and the copy the classic form always kept beside
+// its configuration still serves, also with no home directory or data directory set.
+TEST_F(ConvertArchiveTest, EachFormFindsTheInfTheOtherKept) {
+  const KindCase mail = KindCases()[0];
+  const std::string& bbs = mail.bbs_id;
+  std::string inf;
+  for (const TestEntry& file : mail.files)
+    if (file.name == bbs + ".INF") inf = file.data;
+  ASSERT_FALSE(inf.empty());
+  std::vector<QwkReply> replies(2);
+  replies[1].conference = 2;
+  Pack("zip", bbs + ".REP", {{bbs + ".MSG", QwkReplyPacket(bbs, replies)}}, 0);
+  const std::string stored = root.file("xdg/corvane/" + bbs + ".INF");
+  const std::string beside = root.file("bin/" + bbs + ".INF");
+  auto converts_with = [&](const ProgramRun& run, const std::string& inf_path) {
+    EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+    EXPECT_EQ(Complaints(run).find("warning"), std::string::npos) << run.standard_error;
+    EXPECT_NE((run.standard_output + run.standard_error).find("Using " + inf_path + "\n"), std::string::npos)
+        << run.standard_output << run.standard_error;
+    fs::remove(root.path() / "work" / (bbs + ".NEW"));
+  };
+
+  // The classic form's mail conversion, then the archive form's reply conversion.
+  Classic(mail.files, bbs, "BW-QWK", "");
+  EXPECT_EQ(root.Read("bin/" + bbs + ".INF"), inf);
+  EXPECT_EQ(root.Read("xdg/corvane/" + bbs + ".INF"), inf);
+  converts_with(Convert(bbs + ".REP"), stored);
+
+  // The archive form's mail conversion, then the classic form's reply conversion.
+  fs::remove(beside);
+  fs::remove(stored);
+  Pack("zip", bbs + ".SU1", mail.files, 0);
+  ASSERT_EQ(Convert(bbs + ".SU1").exit_code, 0);
+  EXPECT_EQ(root.Read("xdg/corvane/" + bbs + ".INF"), inf);
+  Members from_classic = Classic({{bbs + ".MSG", QwkReplyPacket(bbs, replies)}}, bbs, "REP-BW", "");
+  EXPECT_EQ(root.Read("bin/" + bbs + ".INF"), inf);
+  EXPECT_EQ(from_classic[bbs + ".UPL"].substr(116, inf::kUserNameWidth), inf.substr(inf::kLoginName, inf::kUserNameWidth));
+
+  // A copy beside the configuration alone, as the classic form kept it before the store.
+  fs::remove(stored);
+  converts_with(Convert(bbs + ".REP"), beside);
+
+  // Neither HOME nor XDG_DATA_HOME: the classic form keeps and finds its own copy, and the
+  // archive form finds it there.
+  fs::remove(beside);
+  ProgramStart start;
+  start.path = root.file("bin/corvane");
+  start.directory = root.file("work");
+  start.environment = {"TMPDIR=" + root.file("tmp"), "TZ=GMT0", "HOME", "XDG_DATA_HOME"};
+  for (const TestEntry& file : mail.files) root.Write("classic/" + file.name, file.data);
+  start.arguments = {start.path, bbs, "BW-QWK"};
+  ASSERT_EQ(RunProgram(start).exit_code, 0);
+  EXPECT_EQ(root.Read("bin/" + bbs + ".INF"), inf);
+  EXPECT_FALSE(fs::exists(stored));
+  root.Write("classic/" + bbs + ".MSG", QwkReplyPacket(bbs, replies));
+  fs::remove(root.path() / "classic" / (bbs + ".INF"));
+  start.arguments = {start.path, bbs, "REP-BW"};
+  ASSERT_EQ(RunProgram(start).exit_code, 0);
+  start.arguments = {start.path, "convert", bbs + ".REP"};
+  converts_with(RunProgram(start), beside);
 }
 
 struct HostileCase {

@@ -111,6 +111,8 @@ class Workspace {
     start.file_size_limit = file_size_limit;
     start.kill_when = std::move(kill_when);
     start.signal = signal;
+    // A store of the workspace's own: the .INF one case's run keeps is not another's.
+    start.environment = {"XDG_DATA_HOME=" + store_.path().string()};
     return testing::RunWatched(start);
   }
 
@@ -136,6 +138,7 @@ class Workspace {
 
  private:
   testing::TempDir root_;
+  testing::TempDir store_;
 };
 
 // A mode's generated inputs and the outputs of a clean run of them.

@@ -13,6 +13,7 @@ WatchedRun RunWatched(const WatchedStart& start) {
   program.arguments = start.arguments;
   program.directory = start.directory;
   program.watchdog_seconds = start.watchdog_seconds;
+  program.environment = start.environment;
   if (start.file_size_limit) program.file_size_limit = *start.file_size_limit;
   if (start.kill_when) {
     program.on_system_call = [&](pid_t child) {

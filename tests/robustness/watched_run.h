@@ -24,6 +24,7 @@ struct WatchedStart {
   std::function<bool()> kill_when;
   int signal = SIGKILL;  // what kill_when sends
   int watchdog_seconds = 120;
+  std::vector<std::string> environment;  // as ProgramStart's
 };
 
 struct WatchedRun {

@@ -63,6 +63,8 @@ class ShellTest : public ::testing::Test {
     // Only the configuration beside the program, whatever the user running the tests has.
     for (const char* variable : {"CORVANE_CFG", "XDG_CONFIG_HOME", "HOME"})
       host.SetEnvironment(variable, std::nullopt);
+    // The .INF store both forms share, in a directory of the test's.
+    host.SetEnvironment("XDG_DATA_HOME", data.path().string());
     for (Mode& mode : modes) mode.entry = Recorder(std::string(mode.name));
   }
 
@@ -95,6 +97,7 @@ class ShellTest : public ::testing::Test {
   std::string Entered() const { return called.empty() ? "" : called.front(); }
 
   TempDir home;
+  TempDir data;  // XDG_DATA_HOME: the store is data/corvane
   TempDir packets;
   TempDir replies;
   std::vector<std::string> events;
