@@ -527,35 +527,49 @@ def bench_archive(results, tools, work, size, runs):
     env = dict(os.environ, TMPDIR=str(work), XDG_DATA_HOME=str(work / "xdg"))
     converted = out / (BBS_ID + ".QWK")
     members = work / "archive-members"
-    convert, baseline = [], []
-    log(f"  corvane convert / unzip + zip x{runs}")
+    # All cores, and two (taskset -c 0,1) where the machine has more: corvane and unzip + zip
+    # held alike, in the same rounds.
+    pinnings = {"all": []}
+    if (os.cpu_count() or 1) > 2 and shutil.which("taskset"):
+        pinnings["two"] = ["taskset", "-c", "0,1"]
+    convert = {name: [] for name in pinnings}
+    baseline = {name: [] for name in pinnings}
+    log(f"  corvane convert / unzip + zip x{runs}, on {' and '.join(pinnings)} cores")
+    unpacked = work / "archive-unzipped"
+    again = work / "again.zip"
     for _ in range(runs):
-        for leftover in out.iterdir():
-            leftover.unlink()
-        sync()
-        start = time.perf_counter()
-        subprocess.run([str(tools["corvane"]), "convert", str(su1), "-o", str(out), "--quiet"],
-                       check=True, env=env)
-        convert.append(time.perf_counter() - start)
-        fresh_dir(members)
-        subprocess.run(["unzip", "-q", "-o", str(converted), "-d", str(members)], check=True)
-        unpacked = work / "archive-unzipped"
-        fresh_dir(unpacked)
-        again = work / "again.zip"
-        if again.exists():
-            again.unlink()
-        sync()
-        start = time.perf_counter()
-        subprocess.run(["unzip", "-q", "-o", str(su1), "-d", str(unpacked)], check=True)
-        subprocess.run(["zip", "-q", "-j", str(again)] + sorted(str(p) for p in members.iterdir()),
-                       check=True)
-        baseline.append(time.perf_counter() - start)
+        for name, pin in pinnings.items():
+            for leftover in out.iterdir():
+                leftover.unlink()
+            sync()
+            start = time.perf_counter()
+            subprocess.run(pin + [str(tools["corvane"]), "convert", str(su1), "-o", str(out),
+                                  "--quiet"], check=True, env=env)
+            convert[name].append(time.perf_counter() - start)
+            fresh_dir(members)
+            subprocess.run(["unzip", "-q", "-o", str(converted), "-d", str(members)], check=True)
+            fresh_dir(unpacked)
+            if again.exists():
+                again.unlink()
+            sync()
+            start = time.perf_counter()
+            subprocess.run(pin + ["unzip", "-q", "-o", str(su1), "-d", str(unpacked)], check=True)
+            subprocess.run(pin + ["zip", "-q", "-j", str(again)] +
+                           sorted(str(p) for p in members.iterdir()), check=True)
+            baseline[name].append(time.perf_counter() - start)
     row = {"mode": "archive", "archive_bytes": su1.stat().st_size,
            "unpacked_bytes": sum(p.stat().st_size for p in unpacked.iterdir()),
            "output_bytes": converted.stat().st_size, "runs": runs,
-           "convert_s": convert, "unzip_zip_s": baseline,
-           "convert_median_s": median(convert), "unzip_zip_median_s": median(baseline)}
+           "convert_s": convert["all"], "unzip_zip_s": baseline["all"],
+           "convert_median_s": median(convert["all"]),
+           "unzip_zip_median_s": median(baseline["all"])}
     row["ratio"] = row["convert_median_s"] / row["unzip_zip_median_s"]
+    if "two" in pinnings:
+        row.update({"two_cores_convert_s": convert["two"], "two_cores_unzip_zip_s": baseline["two"],
+                    "two_cores_convert_median_s": median(convert["two"]),
+                    "two_cores_unzip_zip_median_s": median(baseline["two"])})
+        row["two_cores_ratio"] = (row["two_cores_convert_median_s"] /
+                                  row["two_cores_unzip_zip_median_s"])
     for path in (su1, again):
         path.unlink()
     results.append(row)
@@ -685,6 +699,10 @@ def table(results, cores):
                       f"unpacked) -> {r['output_bytes'] / MB:.1f} MB QWK zip: corvane convert "
                       f"{r['convert_median_s']:.3f} s, unzip + zip of the same members "
                       f"{r['unzip_zip_median_s']:.3f} s, x {r['ratio']:.2f} ({r['runs']} runs)"]
+            if "two_cores_ratio" in r:
+                lines.append(f"  on two cores (taskset -c 0,1, both alike): corvane convert "
+                             f"{r['two_cores_convert_median_s']:.3f} s, unzip + zip "
+                             f"{r['two_cores_unzip_zip_median_s']:.3f} s, x {r['two_cores_ratio']:.2f}")
     for r in results:
         if r.get("label") == "10 messages":
             lines += ["", f"10-message packet, start to exit: median "

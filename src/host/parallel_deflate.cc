@@ -1,5 +1,6 @@
 #include "host/parallel_deflate.h"
 
+#include <sched.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -156,7 +157,13 @@ class ChunkPool {
 }  // namespace
 
 unsigned DeflateThreads() {
+  // The cores this process may run on (taskset, a container's share), not all the machine
+  // has: more compressors than cores only take turns with the thread that feeds them.
   unsigned cores = std::thread::hardware_concurrency();
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+    cores = static_cast<unsigned>(CPU_COUNT(&allowed));
   return std::clamp(cores, 1u, 16u);
 }
 

@@ -1,8 +1,10 @@
 #include "host/parallel_deflate.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -123,6 +125,23 @@ TEST(ParallelDeflate, AFailingSourceOrSinkStopsTheRunWithItsReason) {
     EXPECT_EQ(write.error, "disk full");
     EXPECT_LT(write.stream.size(), input.size());
   }
+}
+
+// A run held to a few cores (taskset, a container) starts no more compressors than it may
+// use: each one more only takes turns with the thread feeding them.
+TEST(ParallelDeflate, ThreadsFollowTheCoresTheProcessMayUse) {
+  cpu_set_t saved;
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  int first = 0;
+  while (!CPU_ISSET(first, &saved)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const unsigned on_one = DeflateThreads();
+  ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+  EXPECT_EQ(on_one, 1u);
+  EXPECT_EQ(DeflateThreads(), std::min(16u, static_cast<unsigned>(CPU_COUNT(&saved))));
 }
 
 }  // namespace
