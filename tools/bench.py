@@ -472,7 +472,8 @@ def bench_small_packet(results, tools, work, runs):
 
 def bench_qwk_bw(results, tools, work, label, size, runs):
     """QWK-BW on the QWK packet BW-QWK makes of a generated Blue Wave packet, against BW-QWK
-    on that Blue Wave packet: the same messages both ways, runs interleaved."""
+    on that Blue Wave packet: the same messages both ways, in the same rounds in a shuffled
+    order, on the work directory's disk and, where it has room, on tmpfs."""
     source = work / f"qwkbw-{label}"
     log(f"generating {label} for QWK-BW")
     generate(tools["packetgen"], source, ["--kind", "bw", "--size", str(size), "--seed", "1"])
@@ -494,23 +495,52 @@ def bench_qwk_bw(results, tools, work, label, size, runs):
         if not (run_dir.packet / (BBS_ID + ".FTI")).exists():
             raise SystemExit("QWK-BW wrote no .FTI")
 
-    log(f"  QWK-BW and BW-QWK, interleaved x{runs}")
-    times = {"QWK-BW": [], "BW-QWK": []}
-    rss = {"QWK-BW": [], "BW-QWK": []}
+    def figure(where, mode, files, check):
+        def run():
+            t, r = run_plain(where, mode, lambda: where.prepare(packet_files=files), 1, check)
+            times[(where.root, mode)] += t
+            rss[(where.root, mode)] += r
+        return run
+
+    figures = [figure(run_dir, "QWK-BW", qwk, check_qwk),
+               figure(run_dir, "BW-QWK", blue_wave, lambda: None)]
+    memory_root = memory_dir(4 * sum(f.stat().st_size for f in blue_wave + qwk))
+    memory_run = None
+    if memory_root is not None:
+        memory_run = RunDir(memory_root / "qwk-bw-run", tools["corvane"])
+        copies = {}
+        for name, files in (("bw", blue_wave), ("qwk", qwk)):
+            fresh_dir(memory_root / name)
+            copies[name] = [memory_root / name / f.name for f in files]
+            for f in files:
+                shutil.copyfile(f, memory_root / name / f.name)
+        figures += [figure(memory_run, "QWK-BW", copies["qwk"], lambda: None),
+                    figure(memory_run, "BW-QWK", copies["bw"], lambda: None)]
+    times = {(r, m): [] for r in (run_dir.root, memory_run and memory_run.root) for m in ("QWK-BW", "BW-QWK")}
+    rss = {key: [] for key in times}
+    log(f"  QWK-BW and BW-QWK{', also on tmpfs' if memory_run else ''}, shuffled x{runs}")
+    order = random.Random(1)
     for _ in range(runs):
-        for mode, files, check in (("QWK-BW", qwk, check_qwk), ("BW-QWK", blue_wave, lambda: None)):
-            t, r = run_plain(run_dir, mode, lambda: run_dir.prepare(packet_files=files), 1, check)
-            times[mode] += t
-            rss[mode] += r
+        order.shuffle(figures)
+        for run in figures:
+            run()
     shutil.rmtree(run_dir.root)
+    if memory_root is not None:
+        shutil.rmtree(memory_root)
     shutil.rmtree(source)
     shutil.rmtree(qwk_dir)
+    disk = run_dir.root
     row = {"mode": "QWK-BW", "label": label, "messages_bytes": messages, "runs": runs,
-           "plain_s": times["QWK-BW"], "plain_rss": rss["QWK-BW"],
-           "bw_qwk_s": times["BW-QWK"], "bw_qwk_rss": rss["BW-QWK"]}
+           "plain_s": times[(disk, "QWK-BW")], "plain_rss": rss[(disk, "QWK-BW")],
+           "bw_qwk_s": times[(disk, "BW-QWK")], "bw_qwk_rss": rss[(disk, "BW-QWK")]}
     summarise(row)
     row["bw_qwk_median_s"] = median(row["bw_qwk_s"])
     row["ratio_to_bw_qwk"] = row["plain_median_s"] / row["bw_qwk_median_s"]
+    if memory_run is not None:
+        row["tmpfs_s"] = times[(memory_run.root, "QWK-BW")]
+        row["tmpfs_bw_qwk_s"] = times[(memory_run.root, "BW-QWK")]
+        row["tmpfs_rss"] = rss[(memory_run.root, "QWK-BW")]
+        row["tmpfs_ratio_to_bw_qwk"] = median(row["tmpfs_s"]) / median(row["tmpfs_bw_qwk_s"])
     results.append(row)
 
 
@@ -689,10 +719,14 @@ def table(results, cores):
     qwk_bw = [r for r in results if r["mode"] == "QWK-BW"]
     if qwk_bw:
         lines += ["", "QWK-BW on the QWK packet BW-QWK made, against BW-QWK on the same messages",
-                  "packet   MESSAGES.DAT   QWK-BW  BW-QWK  x BW-QWK  RSS MB"]
+                  "(medians of the same shuffled rounds; tmpfs: both on /dev/shm)",
+                  "packet   MESSAGES.DAT   QWK-BW  BW-QWK  x BW-QWK  RSS MB   tmpfs: QWK-BW  BW-QWK  x BW-QWK"]
         for r in qwk_bw:
+            tmpfs = (f"         {median(r['tmpfs_s']):7.3f} {median(r['tmpfs_bw_qwk_s']):7.3f} "
+                     f"{r['tmpfs_ratio_to_bw_qwk']:8.2f}" if r.get("tmpfs_s") else "         -")
             lines.append(f"{r['label']:<8} {r['messages_bytes'] / MB:11.1f}M {r['plain_median_s']:7.3f} "
-                         f"{r['bw_qwk_median_s']:7.3f} {r['ratio_to_bw_qwk']:8.2f} {r['peak_rss_mb']:7.1f}")
+                         f"{r['bw_qwk_median_s']:7.3f} {r['ratio_to_bw_qwk']:8.2f} {r['peak_rss_mb']:7.1f}"
+                         + tmpfs)
     for r in results:
         if r["mode"] == "archive":
             lines += ["", f"archive form: {r['archive_bytes'] / MB:.1f} MB zip ({r['unpacked_bytes'] / MB:.1f} MB "
