@@ -13,10 +13,12 @@ namespace {
 
 constexpr std::string_view kBlanks = " \t";
 
+// Taken byte by byte: a search for either of two bytes would look each one up in the set.
 std::string_view TrimBlanks(std::string_view text) {
-  std::size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
 }
 
 // Splits the next line off text: its content (less a CR before the end) and the bytes it
@@ -274,12 +276,17 @@ std::vector<HeadersSection> ParseHeadersDat(std::string_view file) {
     std::string_view content = TrimBlanks(line.content);
     if (content.size() >= 2 && content.front() == '[' && content.back() == ']') {
       sections.push_back({std::string(content.substr(1, content.size() - 2)), {}});
+      // Room for the fields a board writes for a message, so they are not moved as they come.
+      sections.back().fields.reserve(16);
       continue;
     }
-    std::size_t separator = content.find_first_of(":=");
-    if (sections.empty() || separator == std::string_view::npos) continue;
-    sections.back().fields.push_back({std::string(TrimBlanks(content.substr(0, separator))),
-                                      std::string(TrimBlanks(content.substr(separator + 1)))});
+    if (sections.empty()) continue;
+    const auto separator = std::find_if(content.begin(), content.end(),
+                                         [](char c) { return c == ':' || c == '='; }) - content.begin();
+    if (static_cast<std::size_t>(separator) == content.size()) continue;
+    sections.back().fields.push_back(
+        {std::string(TrimBlanks(content.substr(0, static_cast<std::size_t>(separator)))),
+         std::string(TrimBlanks(content.substr(static_cast<std::size_t>(separator) + 1)))});
   }
   return sections;
 }

@@ -19,10 +19,11 @@ int HeadersDatReader::Open(const std::string& path) {
 
 bool HeadersDatReader::ReadPiece() {
   if (at_end_) return false;
-  std::string piece(kPieceBytes, '\0');
-  piece.resize(file_.Read(piece.data(), piece.size()));
-  at_end_ = piece.empty();
-  pending_ += piece;
+  // Read onto the end of what is pending, which keeps its room from piece to piece.
+  const std::size_t held = pending_.size();
+  pending_.resize(held + kPieceBytes);
+  pending_.resize(held + file_.Read(pending_.data() + held, kPieceBytes));
+  at_end_ = pending_.size() == held;
   // Parse up to the start of the last section begun: the rest may still grow.
   std::size_t cut = pending_.size();
   if (!at_end_) {
