@@ -189,7 +189,7 @@ int Convert(Host& host, const ConvertOptions& options, ConvertReport& report) {
   if (!IsDirectory(host, output_dir))
     FailConvert("-o " + output_dir + (PathExists(host, output_dir) ? ": not a directory" : ": no such directory"));
 
-  std::unique_ptr<ArchiveReader> reader = OpenArchive(host, archive);
+  std::unique_ptr<ArchiveReader> reader = OpenArchive(report.work_host(), archive);
   std::string tmp = host.GetEnvironment("TMPDIR").value_or("");
   if (tmp.empty()) tmp = "/tmp";
   std::string error;
@@ -200,10 +200,11 @@ int Convert(Host& host, const ConvertOptions& options, ConvertReport& report) {
   if (!MakePrivateDirectories(host, packet_dir, &error) || !MakePrivateDirectories(host, home_dir, &error))
     FailConvert("cannot make a working directory in " + tmp + ": " + error);
 
-  report.Progress("Unpacking " + archive + "...");
+  report.Step("Unpacking " + archive + "...", "Unpacking", static_cast<std::uint64_t>(archive_size));
   const ExtractedMembers members = ExtractMembers(
       host, *reader, archive, static_cast<std::uint64_t>(archive_size), packet_dir,
       [&report](const std::string& text) { report.Warn(text); }, EndOnSignal);
+  report.EndStep();
   const std::string format = reader->FormatName();
   reader.reset();
   std::string why;
@@ -250,9 +251,11 @@ int Convert(Host& host, const ConvertOptions& options, ConvertReport& report) {
     }
   }
 
-  report.Progress("Converting " + DescribePacketKind(packet->kind) + " of " + packet->bbs_id + "...");
+  report.Step("Converting " + DescribePacketKind(packet->kind) + " of " + packet->bbs_id + "...", "Converting",
+              members.bytes);
   ConvertConsole console;
-  const ConversionEnd end = RunConversion(host, packet->kind, locations, console);
+  const ConversionEnd end = RunConversion(report.work_host(), packet->kind, locations, console);
+  report.EndStep();
   for (std::string notice : console.notices()) {
     // The working directory is gone by the time anyone reads this: name the files alone.
     for (std::size_t at; (at = notice.find(locations.packet_dir)) != std::string::npos;)
@@ -297,8 +300,13 @@ int Convert(Host& host, const ConvertOptions& options, ConvertReport& report) {
   const std::string final_path = output_dir == "." ? output_name : output_dir + "/" + output_name;
   const OutputFigures figures{end.result.items,
                               static_cast<std::int64_t>(end.result.conferences.size())};
-  report.Progress("Packing " + final_path + "...");
-  const WrittenArchive written = WriteOutputArchive(host, packet_dir, outputs, output_dir, final_path, EndOnSignal);
+  std::uint64_t output_bytes = 0;
+  for (const std::string& name : outputs)
+    output_bytes += static_cast<std::uint64_t>(std::max<long long>(RegularFileSize(host, packet_dir + "/" + name), 0));
+  report.Step("Packing " + final_path + "...", "Packing", output_bytes);
+  const WrittenArchive written =
+      WriteOutputArchive(report.work_host(), packet_dir, outputs, output_dir, final_path, EndOnSignal);
+  report.EndStep();
   if (!written.earlier_kept_as.empty())
     report.Line("Kept the earlier " + final_path + " as " + written.earlier_kept_as);
   report.Line("Wrote " + final_path + " (zip, " + FilesText(outputs.size()) + ")");

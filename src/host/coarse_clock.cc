@@ -1,5 +1,7 @@
 #include "host/coarse_clock.h"
 
+#include "host/host.h"
+
 #include <time.h>
 
 namespace corvane {
@@ -16,5 +18,7 @@ std::chrono::steady_clock::time_point CoarseSteadyNow() {
 #endif
   return std::chrono::steady_clock::now();
 }
+
+std::chrono::steady_clock::time_point Host::SteadyNow() { return CoarseSteadyNow(); }
 
 }  // namespace corvane

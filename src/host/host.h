@@ -4,6 +4,7 @@
 // PosixHost is the real implementation; tests wrap it (HostWrapper) to inject faults.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -252,6 +253,9 @@ class Host {
   // ---- Process.
   virtual std::optional<std::string> GetEnvironment(const char* variable) = 0;
   virtual CalendarFields Now() = 0;
+  // A steady clock of a few milliseconds' resolution, cheap enough to ask often: for pacing
+  // what is drawn on a terminal, never for dates.
+  virtual std::chrono::steady_clock::time_point SteadyNow();
   // Seconds west of UTC by the zone rule of TZ (host/time_zone.h): in force at a local time,
   // and in force at a Unix time.
   virtual int ZoneOffsetAtLocalTime(const CalendarFields& local) = 0;
@@ -276,6 +280,9 @@ class Host {
   virtual int ReadKey() = 0;
   virtual bool StandardInputIsTerminal() = 0;
   virtual bool StandardOutputIsTerminal() = 0;
+  virtual bool StandardErrorIsTerminal() { return false; }
+  // Columns of the terminal standard error goes to; 0 when it is none or does not say.
+  virtual int StandardErrorColumns() { return 0; }
 };
 
 // Forwards every call to another host; tests derive from it and override what they break.
@@ -314,6 +321,7 @@ class HostWrapper : public Host {
   std::string NameOnDisk(std::string_view n) override { return target_.NameOnDisk(n); }
   std::optional<std::string> GetEnvironment(const char* v) override { return target_.GetEnvironment(v); }
   CalendarFields Now() override { return target_.Now(); }
+  std::chrono::steady_clock::time_point SteadyNow() override { return target_.SteadyNow(); }
   int ZoneOffsetAtLocalTime(const CalendarFields& l) override { return target_.ZoneOffsetAtLocalTime(l); }
   int ZoneOffsetAtUnixTime(std::int64_t t) override { return target_.ZoneOffsetAtUnixTime(t); }
   void Delay(int ms) override { target_.Delay(ms); }
@@ -327,6 +335,8 @@ class HostWrapper : public Host {
   int ReadKey() override { return target_.ReadKey(); }
   bool StandardInputIsTerminal() override { return target_.StandardInputIsTerminal(); }
   bool StandardOutputIsTerminal() override { return target_.StandardOutputIsTerminal(); }
+  bool StandardErrorIsTerminal() override { return target_.StandardErrorIsTerminal(); }
+  int StandardErrorColumns() override { return target_.StandardErrorColumns(); }
 
  protected:
   Host& target() { return target_; }

@@ -6,6 +6,7 @@
 #include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -698,6 +699,12 @@ class PosixHost final : public Host, private FailureNotes {
   }
   bool StandardInputIsTerminal() override { return isatty(STDIN_FILENO) == 1; }
   bool StandardOutputIsTerminal() override { return isatty(STDOUT_FILENO) == 1; }
+  bool StandardErrorIsTerminal() override { return isatty(STDERR_FILENO) == 1; }
+  int StandardErrorColumns() override {
+    winsize size{};
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+    return size.ws_col;
+  }
 
  private:
   static EntryInfo Described(const struct stat& info) {

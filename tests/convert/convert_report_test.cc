@@ -1,8 +1,10 @@
-// The archive form in-process, watching what it writes: on a terminal each step shows as a
-// progress line that the next output erases; off a terminal, with TERM=dumb or with
-// --quiet, nothing but plain lines.
+// The archive form in-process, watching what it writes: with standard error on a terminal
+// each step shows there as a progress line, and a step that takes a while as a bar, that
+// the next output erases; off a terminal, with TERM=dumb or with --quiet, nothing but plain
+// lines.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <regex>
 
@@ -31,11 +33,17 @@ class ConvertReportTest : public ::testing::Test {
     WriteTestArchive(dir.path() / "MAIL.SU1", "zip", FilesOf(loose.path()));
   }
 
-  Written Convert(bool terminal, const char* term, std::vector<std::string> more = {}) {
+  // slow: every look at the clock finds 300 ms more gone.
+  Written Convert(bool terminal, const char* term, std::vector<std::string> more = {}, bool slow = false) {
     FaultRuntime run;
     run.host.SetEnvironment("TMPDIR", dir.file("tmp"));
     run.host.SetEnvironment("XDG_DATA_HOME", dir.file("xdg"));
-    run.host.SetTerminal(false, terminal);
+    run.host.SetErrorTerminal(terminal, kColumns);
+    if (slow) {
+      run.host.SetSteadyClock([now = std::chrono::steady_clock::time_point()]() mutable {
+        return now += std::chrono::milliseconds(300);
+      });
+    }
     run.host.SetEnvironment("TERM", term ? std::optional<std::string>(term) : std::nullopt);
     std::vector<std::string> args = {"corvane", "convert", dir.file("MAIL.SU1"), "-o", dir.dir()};
     args.insert(args.end(), more.begin(), more.end());
@@ -46,8 +54,22 @@ class ConvertReportTest : public ::testing::Test {
     return written;
   }
 
+  static constexpr int kColumns = 72;
   TempDir dir;
 };
+
+const std::regex kShown("\r\x1b\\[K(Unpacking|Converting|Packing) [^\r\n]*\\.\\.\\.");
+// A bar drawn over it, erased at the end of its line.
+const std::regex kBar("\r(Unpacking|Converting|Packing)  \\[[#.]+\\]  [0-9.]+/[0-9.]+ [kMG]B[^\r\n\x1b]*\x1b\\[K");
+
+// What stays of standard error once every progress text is taken out again, as it is
+// from the terminal's screen; "a progress line left standing" when one is not.
+std::string WithoutProgress(const std::string& err) {
+  std::string rest = std::regex_replace(err, kBar, "");
+  rest = std::regex_replace(rest, std::regex("\r\x1b\\[K(Unpacking|Converting|Packing) [^\r\n]*\\.\\.\\.(?=\r\x1b\\[K)"), "");
+  if (std::regex_search(rest, kShown)) return "a progress line left standing:\n" + err;
+  return std::regex_replace(rest, std::regex("\r\x1b\\[K"), "");
+}
 
 // Output without the kept-earlier line, which a repeated run adds, and without the size of
 // the new archive, which moves with the time of day in CONTROL.DAT.
@@ -59,24 +81,20 @@ std::string WithoutKeptLine(const std::string& out) {
 TEST_F(ConvertReportTest, ProgressOnATerminalIsErasedBeforeEveryLineAndShownNowhereElse) {
   const Written pipe = Convert(false, "xterm");
   ASSERT_EQ(pipe.exit_code, 0) << pipe.err;
-  EXPECT_EQ(pipe.out.find_first_of("\r\x1b"), std::string::npos) << pipe.out;
+  EXPECT_EQ((pipe.out + pipe.err).find_first_of("\r\x1b"), std::string::npos) << pipe.out << pipe.err;
 
   const Written terminal = Convert(true, "xterm");
   ASSERT_EQ(terminal.exit_code, 0) << terminal.err;
   for (const char* step : {"Unpacking ", "Converting a Blue Wave mail packet", "Packing "})
-    EXPECT_NE(terminal.out.find(step), std::string::npos) << step;
-  // Every progress text is erased again before anything else is written, and what stays
-  // is what a pipe gets.
-  const std::regex shown("\r\x1b\\[K(Unpacking|Converting|Packing) [^\r\n]*\\.\\.\\.");
-  const std::regex erased("\r\x1b\\[K(Unpacking|Converting|Packing) [^\r\n]*\\.\\.\\.(?=\r\x1b\\[K)");
-  std::string rest = std::regex_replace(terminal.out, erased, "");
-  EXPECT_FALSE(std::regex_search(rest, shown)) << "a progress line left standing:\n" << terminal.out;
-  rest = std::regex_replace(rest, std::regex("\r\x1b\\[K"), "");
-  EXPECT_EQ(WithoutKeptLine(rest), WithoutKeptLine(pipe.out));
+    EXPECT_NE(terminal.err.find(step), std::string::npos) << step;
+  // A quick step never gets a bar.
+  EXPECT_FALSE(std::regex_search(terminal.err, kBar)) << terminal.err;
+  EXPECT_EQ(WithoutProgress(terminal.err), pipe.err);
+  EXPECT_EQ(WithoutKeptLine(terminal.out), WithoutKeptLine(pipe.out));
 
   for (const char* term : {"dumb", static_cast<const char*>(nullptr)}) {
     const Written plain = Convert(true, term);
-    EXPECT_EQ(WithoutKeptLine(plain.out), WithoutKeptLine(pipe.out)) << (term ? term : "TERM unset");
+    EXPECT_EQ(plain.err, pipe.err) << (term ? term : "TERM unset");
   }
   const Written quiet = Convert(true, "xterm", {"--quiet"});
   EXPECT_EQ(quiet.out, "");
@@ -84,12 +102,39 @@ TEST_F(ConvertReportTest, ProgressOnATerminalIsErasedBeforeEveryLineAndShownNowh
   EXPECT_TRUE(fs::is_empty(dir.path() / "tmp"));
 }
 
+TEST_F(ConvertReportTest, SlowStepsDrawABarThatFitsAndGoesAway) {
+  // Enough text that every step reads several counting ticks' worth: an uncompressed tar,
+  // so unpacking reads as much as the packet holds.
+  BlueWavePacket packet = SampleBlueWavePacket(5, 3, 120);
+  for (BlueWaveArea& area : packet.areas)
+    for (BlueWaveMessage& message : area.messages)
+      for (int line = 0; line < 300; ++line) message.text += "A line of text that makes the packet large.\r\n";
+  TempDir loose;
+  WriteBlueWavePacket(packet, loose.path());
+  WriteTestArchive(dir.path() / "MAIL.SU1", "tar", FilesOf(loose.path()));
+
+  const Written pipe = Convert(false, "xterm", {}, true);
+  ASSERT_EQ(pipe.exit_code, 0) << pipe.err;
+  EXPECT_EQ(pipe.err.find_first_of("\r\x1b"), std::string::npos) << pipe.err;
+  EXPECT_EQ(Convert(true, "xterm", {"--quiet"}, true).err, "");
+
+  const Written slow = Convert(true, "xterm", {}, true);
+  ASSERT_EQ(slow.exit_code, 0) << slow.err;
+  for (const char* label : {"Unpacking", "Converting", "Packing"})
+    EXPECT_NE(slow.err.find("\r" + std::string(label) + "  ["), std::string::npos) << label << slow.err;
+  for (std::sregex_iterator bar(slow.err.begin(), slow.err.end(), kBar), end; bar != end; ++bar) {
+    // The text between the carriage return and the erase fits the width.
+    EXPECT_LT(bar->length() - 4, kColumns) << bar->str();
+  }
+  EXPECT_EQ(WithoutProgress(slow.err), pipe.err);
+}
+
 TEST_F(ConvertReportTest, AFailureOnATerminalErasesTheProgressFirst) {
   fs::resize_file(dir.path() / "MAIL.SU1", 100);
   const Written failed = Convert(true, "xterm");
   EXPECT_EQ(failed.exit_code, 1);
-  EXPECT_TRUE(failed.out.ends_with("...\r\x1b[K")) << failed.out;
-  EXPECT_EQ(failed.err.rfind("corvane: ", 0), 0u) << failed.err;
+  EXPECT_TRUE(failed.err.starts_with("\r\x1b[KUnpacking ")) << failed.err;
+  EXPECT_NE(failed.err.find("...\r\x1b[Kcorvane: "), std::string::npos) << failed.err;
 }
 
 }  // namespace

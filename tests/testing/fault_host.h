@@ -4,6 +4,7 @@
 // what would go to the standard streams.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -74,6 +75,15 @@ class FaultHost : public HostWrapper {
     input_is_terminal_ = input;
     output_is_terminal_ = output;
   }
+  // Standard error a terminal of that many columns (0: it does not say), or none.
+  void SetErrorTerminal(bool terminal, int columns = 0) {
+    error_is_terminal_ = terminal;
+    error_columns_ = columns;
+  }
+  // SteadyNow asks this clock in place of the real one.
+  void SetSteadyClock(std::function<std::chrono::steady_clock::time_point()> clock) {
+    steady_clock_ = std::move(clock);
+  }
 
   // ---- What happened.
   const std::vector<int>& delays() const { return delays_; }
@@ -111,6 +121,9 @@ class FaultHost : public HostWrapper {
   Status DeleteTemporaries(std::string_view directory) override;
   std::optional<std::string> GetEnvironment(const char* variable) override;
   CalendarFields Now() override { return now_ ? *now_ : target().Now(); }
+  std::chrono::steady_clock::time_point SteadyNow() override {
+    return steady_clock_ ? steady_clock_() : target().SteadyNow();
+  }
   void Delay(int milliseconds) override { delays_.push_back(milliseconds); }
   void RandomBytes(void* buffer, std::size_t count) override;
   std::string ProgramPath() override {
@@ -123,6 +136,8 @@ class FaultHost : public HostWrapper {
   int ReadKey() override;
   bool StandardInputIsTerminal() override { return input_is_terminal_; }
   bool StandardOutputIsTerminal() override { return output_is_terminal_; }
+  bool StandardErrorIsTerminal() override { return error_is_terminal_; }
+  int StandardErrorColumns() override { return error_is_terminal_ ? error_columns_ : 0; }
 
  private:
   struct Fault {
@@ -163,6 +178,9 @@ class FaultHost : public HostWrapper {
   std::mt19937 random_{1};
   bool input_is_terminal_ = false;
   bool output_is_terminal_ = false;
+  bool error_is_terminal_ = false;
+  int error_columns_ = 0;
+  std::function<std::chrono::steady_clock::time_point()> steady_clock_;
 
   std::map<FileHandle, OpenHandle> handles_;
   std::vector<int> delays_;
