@@ -87,20 +87,20 @@ void dos_report_error(Runtime& rt, int operation, int error) {
   dos_delay(rt, kReportPauseMs);
 }
 
-bool dos_open(Runtime& rt, std::string_view name, int access_mode, File* file) {
+Status dos_open(Runtime& rt, std::string_view name, int access_mode, File* file) {
+  Status error = kDosFileNotFound;  // also for a retry count below 1: no attempt
   for (int attempt = 1; attempt <= rt.dos.retry_count; ++attempt) {
-    if (!PrepareName(rt, name)) return false;
-    Status error = kDosInvalidAccessCode;
+    if (!PrepareName(rt, name)) return kDosFileNotFound;
+    error = kDosInvalidAccessCode;
     if (access_mode >= 0 && access_mode <= 2)
       error = NotedOpen(rt, File::Open(rt.host, rt.dos.dos_file_name,
                                        OpenMode(static_cast<Access>(access_mode)), file));
-    if (error == kDosOk) return true;
-    if (error == kDosFileNotFound) return false;
+    if (error == kDosOk || error == kDosFileNotFound) return error;
     dos_report_error(rt, kOpOpen, error);
     // A file refused for what it is (a device, a FIFO) stays refused: no retry.
-    if (error == kDosPathNotFound || !RefusalReason(error).empty()) return false;
+    if (error == kDosPathNotFound || !RefusalReason(error).empty()) return error;
   }
-  return false;
+  return error;
 }
 
 bool dos_create(Runtime& rt, std::string_view name, File* file) {

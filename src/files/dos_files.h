@@ -1,7 +1,6 @@
 // The DOS file layer: bounded retries for open and read, a one-line report of every failed
 // call it watches, and a three-second pause after each report. It never ends the program.
-// The buffered stream opened to report (StreamFile::OpenReporting) makes its file calls
-// through it.
+// A buffered stream that reports (OnFailure::kReport) makes its file calls through it.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +28,9 @@ inline constexpr int kOpUnlock = 9;
 void InitDosFiles(Runtime& rt);
 std::int16_t ParseRetryCount(std::string_view value);
 
-// Opens name into *file (access mode 0 read, 1 write, 2 both); false when it did not open.
-[[nodiscard]] bool dos_open(Runtime& rt, std::string_view name, int access_mode, File* file);
+// Opens name into *file (access mode 0 read, 1 write, 2 both): kDosOk, or the Status of the
+// last attempt.
+Status dos_open(Runtime& rt, std::string_view name, int access_mode, File* file);
 // Creates name, or empties it, into *file; false when that failed.
 [[nodiscard]] bool dos_create(Runtime& rt, std::string_view name, File* file);
 // Counts are bytes. Bytes read (0 at end of file), or -1.

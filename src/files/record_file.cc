@@ -23,7 +23,9 @@ bool RecordFile::Open(std::string_view name, std::uint16_t records_asked,
   window.bytes = static_cast<std::size_t>(records_per_window_) * record_size;
   window.unit = std::max<std::size_t>(record_size, 1);
   window.step_back = static_cast<std::size_t>(records_per_window_ / 4u) * record_size;
-  if (!stream_.OpenReporting(name, access_mode, window)) return false;
+  if (stream_.Open(name, OpenMode(static_cast<Access>(access_mode)), window, OnFailure::kReport) !=
+      kDosOk)
+    return false;
   if (record_size == 0) {
     stream_.Close();
     return false;

@@ -1,7 +1,7 @@
 // A file of fixed-size records, read and written by record number through the buffered
 // stream. Its window holds whole records, up to 65024 bytes: read-ahead, write-behind, and
 // after a move backwards a fill from a quarter window earlier. Every failing call is the
-// DOS layer's to retry and report; the run goes on (StreamFile::OpenReporting).
+// DOS layer's to retry and report; the run goes on (OnFailure::kReport).
 #pragma once
 
 #include <cstdint>

@@ -20,7 +20,14 @@ std::uint32_t DosCount(std::size_t count) {
 
 StreamFile::~StreamFile() { CloseQuietly(); }
 
+void StreamFile::StopReadingAhead() {
+  reads_.reset();
+  ahead_offset_ = -1;
+  window_ends_file_ = false;
+}
+
 void StreamFile::CloseQuietly() {
+  StopReadingAhead();
   if (!file_.is_open()) return;
   if (dirty_ && !short_write_ &&
       (file_at_ == start_ || Noted(rt_, file_.Seek(start_, 0, nullptr)) == kDosOk)) {
@@ -47,9 +54,20 @@ void StreamFile::Reset(std::string_view name, const StreamWindow& window) {
   write_back_from_ = 0;
 }
 
-Status StreamFile::Open(std::string_view name, OpenMode mode, const StreamWindow& window) {
+Status StreamFile::Open(std::string_view name, OpenMode mode, const StreamWindow& window,
+                        OnFailure on_failure) {
   Reset(name, window);
-  return NotedOpen(rt_, File::Open(rt_.host, name_, mode, &file_));
+  if (on_failure == OnFailure::kReport) {
+    reports_ = true;
+    return dos_open(rt_, name_, static_cast<int>(mode.access), &file_);
+  }
+  if (window.read_ahead) mode.access = Access::kRead;
+  const Status opened = NotedOpen(rt_, File::Open(rt_.host, name_, mode, &file_));
+  if (opened == kDosOk && window.read_ahead) {
+    reads_ = rt_.host.StartBlockReads(file_.handle());
+    file_at_ = kUnknown;  // the block reads move it as they go
+  }
+  return opened;
 }
 
 Status StreamFile::Create(std::string_view name) {
@@ -63,13 +81,6 @@ Status StreamFile::CreateTemporary(std::string_view final_name, std::string* tem
   return Noted(rt_, File::CreateTemporary(rt_.host, name_, &file_, temporary));
 }
 
-bool StreamFile::OpenReporting(std::string_view name, int access_mode,
-                               const StreamWindow& window) {
-  Reset(name, window);
-  reports_ = true;
-  return dos_open(rt_, name_, access_mode, &file_);
-}
-
 std::string StreamFile::Identity() {
   if (!file_.is_open()) RuntimeFailure(kDosInvalidHandle);
   EntryInfo info;
@@ -79,6 +90,8 @@ std::string StreamFile::Identity() {
 
 void StreamFile::TakeBuffer() {
   if (buffer_.empty() || buffer_.size() != window_.bytes) dos_getmem(rt_, buffer_, window_.bytes);
+  if (reads_ && (ahead_.empty() || ahead_.size() != window_.bytes))
+    dos_getmem(rt_, ahead_, window_.bytes);
 }
 
 void StreamFile::MoveTo(std::int64_t offset) {
@@ -143,6 +156,26 @@ std::size_t StreamFile::WriteAt(std::int64_t offset, const void* buffer, std::si
   return Advance(static_cast<std::int64_t>(written));
 }
 
+std::size_t StreamFile::ReadWindowAt(std::int64_t offset) {
+  if (!reads_) return ReadAt(offset, buffer_.data(), window_.bytes);
+  EndRunOnSignal(rt_);
+  std::size_t got = 0;
+  Status error = reads_->Wait(&got);
+  if (ahead_offset_ != offset) {
+    reads_->Start(ahead_.data(), window_.bytes, offset);
+    error = reads_->Wait(&got);
+  }
+  ahead_offset_ = -1;
+  if (Noted(rt_, error) != kDosOk) RuntimeFailure(error);
+  buffer_.swap(ahead_);
+  window_ends_file_ = got < window_.bytes;
+  if (!window_ends_file_) {
+    ahead_offset_ = offset + static_cast<std::int64_t>(got);
+    reads_->Start(ahead_.data(), window_.bytes, ahead_offset_);
+  }
+  return got;
+}
+
 bool StreamFile::WriteBack() {
   if (!dirty_) return true;
   dirty_ = false;
@@ -168,7 +201,7 @@ bool StreamFile::Fill() {
     const std::int64_t wanted = start_;
     const auto step_back = static_cast<std::int64_t>(window_.step_back);
     start_ = wanted > step_back ? wanted - step_back : 0;
-    count_ = whole_units(ReadAt(start_, buffer_.data(), window_.bytes));
+    count_ = whole_units(ReadWindowAt(start_));
     const auto behind = static_cast<std::size_t>(wanted - start_);
     if (behind <= count_) {
       cursor_ = behind;
@@ -178,9 +211,11 @@ bool StreamFile::Fill() {
       backward_ = false;
     }
   } else {
+    // Read ahead, a short window was the last of the file.
+    if (reads_ && window_ends_file_) return false;
     (void)WriteBack();
     Rebase();
-    count_ = whole_units(ReadAt(start_, buffer_.data(), window_.bytes));
+    count_ = whole_units(ReadWindowAt(start_));
   }
   return cursor_ < count_;
 }
@@ -199,7 +234,7 @@ std::size_t StreamFile::ReadBeyondWindow(void* buffer, std::size_t count) {
     }
     // A large read goes straight into the caller's buffer; the host fills it to the end
     // of the file, so one call does.
-    if (count - done >= window_.bytes) {
+    if (count - done >= window_.bytes && !reads_) {
       (void)WriteBack();
       Rebase();
       const std::size_t got = ReadAt(start_, destination + done, count - done);
@@ -270,7 +305,9 @@ void StreamFile::SeekBeyondWindow(std::int64_t offset) {
   backward_ = offset < start_;
   start_ = offset;
   cursor_ = count_ = 0;
-  MoveTo(offset);
+  window_ends_file_ = false;
+  // Block reads go to their own offsets.
+  if (!reads_) MoveTo(offset);
 }
 
 void StreamFile::SeekEnd() {
@@ -280,6 +317,7 @@ void StreamFile::SeekEnd() {
   const auto unit = static_cast<std::int64_t>(window_.unit);
   start_ = end / unit * unit;
   cursor_ = count_ = 0;
+  window_ends_file_ = false;
 }
 
 std::int64_t StreamFile::Size() {
@@ -299,6 +337,7 @@ bool StreamFile::Close() {
   bool written = WriteBack();
   if (!reports_) written = !short_write_;
   if (write_back_on_close_ && !short_write_) Noted(rt_, file_.StartWriteBack(write_back_from_, 0));
+  StopReadingAhead();
   cursor_ = count_ = 0;  // a closed stream holds nothing
   const int error = Noted(rt_, file_.Close());
   if (error != kDosOk && !reports_) RuntimeFailure(error);

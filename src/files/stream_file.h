@@ -4,17 +4,21 @@
 // collected in the window so a message costs no system call per field. Reads and writes
 // report their byte counts for the caller to check.
 //
-// What a failing call does is chosen at open. A stream opened with Open, Create or
-// CreateTemporary ends the program through RuntimeFailure with the DOS error code (a full
-// disk is no failure: the write comes up short, and every later one too). A stream opened
-// with OpenReporting makes its calls through the DOS layer, which retries opens and reads,
-// reports each failure on a line of its own and pauses; the run goes on: a failed read is
-// the end of the file, a failed or short write says false and the next write tries again.
+// What a failing call does is the policy the stream is given (OnFailure). With kEndRun it
+// ends the program through RuntimeFailure with the DOS error code (a full disk is no
+// failure: the write comes up short, and every later one too). With kReport its calls go
+// through the DOS layer, which retries opens and reads, reports each failure on a line of
+// its own and pauses; the run goes on: a failed read is the end of the file, a failed or
+// short write says false and the next write tries again.
+//
+// A file read front to back can have its next window read by the host on a thread of its
+// own while the caller takes bytes from this one (StreamWindow::read_ahead).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -36,7 +40,13 @@ struct StreamWindow {
   std::size_t bytes = 64 * 1024;
   std::size_t unit = 1;       // a fill keeps whole units
   std::size_t step_back = 0;  // bytes a fill after a move backwards starts before it
+  // The window after this one is read ahead (a stream opened for reading only, which ends
+  // the run on failure; one that reports reads each window when it is wanted).
+  bool read_ahead = false;
 };
+
+// What a failing call of a stream does (see above).
+enum class OnFailure { kEndRun, kReport };
 
 class StreamFile {
  public:
@@ -47,18 +57,17 @@ class StreamFile {
 
   // Opens an existing regular file, for reading unless mode says otherwise (an input a run
   // never writes is read-only, so a packet on read-only media can still be converted).
-  // Returns the host's Status (a refusal of an unsafe file among them); no report is written.
+  // Returns the host's Status (a refusal of an unsafe file among them). With kReport the
+  // DOS layer retries the open and reports its failure (a missing file is not reported).
   Status Open(std::string_view name, OpenMode mode = OpenMode(),
-              const StreamWindow& window = StreamWindow());
+              const StreamWindow& window = StreamWindow(),
+              OnFailure on_failure = OnFailure::kEndRun);
   // Creates the file, or empties an existing one. Returns kDosOk or the DOS error code.
   Status Create(std::string_view name);
   // Creates a new hidden temporary beside final_name (see Host::CreateTemporary); name()
   // stays final_name, so messages name the file the user will see. Its data starts on its
   // way to the disk when it is closed.
   Status CreateTemporary(std::string_view final_name, std::string* temporary);
-  // Opens an existing file through the DOS layer (access mode 0 read, 1 write, 2 both),
-  // which also handles every later failing call (see above). False when it did not open.
-  bool OpenReporting(std::string_view name, int access_mode, const StreamWindow& window);
   bool is_open() const { return file_.is_open(); }
   // Which file is open: FileIdentity of it.
   std::string Identity();
@@ -70,6 +79,14 @@ class StreamFile {
     std::memcpy(buffer, buffer_.data() + cursor_, count);
     cursor_ += count;
     return count;
+  }
+  // The next count bytes where the window holds them all, the position moved past them;
+  // nullptr (nothing moved) when it does not, and Read copies them. They stay until the
+  // next call.
+  const std::uint8_t* View(std::size_t count) {
+    if (count > count_ - cursor_) return nullptr;
+    cursor_ += count;
+    return buffer_.data() + (cursor_ - count);
   }
   // Writes at the position. Returns false when the bytes, or those written back to make
   // room for them, did not all reach the file (see above).
@@ -123,6 +140,10 @@ class StreamFile {
   bool Fill();
   // The file calls: each puts the file's own position where it is wanted first.
   std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t count);
+  // Reads the window at offset into buffer_: the block read ahead when it is that one, and
+  // starts the read of the one after it when this one is whole.
+  std::size_t ReadWindowAt(std::int64_t offset);
+  void StopReadingAhead();
   std::size_t WriteAt(std::int64_t offset, const void* buffer, std::size_t count);
   // Moves the file's own position past what a call moved (-1: the call failed, and the
   // position is unknown); returns what it moved.
@@ -133,7 +154,7 @@ class StreamFile {
   Runtime& rt_;
   std::string name_;
   File file_;
-  bool reports_ = false;  // opened with OpenReporting
+  bool reports_ = false;  // OnFailure::kReport
   bool write_back_on_close_ = false;
   StreamWindow window_;
   MemoryBlock buffer_;       // window_.bytes once used
@@ -145,6 +166,13 @@ class StreamFile {
   std::int64_t file_at_ = 0; // the file's own position, or kUnknown
   bool short_write_ = false;  // kept once set, by streams that end the run on failure
   std::int64_t write_back_from_ = 0;  // where the next StartWriteBack starts
+  // Read-ahead: the block under way goes into ahead_, from ahead_offset_ (-1: none), and
+  // the window last read was short, so the file ends with it.
+  MemoryBlock ahead_;
+  std::int64_t ahead_offset_ = -1;
+  bool window_ends_file_ = false;
+  // Declared after the buffers, so it waits for the block under way before they go.
+  std::unique_ptr<BlockReads> reads_;
 };
 
 }  // namespace corvane

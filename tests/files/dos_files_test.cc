@@ -30,7 +30,7 @@ TEST_F(DosFilesTest, ReportLineNamesReasonFileAndOperation) {
   rt().dos.retry_count = 1;
   host().FailRead("MESSAGES.DAT", kDosAccessDenied);
   File file;
-  ASSERT_TRUE(dos_open(rt(), dir_.file("MESSAGES.DAT"), 2, &file));
+  ASSERT_EQ(dos_open(rt(), dir_.file("MESSAGES.DAT"), 2, &file), kDosOk);
   char buffer[8];
   EXPECT_EQ(dos_read(rt(), file, buffer, sizeof buffer), -1);
   EXPECT_EQ(output(), " DOS error [ACCESS DENIED] on file [" + dir_.file("MESSAGES.DAT") +
@@ -67,12 +67,12 @@ TEST_F(DosFilesTest, ReasonTextsAndOperationNames) {
 
 TEST_F(DosFilesTest, MissingFileIsQuietMissingDirectoryReportsOnce) {
   File file;
-  EXPECT_FALSE(dos_open(rt(), dir_.file("absent.dat"), 2, &file));
+  EXPECT_NE(dos_open(rt(), dir_.file("absent.dat"), 2, &file), kDosOk);
   EXPECT_EQ(output(), "");
   EXPECT_TRUE(host().delays().empty());
   EXPECT_EQ(host().CountOpens("absent.dat"), 1);
 
-  EXPECT_FALSE(dos_open(rt(), dir_.file("nodir/absent.dat"), 2, &file));
+  EXPECT_NE(dos_open(rt(), dir_.file("nodir/absent.dat"), 2, &file), kDosOk);
   EXPECT_EQ(output(), " DOS error [DIR NOT FOUND] on file [" + dir_.file("nodir/absent.dat") +
                           "] during [OPEN]\r\n");
   EXPECT_EQ(host().delays().size(), 1u);
@@ -83,7 +83,7 @@ TEST_F(DosFilesTest, DirectoryIsRefusedAfterEveryAttempt) {
   dir_.MakeDirectory("folder");
   InitDosFilesWith("2");
   File file;
-  EXPECT_FALSE(dos_open(rt(), dir_.file("folder"), 0, &file));
+  EXPECT_NE(dos_open(rt(), dir_.file("folder"), 0, &file), kDosOk);
   std::string line =
       " DOS error [ACCESS DENIED] on file [" + dir_.file("folder") + "] during [OPEN]\r\n";
   EXPECT_EQ(output(), line + line);
@@ -106,7 +106,7 @@ TEST_F(DosFilesTest, RetryCountFromTheEnvironment) {
     run.host.SetEnvironment("RETRY_COUNT", c.value);
     InitDosFiles(run.rt);
     File file;
-    EXPECT_FALSE(dos_open(run.rt, dir_.file("locked.dat"), 2, &file));
+    EXPECT_NE(dos_open(run.rt, dir_.file("locked.dat"), 2, &file), kDosOk);
     std::string shown = c.value ? "\"" + *c.value + "\"" : "unset";
     EXPECT_EQ(run.host.CountOpens("locked"), c.attempts) << shown;
     EXPECT_EQ(static_cast<int>(run.host.delays().size()), c.attempts) << shown;
@@ -121,7 +121,7 @@ TEST_F(DosFilesTest, ReadRetriesOnlyWhileAccessIsDenied) {
   dir_.Write("in.dat", "x");
   InitDosFilesWith("3");
   File file;
-  ASSERT_TRUE(dos_open(rt(), dir_.file("in.dat"), 2, &file));
+  ASSERT_EQ(dos_open(rt(), dir_.file("in.dat"), 2, &file), kDosOk);
   char byte;
   host().FailRead("in.dat", kDosAccessDenied, 2);  // the third attempt succeeds
   EXPECT_EQ(dos_read(rt(), file, &byte, 1), 1);
@@ -137,7 +137,7 @@ TEST_F(DosFilesTest, BlankAndEmptyNamesDoNothing) {
   for (std::string name : {std::string(), std::string("   "), std::string(" \t\r\n"),
                            std::string("\0\0", 2)}) {
     File file;
-    EXPECT_FALSE(dos_open(rt(), name, 2, &file));
+    EXPECT_NE(dos_open(rt(), name, 2, &file), kDosOk);
     EXPECT_FALSE(dos_create(rt(), name, &file));
     EXPECT_FALSE(dos_exists(rt(), name));
     dos_unlink_each(rt(), {name});
@@ -156,7 +156,7 @@ TEST_F(DosFilesTest, TrailingBlanksAreTrimmedAndLongNamesKeptWhole) {
   ASSERT_GT(name.size(), 64u);
   {
     File file;
-    ASSERT_TRUE(dos_open(rt(), name + "  \t", 2, &file));
+    ASSERT_EQ(dos_open(rt(), name + "  \t", 2, &file), kDosOk);
     EXPECT_EQ(rt().dos.dos_file_name, name);
     char buffer[8] = {};
     EXPECT_EQ(dos_read(rt(), file, buffer, sizeof buffer), 5);
@@ -195,7 +195,7 @@ TEST_F(DosFilesTest, FullDiskIsAShortWriteWithoutReport) {
   dir_.Write("full.dat", "");
   host().ShortWritesAfter("full.dat", 0);
   File file;
-  ASSERT_TRUE(dos_open(rt(), dir_.file("full.dat"), 1, &file));
+  ASSERT_EQ(dos_open(rt(), dir_.file("full.dat"), 1, &file), kDosOk);
   EXPECT_EQ(dos_write(rt(), file, "abc", 3), 0);
   EXPECT_EQ(output(), "");
 

@@ -22,7 +22,6 @@
 #include "host/file.h"
 #include "run/memory_blocks.h"
 #include "files/output_set.h"
-#include "files/read_ahead_file.h"
 #include "run/runtime.h"
 #include "files/stream_file.h"
 #include "files/write_behind_file.h"
@@ -46,14 +45,14 @@ inline constexpr int kRuntimeDiskReadError = 100;
 
 struct BlueWaveToQwkRun {
   BlueWaveToQwkRun(Runtime& runtime, const Locations& where)
-      : rt(runtime), locations(where), outputs(runtime), fti(runtime, kFtiBlockSize),
+      : rt(runtime), locations(where), outputs(runtime), fti(runtime),
         messages(runtime, kIoBlockSize, kOutputBufferSize - kIoBlockSize) {}
 
   Runtime& rt;
   const Locations& locations;
   File lock;          // PacketDir's, for the whole run
   OutputSet outputs;  // MESSAGES.DAT, CONTROL.DAT and the index files, put in place together
-  ReadAheadFile fti;    // records of lengths.fti bytes
+  StreamFile fti;    // records of lengths.fti bytes, read ahead
   File dat;             // the message texts, read in blocks
   std::string fti_path;
   std::string messages_path;

@@ -69,7 +69,11 @@ void OpenConversionFiles(BlueWaveToQwkRun& state) {
                          state.locations.bbs_id + ".DAT is also a QWK packet file!");
 
   state.fti_path = PacketFilePath(state, ".FTI");
-  if (int error = state.fti.Open(state.fti_path, OpenMode::CallerInput()); error != kDosOk) {
+  StreamWindow fti_window;
+  fti_window.bytes = kFtiBlockSize;
+  fti_window.read_ahead = true;
+  if (int error = state.fti.Open(state.fti_path, OpenMode::CallerInput(), fti_window);
+      error != kDosOk) {
     ReportRefusal(state.rt, ShownName(state.rt.host.NameOnDisk(state.fti_path)), error);
     EndWithLineAndPrompt(state.rt.console,
                          ShownName(state.rt.host.NameOnDisk(state.fti_path)) + " open error!");

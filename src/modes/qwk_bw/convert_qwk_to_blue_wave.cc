@@ -20,7 +20,6 @@
 #include "files/file_copy.h"
 #include "files/output_set.h"
 #include "run/program_end.h"
-#include "files/read_ahead_file.h"
 #include "files/stream_file.h"
 #include "files/write_behind_file.h"
 #include "run/text.h"
@@ -80,7 +79,7 @@ std::string_view ListingLine(const WalkedMessage& message, std::string& line) {
 class QwkToBlueWave {
  public:
   QwkToBlueWave(Runtime& rt, const Locations& locations)
-      : rt_(rt), locations_(locations), outputs_(rt), messages_(rt, kReadBlockBytes),
+      : rt_(rt), locations_(locations), outputs_(rt), messages_(rt),
         headers_(rt), inf_(rt), mix_(rt), fti_(rt, kFtiBlockBytes), dat_(rt, kDatBlockBytes) {}
 
   ModeResult Run() {
@@ -138,7 +137,11 @@ class QwkToBlueWave {
 
   void OpenMessages() {
     messages_path_ = PacketPath("MESSAGES.DAT");
-    if (int error = messages_.Open(messages_path_, OpenMode::CallerInput()); error != kDosOk) {
+    StreamWindow window;
+    window.bytes = kReadBlockBytes;
+    window.read_ahead = true;
+    if (int error = messages_.Open(messages_path_, OpenMode::CallerInput(), window);
+        error != kDosOk) {
       ReportRefusal(rt_, messages_path_, error);
       EndWithLineAndPrompt(rt_.console, DiskEntryName(rt_, messages_path_) + " open error!");
     }
@@ -376,7 +379,7 @@ class QwkToBlueWave {
   const Locations& locations_;
   File lock_;
   OutputSet outputs_;
-  ReadAheadFile messages_;
+  StreamFile messages_;  // read ahead
   HeadersDatReader headers_;
   StreamFile inf_, mix_;
   WriteBehindFile fti_, dat_;

@@ -16,7 +16,7 @@ bool LooksLikeQwkHeader(const QwkHeader& header, std::int64_t offset, std::int64
   return blocks >= 1 && offset + blocks * static_cast<std::int64_t>(kQwkBlockSize) <= file_size;
 }
 
-WalkCounts WalkQwkMessages(ReadAheadFile& file, std::int64_t file_size,
+WalkCounts WalkQwkMessages(StreamFile& file, std::int64_t file_size,
                            const std::set<std::uint16_t>& conferences,
                            const std::function<bool(const WalkedMessage&)>& visit,
                            const std::function<void(const WalkReport&)>& report) {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "formats/qwk_message.h"
-#include "files/read_ahead_file.h"
+#include "files/stream_file.h"
 
 namespace corvane {
 
@@ -47,7 +47,7 @@ struct WalkReport {
 // Reads each header from offset 128 on; for each message of a listed conference calls
 // visit (which may read its text from file, from offset + 128, and returns false to end
 // the walk there), for each damaged one report with a line for the user.
-WalkCounts WalkQwkMessages(ReadAheadFile& file, std::int64_t file_size,
+WalkCounts WalkQwkMessages(StreamFile& file, std::int64_t file_size,
                            const std::set<std::uint16_t>& conferences,
                            const std::function<bool(const WalkedMessage&)>& visit,
                            const std::function<void(const WalkReport&)>& report);

@@ -1,4 +1,5 @@
-#include "files/read_ahead_file.h"
+// A stream that reads its next window ahead, on the host's thread where it has one.
+#include "files/stream_file.h"
 
 #include <algorithm>
 #include <random>
@@ -15,7 +16,14 @@ namespace {
 using testing::Disk;
 using testing::FaultRuntime;
 
-class ReadAheadFileTest : public ::testing::TestWithParam<Disk> {
+StreamWindow ReadAhead(std::size_t bytes) {
+  StreamWindow window;
+  window.bytes = bytes;
+  window.read_ahead = true;
+  return window;
+}
+
+class StreamReadAheadTest : public ::testing::TestWithParam<Disk> {
  protected:
   FaultRuntime fixture_{GetParam()};
   const testing::TestDir& dir_ = fixture_.NewDir();
@@ -24,7 +32,7 @@ class ReadAheadFileTest : public ::testing::TestWithParam<Disk> {
 
 // Random seeks (inside the file, at its end and past it) and reads and views of any length,
 // across block boundaries and the block read ahead, give the file's bytes.
-TEST_P(ReadAheadFileTest, GivesTheBytesOfAnyReadAfterAnySeek) {
+TEST_P(StreamReadAheadTest, GivesTheBytesOfAnyReadAfterAnySeek) {
   std::mt19937 random(7);
   for (std::size_t block : {1u, 7u, 64u, 1000u}) {
     for (std::size_t size : {0u, 1u, 63u, 64u, 65u, 640u, 4099u}) {
@@ -32,8 +40,8 @@ TEST_P(ReadAheadFileTest, GivesTheBytesOfAnyReadAfterAnySeek) {
       std::string bytes(size, '\0');
       for (char& c : bytes) c = static_cast<char>(random());
       dir_.Write("in.dat", bytes);
-      ReadAheadFile file(rt_, block);
-      ASSERT_EQ(file.Open(dir_.file("in.dat")), kDosOk);
+      StreamFile file(rt_);
+      ASSERT_EQ(file.Open(dir_.file("in.dat"), OpenMode(), ReadAhead(block)), kDosOk);
       std::size_t position = 0;
       for (int step = 0; step < 300; ++step) {
         if (random() % 4 == 0) {
@@ -58,14 +66,14 @@ TEST_P(ReadAheadFileTest, GivesTheBytesOfAnyReadAfterAnySeek) {
   }
 }
 
-TEST_P(ReadAheadFileTest, MissingFileGivesItsCodeAndAFailedReadEndsTheRun) {
-  ReadAheadFile missing(rt_, 16);
-  EXPECT_NE(missing.Open(dir_.file("missing.dat")), kDosOk);
+TEST_P(StreamReadAheadTest, MissingFileGivesItsCodeAndAFailedReadEndsTheRun) {
+  StreamFile missing(rt_);
+  EXPECT_NE(missing.Open(dir_.file("missing.dat"), OpenMode(), ReadAhead(16)), kDosOk);
 
   // The first blocks come; the read of a later one fails, which shows once it is needed.
   dir_.Write("in.dat", std::string(100, 'x'));
-  ReadAheadFile file(rt_, 16);
-  ASSERT_EQ(file.Open(dir_.file("in.dat")), kDosOk);
+  StreamFile file(rt_);
+  ASSERT_EQ(file.Open(dir_.file("in.dat"), OpenMode(), ReadAhead(16)), kDosOk);
   std::string got(20, '?');
   EXPECT_EQ(file.Read(got.data(), got.size()), got.size());
   fixture_.host.FailRead("in.dat", 30);
@@ -76,7 +84,7 @@ TEST_P(ReadAheadFileTest, MissingFileGivesItsCodeAndAFailedReadEndsTheRun) {
   EXPECT_EQ(end->trailer.rfind("Runtime error 030 at ", 0), 0u) << end->trailer;
 }
 
-INSTANTIATE_TEST_SUITE_P(BothDisks, ReadAheadFileTest,
+INSTANTIATE_TEST_SUITE_P(BothDisks, StreamReadAheadTest,
                          ::testing::Values(Disk::kReal, Disk::kMemory));
 
 }  // namespace
