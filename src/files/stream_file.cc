@@ -32,7 +32,7 @@ void StreamFile::CloseQuietly() {
   if (dirty_ && !short_write_ &&
       (file_at_ == start_ || Noted(rt_, file_.Seek(start_, 0, nullptr)) == kDosOk)) {
     std::size_t ignored = 0;
-    Noted(rt_, file_.Write(buffer_.data(), count_, &ignored));
+    Noted(rt_, file_.Write(bytes_, count_, &ignored));
   }
   Noted(rt_, file_.Close());
   dirty_ = false;
@@ -64,6 +64,7 @@ Status StreamFile::Open(std::string_view name, OpenMode mode, const StreamWindow
   if (window.read_ahead) mode.access = Access::kRead;
   const Status opened = NotedOpen(rt_, File::Open(rt_.host, name_, mode, &file_));
   if (opened == kDosOk && window.read_ahead) {
+    TakeBuffer();  // at the open, as the memory a run needs is taken at its start
     reads_ = rt_.host.StartBlockReads(file_.handle());
     file_at_ = kUnknown;  // the block reads move it as they go
   }
@@ -89,9 +90,18 @@ std::string StreamFile::Identity() {
 }
 
 void StreamFile::TakeBuffer() {
-  if (buffer_.empty() || buffer_.size() != window_.bytes) dos_getmem(rt_, buffer_, window_.bytes);
-  if (reads_ && (ahead_.empty() || ahead_.size() != window_.bytes))
-    dos_getmem(rt_, ahead_, window_.bytes);
+  const std::size_t size = window_.room + window_.bytes;
+  if (buffer_.empty() || buffer_.size() != size) {
+    dos_getmem(rt_, buffer_, size);
+    bytes_ = buffer_.data() + window_.room;
+  }
+  if (window_.read_ahead && (ahead_.empty() || ahead_.size() != size))
+    dos_getmem(rt_, ahead_, size);
+}
+
+void StreamFile::Reserve(const StreamWindow& window) {
+  window_ = window;
+  TakeBuffer();
 }
 
 void StreamFile::MoveTo(std::int64_t offset) {
@@ -156,22 +166,30 @@ std::size_t StreamFile::WriteAt(std::int64_t offset, const void* buffer, std::si
   return Advance(static_cast<std::int64_t>(written));
 }
 
-std::size_t StreamFile::ReadWindowAt(std::int64_t offset) {
-  if (!reads_) return ReadAt(offset, buffer_.data(), window_.bytes);
+std::size_t StreamFile::FillFrom(std::int64_t offset, std::size_t kept) {
+  const std::uint8_t* kept_from = bytes_ + count_ - kept;
+  const std::size_t room = window_.room;
+  if (!reads_) {
+    if (kept > 0) std::memmove(buffer_.data() + room - kept, kept_from, kept);
+    bytes_ = buffer_.data() + room - kept;
+    return ReadAt(offset, buffer_.data() + room, window_.bytes);
+  }
   EndRunOnSignal(rt_);
   std::size_t got = 0;
   Status error = reads_->Wait(&got);
   if (ahead_offset_ != offset) {
-    reads_->Start(ahead_.data(), window_.bytes, offset);
+    reads_->Start(ahead_.data() + room, window_.bytes, offset);
     error = reads_->Wait(&got);
   }
   ahead_offset_ = -1;
   if (Noted(rt_, error) != kDosOk) RuntimeFailure(error);
+  if (kept > 0) std::memcpy(ahead_.data() + room - kept, kept_from, kept);
   buffer_.swap(ahead_);
+  bytes_ = buffer_.data() + room - kept;
   window_ends_file_ = got < window_.bytes;
   if (!window_ends_file_) {
     ahead_offset_ = offset + static_cast<std::int64_t>(got);
-    reads_->Start(ahead_.data(), window_.bytes, ahead_offset_);
+    reads_->Start(ahead_.data() + room, window_.bytes, ahead_offset_);
   }
   return got;
 }
@@ -179,7 +197,7 @@ std::size_t StreamFile::ReadWindowAt(std::int64_t offset) {
 bool StreamFile::WriteBack() {
   if (!dirty_) return true;
   dirty_ = false;
-  const std::size_t written = WriteAt(start_, buffer_.data(), count_);
+  const std::size_t written = WriteAt(start_, bytes_, count_);
   const bool whole = written == count_;
   if (whole || reports_) {
     // A reporting stream goes on as if the window had been written.
@@ -201,7 +219,7 @@ bool StreamFile::Fill() {
     const std::int64_t wanted = start_;
     const auto step_back = static_cast<std::int64_t>(window_.step_back);
     start_ = wanted > step_back ? wanted - step_back : 0;
-    count_ = whole_units(ReadWindowAt(start_));
+    count_ = whole_units(FillFrom(start_, 0));
     const auto behind = static_cast<std::size_t>(wanted - start_);
     if (behind <= count_) {
       cursor_ = behind;
@@ -215,7 +233,7 @@ bool StreamFile::Fill() {
     if (reads_ && window_ends_file_) return false;
     (void)WriteBack();
     Rebase();
-    count_ = whole_units(ReadWindowAt(start_));
+    count_ = whole_units(FillFrom(start_, 0));
   }
   return cursor_ < count_;
 }
@@ -227,7 +245,7 @@ std::size_t StreamFile::ReadBeyondWindow(void* buffer, std::size_t count) {
   while (done < count) {
     if (cursor_ < count_) {
       const std::size_t take = std::min(count_ - cursor_, count - done);
-      std::memcpy(destination + done, buffer_.data() + cursor_, take);
+      std::memcpy(destination + done, bytes_ + cursor_, take);
       cursor_ += take;
       done += take;
       continue;
@@ -244,6 +262,24 @@ std::size_t StreamFile::ReadBeyondWindow(void* buffer, std::size_t count) {
     if (!Fill()) break;
   }
   return done;
+}
+
+const std::uint8_t* StreamFile::ViewBeyondWindow(std::int64_t offset, std::size_t length,
+                                                 std::size_t* held) {
+  if (!file_.is_open()) RuntimeFailure(kDosInvalidHandle);
+  (void)WriteBack();
+  TakeBuffer();
+  const std::int64_t window_end = start_ + static_cast<std::int64_t>(count_);
+  const bool follows = offset >= start_ && offset <= window_end &&
+                       window_end - offset <= static_cast<std::int64_t>(window_.room);
+  const std::size_t kept = follows ? static_cast<std::size_t>(window_end - offset) : 0;
+  const std::size_t got = FillFrom(follows ? window_end : offset, kept);
+  start_ = offset;
+  count_ = kept + got;
+  backward_ = false;
+  *held = std::min(length, count_);
+  cursor_ = *held;
+  return bytes_;
 }
 
 bool StreamFile::Write(const void* buffer, std::size_t count) {
@@ -270,7 +306,8 @@ bool StreamFile::Write(const void* buffer, std::size_t count) {
     return written && sent == count;
   }
   TakeBuffer();
-  std::memcpy(buffer_.data() + cursor_, buffer, count);
+  bytes_ = buffer_.data() + window_.room;  // a window of writes starts at its block
+  std::memcpy(bytes_ + cursor_, buffer, count);
   cursor_ += count;
   count_ = std::max(count_, cursor_);
   dirty_ = true;
@@ -339,6 +376,12 @@ bool StreamFile::Close() {
   if (write_back_on_close_ && !short_write_) Noted(rt_, file_.StartWriteBack(write_back_from_, 0));
   StopReadingAhead();
   cursor_ = count_ = 0;  // a closed stream holds nothing
+  if (window_.read_ahead) {
+    // Its memory was taken at the open; it goes back at the close.
+    dos_freemem(buffer_);
+    dos_freemem(ahead_);
+    bytes_ = nullptr;
+  }
   const int error = Noted(rt_, file_.Close());
   if (error != kDosOk && !reports_) RuntimeFailure(error);
   return written;

@@ -43,6 +43,9 @@ struct StreamWindow {
   // The window after this one is read ahead (a stream opened for reading only, which ends
   // the run on failure; one that reports reads each window when it is wanted).
   bool read_ahead = false;
+  // Room before the window for what a View keeps of the window before: the longest view
+  // that can start in one window and end in the next.
+  std::size_t room = 0;
 };
 
 // What a failing call of a stream does (see above).
@@ -68,6 +71,9 @@ class StreamFile {
   // stays final_name, so messages name the file the user will see. Its data starts on its
   // way to the disk when it is closed.
   Status CreateTemporary(std::string_view final_name, std::string* temporary);
+  // Takes the memory of a window of this shape now, for a run that takes its large blocks
+  // at the start; Open with the same shape then takes no more.
+  void Reserve(const StreamWindow& window);
   bool is_open() const { return file_.is_open(); }
   // Which file is open: FileIdentity of it.
   std::string Identity();
@@ -76,7 +82,7 @@ class StreamFile {
   // Reads up to count bytes; fewer at the end of the file.
   std::size_t Read(void* buffer, std::size_t count) {
     if (count == 0 || count > count_ - cursor_) return ReadBeyondWindow(buffer, count);
-    std::memcpy(buffer, buffer_.data() + cursor_, count);
+    std::memcpy(buffer, bytes_ + cursor_, count);
     cursor_ += count;
     return count;
   }
@@ -86,7 +92,19 @@ class StreamFile {
   const std::uint8_t* View(std::size_t count) {
     if (count > count_ - cursor_) return nullptr;
     cursor_ += count;
-    return buffer_.data() + (cursor_ - count);
+    return bytes_ + (cursor_ - count);
+  }
+  // The bytes [offset, offset + length) in one piece where the window holds them, read in
+  // as needed, without a copy: a view that starts in the window and goes on past it keeps
+  // that part (up to StreamWindow::room bytes) in front of the next block. *held is length
+  // (at most StreamWindow::bytes), or fewer at the end of the file. The position moves
+  // past the bytes held; they stay valid until the next call.
+  const std::uint8_t* View(std::int64_t offset, std::size_t length, std::size_t* held) {
+    if (offset < start_ || static_cast<std::uint64_t>(offset - start_) + length > count_)
+      return ViewBeyondWindow(offset, length, held);
+    cursor_ = static_cast<std::size_t>(offset - start_) + length;
+    *held = length;
+    return bytes_ + (cursor_ - length);
   }
   // Writes at the position. Returns false when the bytes, or those written back to make
   // room for them, did not all reach the file (see above).
@@ -110,7 +128,8 @@ class StreamFile {
   std::int64_t Position() const { return start_ + static_cast<std::int64_t>(cursor_); }
   std::int64_t Size();
   bool AtEnd() { return (cursor_ >= count_ || !is_open()) && AtEndOfWindow(); }
-  // Flushes and closes. False when the final flush was short.
+  // Flushes and closes (a stream read ahead gives its memory back). False when the final
+  // flush was short.
   bool Close();
 
   // Where the window starts in the file and how many of its bytes are held.
@@ -121,6 +140,7 @@ class StreamFile {
   static constexpr std::int64_t kUnknown = -1;  // the file's own position after a failure
 
   std::size_t ReadBeyondWindow(void* buffer, std::size_t count);
+  const std::uint8_t* ViewBeyondWindow(std::int64_t offset, std::size_t length, std::size_t* held);
   void SeekBeyondWindow(std::int64_t offset);
   bool AtEndOfWindow();
   void CloseQuietly();
@@ -140,9 +160,10 @@ class StreamFile {
   bool Fill();
   // The file calls: each puts the file's own position where it is wanted first.
   std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t count);
-  // Reads the window at offset into buffer_: the block read ahead when it is that one, and
-  // starts the read of the one after it when this one is whole.
-  std::size_t ReadWindowAt(std::int64_t offset);
+  // Makes the window the last kept bytes of it, then the block read at offset (the block
+  // read ahead when it is that one, and the read of the one after it starts when this one
+  // is whole). The bytes the block brought.
+  std::size_t FillFrom(std::int64_t offset, std::size_t kept);
   void StopReadingAhead();
   std::size_t WriteAt(std::int64_t offset, const void* buffer, std::size_t count);
   // Moves the file's own position past what a call moved (-1: the call failed, and the
@@ -157,7 +178,8 @@ class StreamFile {
   bool reports_ = false;  // OnFailure::kReport
   bool write_back_on_close_ = false;
   StreamWindow window_;
-  MemoryBlock buffer_;       // window_.bytes once used
+  MemoryBlock buffer_;       // window_.room + window_.bytes once used
+  std::uint8_t* bytes_ = nullptr;  // the window's first byte in buffer_
   std::int64_t start_ = 0;   // the file offset of the window's first byte
   std::size_t cursor_ = 0;   // the position within the window, at most count_
   std::size_t count_ = 0;    // bytes the window holds

@@ -1,4 +1,5 @@
-// A stream that reads its next window ahead, on the host's thread where it has one.
+// A stream that reads its next window ahead, on the host's thread where it has one, and
+// the views of its window.
 #include "files/stream_file.h"
 
 #include <algorithm>
@@ -82,6 +83,46 @@ TEST_P(StreamReadAheadTest, MissingFileGivesItsCodeAndAFailedReadEndsTheRun) {
   ASSERT_TRUE(end) << "read did not end the program";
   EXPECT_EQ(end->exit_code, 30);
   EXPECT_EQ(end->trailer.rfind("Runtime error 030 at ", 0), 0u) << end->trailer;
+}
+
+// Views of random places and lengths, read ahead or not, give the file's bytes in one
+// piece: those that go on past the window keep their part of it when the room allows,
+// and only the end of the file makes one short. Reads after a view go on after it.
+TEST_P(StreamReadAheadTest, ViewsGiveTheBytesInOnePieceWhereverTheyLie) {
+  std::mt19937 random(11);
+  std::string bytes(5000, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  dir_.Write("in.dat", bytes);
+  for (const bool ahead : {false, true}) {
+    for (const std::size_t room : {0u, 40u, 300u}) {
+      SCOPED_TRACE(std::string(ahead ? "read ahead" : "read at once") + ", room " +
+                   std::to_string(room));
+      StreamWindow window = ReadAhead(256);
+      window.read_ahead = ahead;
+      window.room = room;
+      StreamFile file(rt_);
+      ASSERT_EQ(file.Open(dir_.file("in.dat"), OpenMode(), window), kDosOk);
+      std::size_t offset = 0;
+      for (int step = 0; step < 400; ++step) {
+        // Mostly the next bytes, as texts that follow one another; now and then anywhere.
+        if (random() % 5 == 0) offset = random() % (bytes.size() + 20);
+        const std::size_t length = random() % 257;  // up to the window's size
+        std::size_t held = 0;
+        const std::uint8_t* view = file.View(static_cast<std::int64_t>(offset), length, &held);
+        const std::size_t expected = offset >= bytes.size() ? 0 : std::min(length, bytes.size() - offset);
+        ASSERT_EQ(held, expected) << "at " << offset << ", " << length;
+        ASSERT_EQ(std::string(reinterpret_cast<const char*>(view), held), bytes.substr(std::min(offset, bytes.size()), held))
+            << "at " << offset << ", " << length;
+        char next = 0;
+        if (offset + held < bytes.size()) {
+          ASSERT_EQ(file.Read(&next, 1), 1u);
+          ASSERT_EQ(next, bytes[offset + held]);
+          ++offset;
+        }
+        offset += held;
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDisks, StreamReadAheadTest,

@@ -45,7 +45,7 @@ inline constexpr int kRuntimeDiskReadError = 100;
 
 struct BlueWaveToQwkRun {
   BlueWaveToQwkRun(Runtime& runtime, const Locations& where)
-      : rt(runtime), locations(where), outputs(runtime), fti(runtime),
+      : rt(runtime), locations(where), outputs(runtime), fti(runtime), dat(runtime),
         messages(runtime, kIoBlockSize, kOutputBufferSize - kIoBlockSize) {}
 
   Runtime& rt;
@@ -53,22 +53,14 @@ struct BlueWaveToQwkRun {
   File lock;          // PacketDir's, for the whole run
   OutputSet outputs;  // MESSAGES.DAT, CONTROL.DAT and the index files, put in place together
   StreamFile fti;    // records of lengths.fti bytes, read ahead
-  File dat;             // the message texts, read in blocks
+  // The message texts, read ahead in blocks of kIoBlockSize; a text is converted where it
+  // lies in the window, which keeps what a text has of the block before (kTextBufferSize
+  // bytes at most) in front of the next one.
+  StreamFile dat;
   std::string fti_path;
   std::string messages_path;
 
-  // The read window on the .DAT: window_length bytes from .DAT offset window_start, at
-  // window in input_buffer. A text is converted where it lies in it. Each buffer holds
-  // what a text keeps of the block before (up to kTextBufferSize bytes), then a block; the
-  // block after the window is read ahead into the other buffer from read_ahead_offset
-  // (-1: none under way).
-  MemoryBlock input_buffer;
-  MemoryBlock read_ahead_buffer;
-  const std::uint8_t* window = nullptr;
-  std::int64_t window_start = 0;
-  std::size_t window_length = 0;
-  std::int64_t read_ahead_offset = -1;
-  const std::uint8_t* text = nullptr;  // the current message's text in the window
+  const std::uint8_t* text = nullptr;  // the current message's text in the .DAT's window
   std::uint32_t bytes_read = 0;
   std::uint32_t read_position = 1;  // 1-based; position 1 is the leading blank
 
@@ -76,9 +68,6 @@ struct BlueWaveToQwkRun {
   // place after the finished ones.
   WriteBehindFile messages;
   std::size_t output_length = 0;  // text bytes of the message being built
-  // Declared after the buffers and the files, so an early end waits for the block under
-  // way before they go.
-  std::unique_ptr<BlockReads> dat_reads;
 
   // The record lengths the .INF declares; the bytes of a record after the fields read go
   // into the tails.

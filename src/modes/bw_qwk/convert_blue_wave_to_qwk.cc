@@ -59,6 +59,18 @@ ModeResult RunBlueWaveToQwk(Runtime& rt, const Locations& locations) {
   return {state.message_counter, std::move(state.conferences), std::move(summary)};
 }
 
+namespace {
+
+StreamWindow DatWindow() {
+  StreamWindow window;
+  window.bytes = kIoBlockSize;
+  window.room = kTextBufferSize;
+  window.read_ahead = true;
+  return window;
+}
+
+}  // namespace
+
 void OpenConversionFiles(BlueWaveToQwkRun& state) {
   // A packet named MESSAGES or CONTROL keeps its texts in a file that the QWK packet
   // writes over (and, for CONTROL.DAT, then deletes as a consumed input).
@@ -81,8 +93,7 @@ void OpenConversionFiles(BlueWaveToQwkRun& state) {
 
   // Two input buffers, one read while the other is converted, and two output buffers, one
   // filling while the other is written.
-  dos_getmem(state.rt, state.input_buffer, kIoBlockSize + kTextBufferSize);
-  dos_getmem(state.rt, state.read_ahead_buffer, kIoBlockSize + kTextBufferSize);
+  state.dat.Reserve(DatWindow());
   state.messages_path = state.locations.packet_dir + "MESSAGES.DAT";
   if (state.messages.Create(state.outputs, state.messages_path) != kDosOk)
     EndWithLineAndPrompt(state.rt.console, "MESSAGES.DAT create error!");
@@ -97,14 +108,12 @@ void OpenConversionFiles(BlueWaveToQwkRun& state) {
   std::memcpy(state.messages.end(), block.data(), block.size());
   state.messages.Advance(block.size());
 
-  if (int error = NotedOpen(state.rt, File::Open(state.rt.host, PacketFilePath(state, ".DAT"),
-                                                 OpenMode::CallerInput(), &state.dat));
+  if (int error = state.dat.Open(PacketFilePath(state, ".DAT"), OpenMode::CallerInput(), DatWindow());
       error != kDosOk) {
     ReportRefusal(state.rt, DiskEntryName(state.rt, PacketFilePath(state, ".DAT")), error);
     EndWithLineAndPrompt(state.rt.console,
                          DiskEntryName(state.rt, PacketFilePath(state, ".DAT")) + " open error!");
   }
-  state.dat_reads = state.rt.host.StartBlockReads(state.dat.handle());
   state.message_counter = 0;
   // The index records are taken as the messages are written, so the user's names are
   // needed before the first one.
@@ -220,37 +229,10 @@ namespace {
 // Makes .DAT bytes [offset, offset + length) lie in the read window, reading the block
 // that follows (or the one at offset); fewer bytes than that in the file end the run.
 const std::uint8_t* TextInWindow(BlueWaveToQwkRun& state, std::int64_t offset, std::size_t length) {
-  const std::int64_t window_end = state.window_start + static_cast<std::int64_t>(state.window_length);
-  if (offset >= state.window_start && offset + static_cast<std::int64_t>(length) <= window_end)
-    return state.window + (offset - state.window_start);
-  EndRunOnSignal(state.rt);
-  // A text that starts in the window keeps that part, just before the block that follows
-  // the window; any other is read from its own offset.
-  const bool follows = offset >= state.window_start && offset <= window_end;
-  const std::size_t kept = follows ? static_cast<std::size_t>(window_end - offset) : 0;
-  const std::int64_t block_offset = follows ? window_end : offset;
-  std::uint8_t* block = state.read_ahead_buffer.data() + kTextBufferSize;
-  std::size_t got = 0;
-  Status error = state.dat_reads->Wait(&got);
-  if (state.read_ahead_offset != block_offset) {
-    state.dat_reads->Start(block, kIoBlockSize, block_offset);
-    error = state.dat_reads->Wait(&got);
-  }
-  state.read_ahead_offset = -1;
-  if (Noted(state.rt, error) != kDosOk) RuntimeFailure(error);
-  if (kept > 0) std::memcpy(block - kept, state.window + (offset - state.window_start), kept);
-  state.input_buffer.swap(state.read_ahead_buffer);
-  state.window = block - kept;
-  state.window_start = offset;
-  state.window_length = kept + got;
-  if (got == kIoBlockSize) {
-    state.read_ahead_offset = block_offset + static_cast<std::int64_t>(kIoBlockSize);
-    state.dat_reads->Start(state.read_ahead_buffer.data() + kTextBufferSize, kIoBlockSize,
-                           state.read_ahead_offset);
-  }
-  if (state.window_length < length)
-    EndWithLineAndPrompt(state.rt.console, "BlueWave .DAT Read Error!");
-  return state.window;
+  std::size_t held = 0;
+  const std::uint8_t* text = state.dat.View(offset, length, &held);
+  if (held < length) EndWithLineAndPrompt(state.rt.console, "BlueWave .DAT Read Error!");
+  return text;
 }
 
 }  // namespace
@@ -420,10 +402,7 @@ void CloseConversionFiles(BlueWaveToQwkRun& state) {
     if (int error = Noted(state.rt, state.headers_file.Close()); error != kDosOk)
       RuntimeFailure(error);
   }
-  state.dat_reads.reset();
-  if (int error = Noted(state.rt, state.dat.Close()); error != kDosOk) RuntimeFailure(error);
-  dos_freemem(state.input_buffer);
-  dos_freemem(state.read_ahead_buffer);
+  state.dat.Close();
 }
 
 std::string PacketFilePath(const BlueWaveToQwkRun& state, std::string_view extension) {
