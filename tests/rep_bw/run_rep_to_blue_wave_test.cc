@@ -399,6 +399,24 @@ TEST_F(RepToBlueWaveTest, PastTheNineHundredNinetyNinthReplyNamesGoOnInEightDotT
   }
 }
 
+// A packet large enough to need the count (the names conference 9 has taken leave fewer
+// free than it could hold), whose conferences each have names enough: the count reads the
+// headers only, and the conversion then starts from the first reply.
+TEST_F(RepToBlueWaveTest, ACountedPacketWithinTheNamesConvertsWhole) {
+  for (int k = 1; k <= 9000; ++k) reply.Write("9." + ReplyExtension(k), "");
+  std::vector<QwkReply> replies(2 * 700);
+  for (std::size_t k = 0; k < replies.size(); ++k) {
+    replies[k].conference = k % 2 == 0 ? 7 : 8;
+    replies[k].text = QwkText({"reply " + std::to_string(k)});
+  }
+  WritePacket(replies);
+  ASSERT_EQ(Convert(), kExitSuccess) << run.console.output();
+  EXPECT_EQ(reply.Read("BBS.UPI").size(), 55u + 184 * replies.size());
+  EXPECT_EQ(TextAt(UpiRecordAt(0), 148, 13), "7.001");
+  EXPECT_EQ(reply.Read("7.001").substr(0, 9), "reply 0\r\n");
+  EXPECT_EQ(TextAt(UpiRecordAt(2 * 699 + 1), 148, 13), "8.700");
+}
+
 TEST_F(RepToBlueWaveTest, MoreRepliesThanFreeNamesAreRefusedBeforeAnyIsConverted) {
   // The first reply's text cannot be created: a run that started converting would end on
   // that instead.
