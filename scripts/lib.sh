@@ -8,7 +8,7 @@ CORVANE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # the check of the Debian package.
 CORVANE_PACKAGES=(build-essential cmake ninja-build pkg-config libncurses-dev libgtest-dev
                   libgmock-dev libbenchmark-dev libarchive-dev zlib1g-dev libminizip-dev tmux
-                  multimail zip unzip lhasa valgrind tzdata python3 time lintian)
+                  multimail zip unzip lhasa valgrind tzdata python3 time lintian faketime)
 
 corvane_missing_packages() {
   local package

@@ -1,6 +1,6 @@
 // corvane on a real terminal (a tmux pane on a private server) and through a pipe: the
 // framed screen while the usage prompt waits, and the user's screen back after a key or
-// Ctrl-C; plain lines without escape bytes elsewhere.
+// Ctrl-C; the archive form's progress bar; plain lines without escape bytes elsewhere.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -16,6 +18,7 @@
 #include "testing/blue_wave_packet_writer.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
+#include "testing/test_archives.h"
 
 namespace corvane {
 namespace {
@@ -85,6 +88,8 @@ class TmuxPane {
   // "alternate-screen cursor-visible", e.g. "1 0".
   std::string Modes() { return Tmux("display-message -p -t corvane '#{alternate_on} #{cursor_flag}'"); }
   void Go() { Tmux("wait-for -S go"); }
+  // Everything the pane's program writes from now on, escapes and all, goes into path.
+  void Record(const std::string& path) { Tmux("pipe-pane -O -t corvane 'cat >> " + path + "'"); }
   void SendKeys(const std::string& keys) { Tmux("send-keys -t corvane " + keys); }
 
   // Polls (short waits, at most 10 s in all) until the condition holds.
@@ -235,6 +240,68 @@ TEST_F(TerminalTest, SmallOrDumbTerminalGetsPlainLines) {
     pane.SendKeys("x");
     EXPECT_EQ(pane.WaitForExit(), 1);
   }
+}
+
+// The clock runs a thousand times fast for the program (libfaketime), so a packet of a few
+// megabytes makes steps of seconds: no large input and no waiting.
+constexpr const char* kFaketimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+
+std::string FastClockEnvironment() {
+  // The sanitizer build's runtime must otherwise come first among the libraries.
+  return std::string("LD_PRELOAD=") + kFaketimeLibrary + " FAKETIME='+0 x1000' ASAN_OPTIONS=verify_asan_link_order=0";
+}
+
+// A Blue Wave mail packet of about 8 MB in an uncompressed tar.
+std::string WriteLargeMailArchive(const testing::TempDir& dir) {
+  testing::BlueWavePacket packet = testing::SampleBlueWavePacket(11, 3, 600);
+  for (testing::BlueWaveArea& area : packet.areas)
+    for (testing::BlueWaveMessage& message : area.messages)
+      for (int line = 0; line < 300; ++line) message.text += "A line of text that makes the packet large.\r\n";
+  testing::TempDir loose;
+  testing::WriteBlueWavePacket(packet, loose.path());
+  testing::WriteTestArchive(dir.path() / "MAIL.SU1", "tar", testing::FilesOf(loose.path()));
+  return dir.file("MAIL.SU1");
+}
+
+TEST_F(TerminalTest, LongConvertStepsDrawABarOnTheTerminalOnly) {
+  if (!std::filesystem::exists(kFaketimeLibrary)) GTEST_SKIP() << "libfaketime is not installed; .ci/run installs it";
+  testing::TempDir mail;
+  const std::string archive = WriteLargeMailArchive(mail);
+  const std::string environment = FastClockEnvironment() + " TERM=xterm XDG_DATA_HOME=" + mail.file("xdg");
+  constexpr int kColumns = 70;
+  TmuxPane pane(kColumns, 25, environment, "convert " + archive);
+  ASSERT_TRUE(TmuxPane::WaitUntil([&] { return pane.Capture().find(kBeforeLine) != std::string::npos; }));
+  pane.Record(mail.file("written"));
+  pane.Go();
+  ASSERT_EQ(pane.WaitForExit(), 0) << pane.Capture();
+  std::string written;
+  ASSERT_TRUE(TmuxPane::WaitUntil([&] {
+    written = mail.Exists("written") ? mail.Read("written") : "";
+    return written.find("corvane: BW-QWK: ") != std::string::npos;
+  })) << written;
+
+  const std::regex bar("\r(Unpacking|Converting|Packing)  \\[[#.]+\\]  [0-9.]+/[0-9.]+ MB  [0-9.]+ [kMG]B/s  [0-9:]+ left\x1b\\[K");
+  std::set<std::string> steps;
+  for (std::sregex_iterator at(written.begin(), written.end(), bar), end; at != end; ++at) {
+    steps.insert((*at)[1]);
+    EXPECT_LT(at->length() - 4, kColumns) << at->str();
+  }
+  EXPECT_EQ(steps, (std::set<std::string>{"Unpacking", "Converting", "Packing"})) << written;
+  // Each bar is gone once its step ends: what stays on the screen is the report.
+  const std::string screen = pane.Capture();
+  EXPECT_EQ(screen.find("  ["), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Wrote "), std::string::npos) << screen;
+
+  // The same run with standard error in a file writes no bar, no step line, no escape.
+  testing::ProgramStart start;
+  start.path = CORVANE_BINARY;
+  start.arguments = {"corvane", "convert", archive};
+  start.environment = {"LD_PRELOAD=" + std::string(kFaketimeLibrary), "FAKETIME=+0 x1000",
+                       "ASAN_OPTIONS=verify_asan_link_order=0", "TERM=xterm", "XDG_DATA_HOME=" + mail.file("xdg")};
+  const testing::ProgramRun run = testing::RunProgram(start);
+  ASSERT_EQ(run.exit_code, 0) << run.standard_error;
+  EXPECT_EQ(run.standard_error.find_first_of("\r\x1b"), std::string::npos) << run.standard_error;
+  EXPECT_NE(run.standard_error.find("corvane: BW-QWK: "), std::string::npos) << run.standard_error;
 }
 
 TEST(PlainOutput, PipeGetsTheUsageTextAndNoEscapeByte) {
