@@ -81,12 +81,6 @@ void UpperCase(std::string& text) {
   for (char& c : text) c = AsciiUpper(c);
 }
 
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return AsciiUpper(x) == AsciiUpper(y);
-         });
-}
-
 void LowerCase(std::string& text) {
   for (char& c : text) c = ToLower(c);
 }

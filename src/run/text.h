@@ -35,8 +35,14 @@ constexpr char AsciiUpper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 void UpperCase(std::string& text);
-// Equal after AsciiUpper of every byte.
-bool EqualIgnoringCase(std::string_view a, std::string_view b);
+// Equal after AsciiUpper of every byte. Inline: most of the keys a parser compares differ
+// in length, which then costs no call.
+inline bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  return true;
+}
 void LowerCase(std::string& text);
 // Lower case, then upper case for the first character and each one after a blank.
 void Capitalise(std::string& text);
