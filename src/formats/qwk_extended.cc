@@ -270,25 +270,43 @@ void AppendHeadersSectionEnd(std::string& out) { out.append("\r\n"); }
 
 std::vector<HeadersSection> ParseHeadersDat(std::string_view file) {
   std::vector<HeadersSection> sections;
+  sections.resize(ParseHeadersDat(file, sections));
+  return sections;
+}
+
+std::size_t ParseHeadersDat(std::string_view file, std::vector<HeadersSection>& sections) {
+  std::size_t used = 0, fields = 0;  // sections taken, fields of the last one
+  auto end_section = [&] {
+    if (used > 0) sections[used - 1].fields.resize(fields);
+  };
   while (!file.empty()) {
     Line line = NextLine(file, "\n");
     file.remove_prefix(line.length);
     std::string_view content = TrimBlanks(line.content);
     if (content.size() >= 2 && content.front() == '[' && content.back() == ']') {
-      sections.push_back({std::string(content.substr(1, content.size() - 2)), {}});
-      // Room for the fields a board writes for a message, so they are not moved as they come.
-      sections.back().fields.reserve(16);
+      end_section();
+      if (used == sections.size()) {
+        sections.emplace_back();
+        // Room for the fields a board writes for a message, so they are not moved as they come.
+        sections.back().fields.reserve(16);
+      }
+      sections[used++].name.assign(content.substr(1, content.size() - 2));
+      fields = 0;
       continue;
     }
-    if (sections.empty()) continue;
-    const auto separator = std::find_if(content.begin(), content.end(),
-                                         [](char c) { return c == ':' || c == '='; }) - content.begin();
-    if (static_cast<std::size_t>(separator) == content.size()) continue;
-    sections.back().fields.push_back(
-        {std::string(TrimBlanks(content.substr(0, static_cast<std::size_t>(separator)))),
-         std::string(TrimBlanks(content.substr(static_cast<std::size_t>(separator) + 1)))});
+    if (used == 0) continue;
+    const auto separator = static_cast<std::size_t>(
+        std::find_if(content.begin(), content.end(), [](char c) { return c == ':' || c == '='; }) -
+        content.begin());
+    if (separator == content.size()) continue;
+    std::vector<HeaderField>& list = sections[used - 1].fields;
+    if (fields == list.size()) list.emplace_back();
+    list[fields].key.assign(TrimBlanks(content.substr(0, separator)));
+    list[fields].value.assign(TrimBlanks(content.substr(separator + 1)));
+    ++fields;
   }
-  return sections;
+  end_section();
+  return used;
 }
 
 std::optional<std::uint32_t> HeadersSectionOffset(std::string_view name) {

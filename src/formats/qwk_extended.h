@@ -128,6 +128,9 @@ void AppendHeadersSectionEnd(std::string& out);
 // either and lines before the first section are passed over; repeated keys are kept in
 // order. Lines end at LF, a CR before it dropped.
 std::vector<HeadersSection> ParseHeadersDat(std::string_view file);
+// The same into sections kept from a parse before, whose strings keep their room: the
+// first ones, as many as it returns, are the file's; those after them are left over.
+std::size_t ParseHeadersDat(std::string_view file, std::vector<HeadersSection>& sections);
 // The offset a section name stands for: hexadecimal digits of either case; nullopt for any
 // other name or one past 32 bits.
 std::optional<std::uint32_t> HeadersSectionOffset(std::string_view name);

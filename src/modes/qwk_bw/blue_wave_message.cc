@@ -68,7 +68,7 @@ namespace {
 
 // BlueWaveDate into out, which keeps its room from one message to the next.
 void AssignBlueWaveDate(std::string& out, std::string_view qwk_date, std::string_view qwk_time,
-                        const std::optional<std::string>& when_written) {
+                        std::optional<std::string_view> when_written) {
   const int month = TwoDigits(qwk_date, 0), day = TwoDigits(qwk_date, 3),
             year = TwoDigits(qwk_date, 6);
   const int hour = TwoDigits(qwk_time, 0), minute = TwoDigits(qwk_time, 3);
@@ -95,7 +95,7 @@ void AssignBlueWaveDate(std::string& out, std::string_view qwk_date, std::string
 }  // namespace
 
 std::string BlueWaveDate(std::string_view qwk_date, std::string_view qwk_time,
-                         const std::optional<std::string>& when_written) {
+                         std::optional<std::string_view> when_written) {
   std::string date;
   AssignBlueWaveDate(date, qwk_date, qwk_time, when_written);
   return date;
@@ -186,9 +186,8 @@ void MakeBlueWaveMessage(const QwkMessageFields& header, std::string_view blocks
   put(message.from, from, kBlueWaveNameWidth);
   put(message.to, to, kBlueWaveNameWidth);
   put(message.subject, subject, kBlueWaveSubjectWidth);
-  static const std::optional<std::string> kNoWhenWritten;
   AssignBlueWaveDate(message.date, header.date, header.time,
-                     extras ? extras->when_written : kNoWhenWritten);
+                     extras ? extras->when_written : std::nullopt);
   message.number = header.number > 65535 ? 0 : static_cast<std::uint16_t>(header.number);
   message.reply_to = header.reference > 65535 ? 0 : static_cast<std::uint16_t>(header.reference);
   message.flags = 0;
@@ -242,7 +241,8 @@ void MakeBlueWaveMessage(const QwkMessageFields& header, std::string_view blocks
       start = end + 1;
     }
   }
-  if (extras && extras->seen_by && body.find("SEEN-BY: " + *extras->seen_by) == std::string_view::npos)
+  if (extras && extras->seen_by &&
+      body.find(std::string("SEEN-BY: ").append(*extras->seen_by)) == std::string_view::npos)
     text.append("SEEN-BY: ").append(*extras->seen_by).push_back('\r');
 }
 

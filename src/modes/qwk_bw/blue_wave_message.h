@@ -16,14 +16,15 @@
 namespace corvane {
 
 // What a HEADERS.DAT section says of a message, as far as a Blue Wave packet can carry it.
+// The values lie in the section they were taken from.
 struct MessageExtras {
-  std::optional<std::string> sender = {}, to = {}, subject = {};
-  std::optional<std::string> when_written = {};     // YYYYMMDDhhmmss±hhmm ...
-  std::optional<std::string> sender_net_addr = {};  // z:n/f[.p]
+  std::optional<std::string_view> sender = {}, to = {}, subject = {};
+  std::optional<std::string_view> when_written = {};     // YYYYMMDDhhmmss±hhmm ...
+  std::optional<std::string_view> sender_net_addr = {};  // z:n/f[.p]
   bool utf8 = false;
   // Kludge lines in their order, without the 0x01 (from X-FTN-MSGID ... and X-FTN-Kludge).
   std::vector<std::string> kludges = {};
-  std::optional<std::string> seen_by = {};
+  std::optional<std::string_view> seen_by = {};
 };
 
 MessageExtras ExtrasOfSection(const HeadersSection& section);
@@ -54,6 +55,6 @@ void MakeBlueWaveMessage(const QwkMessageFields& header, std::string_view text_b
 // WhenWritten value (":00" without one); a date that is no MM-DD-YY stays as written,
 // "MM-DD-YY  HH:MM".
 std::string BlueWaveDate(std::string_view qwk_date, std::string_view qwk_time,
-                         const std::optional<std::string>& when_written);
+                         std::optional<std::string_view> when_written);
 
 }  // namespace corvane

@@ -11,7 +11,7 @@ constexpr std::size_t kMaxPendingBytes = 1024 * 1024;
 
 int HeadersDatReader::Open(const std::string& path) {
   pending_.clear();
-  sections_.clear();
+  parsed_count_ = next_ = 0;
   at_end_ = false;
   unused_ = 0;
   return file_.Open(path, OpenMode::CallerInput());
@@ -37,30 +37,22 @@ bool HeadersDatReader::ReadPiece() {
     }
     ++cut;
   }
-  for (HeadersSection& section : ParseHeadersDat(std::string_view(pending_).substr(0, cut))) {
-    if (auto offset = HeadersSectionOffset(section.name))
-      sections_.emplace_back(*offset, std::move(section));
-    else
-      ++unused_;
-  }
+  parsed_count_ = ParseHeadersDat(std::string_view(pending_).substr(0, cut), parsed_);
+  next_ = 0;
   pending_.erase(0, cut);
-  return !at_end_ || !sections_.empty();
+  return !at_end_ || parsed_count_ > 0;
 }
 
 const HeadersSection* HeadersDatReader::SectionAt(std::uint32_t offset) {
   if (!file_.is_open()) return nullptr;
   for (;;) {
-    while (!sections_.empty() && sections_.front().first < offset) {
-      sections_.pop_front();
-      ++unused_;
+    for (; next_ < parsed_count_; ++next_, ++unused_) {
+      const std::optional<std::uint32_t> at = HeadersSectionOffset(parsed_[next_].name);
+      if (!at || *at < offset) continue;
+      if (*at != offset) return nullptr;
+      return &parsed_[next_++];
     }
-    if (!sections_.empty()) {
-      if (sections_.front().first != offset) return nullptr;
-      current_ = std::move(sections_.front().second);
-      sections_.pop_front();
-      return &current_;
-    }
-    if (!ReadPiece() && sections_.empty()) return nullptr;
+    if (!ReadPiece() && next_ >= parsed_count_) return nullptr;
   }
 }
 

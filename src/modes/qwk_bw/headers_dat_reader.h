@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -21,7 +21,8 @@ class HeadersDatReader {
   bool is_open() const { return file_.is_open(); }
 
   // The section of the header at offset; sections for offsets before it that no header
-  // asked for are passed over and counted. nullptr when there is none.
+  // asked for are passed over and counted. nullptr when there is none. It stays until the
+  // next call.
   const HeadersSection* SectionAt(std::uint32_t offset);
   // Sections passed over: for no header's offset, out of order, or past the size a
   // section may have.
@@ -33,8 +34,10 @@ class HeadersDatReader {
 
   StreamFile file_;
   std::string pending_;  // read, not yet parsed: it may end inside a section
-  std::deque<std::pair<std::uint32_t, HeadersSection>> sections_;
-  HeadersSection current_;
+  // The sections of the piece parsed last, parsed_count_ of them, in slots that keep their
+  // room from piece to piece; next_ is the first not yet looked at.
+  std::vector<HeadersSection> parsed_;
+  std::size_t parsed_count_ = 0, next_ = 0;
   bool at_end_ = false;
   std::int64_t unused_ = 0;
 };
