@@ -57,8 +57,9 @@ std::optional<int> Digits(std::string_view text, std::size_t at, std::size_t wid
 }  // namespace
 
 Kludge SplitKludge(std::string_view line) {
-  std::size_t end = line.find_first_of(": ");
-  if (end == std::string_view::npos) return {line, {}};
+  std::size_t end = 0;
+  while (end < line.size() && line[end] != ':' && line[end] != ' ') ++end;
+  if (end == line.size()) return {line, {}};
   std::string_view rest = line.substr(end);
   if (rest.front() == ':') rest.remove_prefix(1);
   return {line.substr(0, end), SkipBlanks(rest)};
@@ -66,7 +67,7 @@ Kludge SplitKludge(std::string_view line) {
 
 std::string_view HeadersKeyOfKludge(std::string_view keyword) {
   for (const KludgeKey& k : kKludgeKeys)
-    if (EqualIgnoringCase(k.keyword, keyword)) return k.key;
+    if (k.keyword.size() == keyword.size() && EqualIgnoringCase(k.keyword, keyword)) return k.key;
   return {};
 }
 
@@ -103,19 +104,19 @@ std::string NetAddressText(const NetAddress& a) {
 }
 
 void AppendNetAddressText(std::string& out, const NetAddress& a) {
-  auto number = [&out](std::uint16_t value) {
-    std::array<char, 8> digits;
-    out.append(digits.data(), std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr);
-  };
+  std::array<char, 24> text;  // four numbers of five digits and three separators at most
+  char* p = text.data();
+  auto number = [&p](std::uint16_t value) { p = std::to_chars(p, p + 5, value).ptr; };
   number(a.zone);
-  out += ':';
+  *p++ = ':';
   number(a.net);
-  out += '/';
+  *p++ = '/';
   number(a.node);
   if (a.point != 0) {
-    out += '.';
+    *p++ = '.';
     number(a.point);
   }
+  out.append(text.data(), p);
 }
 
 std::optional<IntlAddresses> ParseIntl(std::string_view value) {

@@ -195,14 +195,19 @@ namespace {
 bool HasLowBytes(std::string_view text) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ull;
   constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-  std::size_t i = 0;
-  for (std::uint64_t w; i + 8 <= text.size(); i += 8) {
-    std::memcpy(&w, text.data() + i, 8);
-    if ((w - kOnes * 0x0E) & ~w & kHighs) return true;
+  auto low = [&text](std::size_t at) {
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + at, 8);
+    return ((w - kOnes * 0x0E) & ~w & kHighs) != 0;
+  };
+  if (text.size() < 8) {
+    for (char c : text)
+      if (static_cast<std::uint8_t>(c) < 0x0E) return true;
+    return false;
   }
-  for (; i < text.size(); ++i)
-    if (static_cast<std::uint8_t>(text[i]) < 0x0E) return true;
-  return false;
+  for (std::size_t i = 0; i + 8 < text.size(); i += 8)
+    if (low(i)) return true;
+  return low(text.size() - 8);  // the last eight, overlapping those before
 }
 
 char* Put(char* p, std::string_view bytes) {
@@ -244,8 +249,8 @@ void HeadersLines::Flush() {
   used_ = 0;
 }
 
-char* HeadersLines::Room(std::size_t n) {
-  if (used_ + n > buffer_.size()) Flush();
+char* HeadersLines::RoomAfterFlush(std::size_t n) {
+  Flush();
   if (n > buffer_.size()) {
     const std::size_t at = out_.size();
     out_.resize(at + n);

@@ -111,7 +111,13 @@ class HeadersLines {
 
  private:
   // n bytes to write, in the buffer or (longer than it) at the end of out.
-  char* Room(std::size_t n);
+  char* Room(std::size_t n) {
+    if (used_ + n > buffer_.size()) return RoomAfterFlush(n);
+    char* p = buffer_.data() + used_;
+    used_ += n;
+    return p;
+  }
+  char* RoomAfterFlush(std::size_t n);
 
   std::string& out_;
   std::array<char, 2048> buffer_;
