@@ -1,7 +1,7 @@
 // The file work a conversion cannot leave out, done as fast as this program knows how, with
 // nothing converted: the benchmark's floor. It reads the inputs once, writes files of the
-// sizes the conversion wrote (a temporary beside each, in 1 MB blocks) and flushes each,
-// flushes the directories, renames the temporaries into place, deletes the consumed inputs
+// sizes the conversion wrote (a temporary beside each, in 1 MB blocks, its device write
+// started), then flushes each, flushes the directories, renames the temporaries into place, deletes the consumed inputs
 // and flushes the directories again; each step's files on a pool of threads.
 //
 //   corvane_io_floor [--direct] [--read FILE]... [--write FILE=BYTES]... [--delete FILE]...
@@ -190,10 +190,18 @@ int main(int argc, char** argv) {
 
   auto start = std::chrono::steady_clock::now();
   ParallelFor(reads.size(), [&](std::size_t i) { ReadWhole(reads[i]); });
+  // Every file written and its device write started before the first flush: a flush right
+  // behind each write keeps one file's write in flight per thread, where thousands of small
+  // files want them all going at once and the flushes sharing the journal's commits.
+  std::vector<int> descriptors(outputs.size(), -1);
   ParallelFor(outputs.size(), [&](std::size_t i) {
-    int fd = WriteOutput(outputs[i], direct && i == largest, block);
-    if (fdatasync(fd) != 0) Fail("flush " + outputs[i].temporary);
-    close(fd);
+    const bool by_direct = direct && i == largest;
+    descriptors[i] = WriteOutput(outputs[i], by_direct, block);
+    if (!by_direct) sync_file_range(descriptors[i], 0, 0, SYNC_FILE_RANGE_WRITE);
+  });
+  ParallelFor(outputs.size(), [&](std::size_t i) {
+    if (fdatasync(descriptors[i]) != 0) Fail("flush " + outputs[i].temporary);
+    close(descriptors[i]);
   });
   for (const auto& dir : directories) FlushDirectory(dir);
   ParallelFor(outputs.size(), [&](std::size_t i) {
