@@ -71,11 +71,11 @@ std::string WithoutProgress(const std::string& err) {
   return std::regex_replace(rest, std::regex("\r\x1b\\[K"), "");
 }
 
-// Output without the kept-earlier line, which a repeated run adds, and without the size of
-// the new archive, which moves with the time of day in CONTROL.DAT.
+// Output without the kept-earlier line, which a repeated run adds, and without the sizes of
+// the new archive, which move with the time of day in CONTROL.DAT.
 std::string WithoutKeptLine(const std::string& out) {
   const std::string kept = std::regex_replace(out, std::regex("Kept the earlier [^\n]*\n"), "");
-  return std::regex_replace(kept, std::regex(", [0-9]+ bytes\n"), ", (size) bytes\n");
+  return std::regex_replace(kept, std::regex("[0-9][0-9,]* bytes"), "(size) bytes");
 }
 
 TEST_F(ConvertReportTest, ProgressOnATerminalIsErasedBeforeEveryLineAndShownNowhereElse) {
@@ -89,12 +89,12 @@ TEST_F(ConvertReportTest, ProgressOnATerminalIsErasedBeforeEveryLineAndShownNowh
     EXPECT_NE(terminal.err.find(step), std::string::npos) << step;
   // A quick step never gets a bar.
   EXPECT_FALSE(std::regex_search(terminal.err, kBar)) << terminal.err;
-  EXPECT_EQ(WithoutProgress(terminal.err), pipe.err);
+  EXPECT_EQ(WithoutKeptLine(WithoutProgress(terminal.err)), WithoutKeptLine(pipe.err));
   EXPECT_EQ(WithoutKeptLine(terminal.out), WithoutKeptLine(pipe.out));
 
   for (const char* term : {"dumb", static_cast<const char*>(nullptr)}) {
     const Written plain = Convert(true, term);
-    EXPECT_EQ(plain.err, pipe.err) << (term ? term : "TERM unset");
+    EXPECT_EQ(WithoutKeptLine(plain.err), WithoutKeptLine(pipe.err)) << (term ? term : "TERM unset");
   }
   const Written quiet = Convert(true, "xterm", {"--quiet"});
   EXPECT_EQ(quiet.out, "");
@@ -126,7 +126,7 @@ TEST_F(ConvertReportTest, SlowStepsDrawABarThatFitsAndGoesAway) {
     // The text between the carriage return and the erase fits the width.
     EXPECT_LT(bar->length() - 4, kColumns) << bar->str();
   }
-  EXPECT_EQ(WithoutProgress(slow.err), pipe.err);
+  EXPECT_EQ(WithoutKeptLine(WithoutProgress(slow.err)), WithoutKeptLine(pipe.err));
 }
 
 TEST_F(ConvertReportTest, AFailureOnATerminalErasesTheProgressFirst) {
