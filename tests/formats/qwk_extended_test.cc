@@ -152,7 +152,7 @@ TEST(HeadersDatTest, SectionsWrittenAndReadBack) {
 }
 
 TEST(HeadersDatTest, BoardsReadingRules) {
-  std::vector<HeadersSection> sections = ParseHeadersDat(
+  constexpr std::string_view kFile =
       "Orphan: before any section\n"
       "[80]\n"
       "Utf8=true\n"
@@ -161,7 +161,8 @@ TEST(HeadersDatTest, BoardsReadingRules) {
       "Key: again\n"
       "no separator here\n"
       "[C0]\r\n"
-      "To: Somebody\r\n");
+      "To: Somebody\r\n";
+  std::vector<HeadersSection> sections = ParseHeadersDat(kFile);
   ASSERT_EQ(sections.size(), 2u);
   EXPECT_THAT(sections[0].fields,
               testing::ElementsAre(HeaderField{"Utf8", "true"},
@@ -169,6 +170,14 @@ TEST(HeadersDatTest, BoardsReadingRules) {
                                    HeaderField{"Key", "with: both"}, HeaderField{"Key", "again"}));
   EXPECT_EQ(HeadersSectionOffset(sections[1].name), 0xc0u);
   EXPECT_EQ(sections[1].Value("to"), "Somebody");
+  // Into the slots of a parse before, of more sections with more fields: the same sections.
+  std::vector<HeadersSection> reused =
+      ParseHeadersDat("[1]\nA: 1\nB: 2\nC: 3\nD: 4\nE: 5\n[2]\nF: 6\nG: 7\n[3]\nH: 8\n");
+  ASSERT_EQ(ParseHeadersDat(kFile, reused), 2u);
+  for (std::size_t k = 0; k < 2; ++k) {
+    EXPECT_EQ(reused[k].name, sections[k].name);
+    EXPECT_EQ(reused[k].fields, sections[k].fields);
+  }
   EXPECT_EQ(HeadersSectionOffset("80"), 0x80u);
   EXPECT_EQ(HeadersSectionOffset("x80"), std::nullopt);
   EXPECT_EQ(HeadersSectionOffset(""), std::nullopt);

@@ -14,7 +14,11 @@ int HeadersDatReader::Open(const std::string& path) {
   parsed_count_ = next_ = 0;
   at_end_ = false;
   unused_ = 0;
-  return file_.Open(path, OpenMode::CallerInput());
+  // The next piece is read by the host while this one is parsed.
+  StreamWindow window;
+  window.bytes = kPieceBytes;
+  window.read_ahead = true;
+  return file_.Open(path, OpenMode::CallerInput(), window);
 }
 
 bool HeadersDatReader::ReadPiece() {
