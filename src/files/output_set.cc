@@ -85,10 +85,11 @@ const std::string* OutputSet::TemporaryOf(const std::string& final_name) const {
   return nullptr;
 }
 
-Status OutputSet::Create(StreamFile& file, const std::string& final_name) {
+Status OutputSet::Create(StreamFile& file, const std::string& final_name,
+                         const StreamWindow& window) {
   if (Status refusal = Refusal(final_name); refusal != kDosOk) return refusal;
   return Track(final_name, false, [&](std::string* temporary) {
-    return file.CreateTemporary(final_name, temporary);
+    return file.CreateTemporary(final_name, temporary, window);
   });
 }
 

@@ -36,7 +36,8 @@ class OutputSet {
   // Opens file as the temporary of final_name. kDosOk, or the host's code: an existing
   // final_name that is a directory (kDosAccessDenied) or another kind of entry that is no
   // regular file and no link (kRefusedNotRegular) is refused before anything is written.
-  Status Create(StreamFile& file, const std::string& final_name);
+  Status Create(StreamFile& file, const std::string& final_name,
+                const StreamWindow& window = StreamWindow());
   // The same for a file written through a File of its own.
   Status Create(File& file, const std::string& final_name);
   // Create for a final name not taken yet: kDosFileExists, and nothing made, when an entry

@@ -20,10 +20,17 @@ std::uint32_t DosCount(std::size_t count) {
 
 StreamFile::~StreamFile() { CloseQuietly(); }
 
+// How much is written behind before the device write of it is started, so the flush at the
+// end has little left to wait for.
+constexpr std::int64_t kWriteBackStep = std::int64_t{8} << 20;
+
 void StreamFile::StopReadingAhead() {
   reads_.reset();
   ahead_offset_ = -1;
   window_ends_file_ = false;
+  writes_.reset();  // waits for the block under way
+  under_way_bytes_ = 0;
+  since_write_back_ = 0;
 }
 
 void StreamFile::CloseQuietly() {
@@ -64,7 +71,7 @@ Status StreamFile::Open(std::string_view name, OpenMode mode, const StreamWindow
   if (window.read_ahead) mode.access = Access::kRead;
   const Status opened = NotedOpen(rt_, File::Open(rt_.host, name_, mode, &file_));
   if (opened == kDosOk && window.read_ahead) {
-    TakeBuffer();  // at the open, as the memory a run needs is taken at its start
+    TakeBuffers();  // at the open, as the memory a run needs is taken at its start
     reads_ = rt_.host.StartBlockReads(file_.handle());
     file_at_ = kUnknown;  // the block reads move it as they go
   }
@@ -76,10 +83,17 @@ Status StreamFile::Create(std::string_view name) {
   return Noted(rt_, File::Create(rt_.host, name_, &file_));
 }
 
-Status StreamFile::CreateTemporary(std::string_view final_name, std::string* temporary) {
-  Reset(final_name);
-  write_back_on_close_ = true;
-  return Noted(rt_, File::CreateTemporary(rt_.host, name_, &file_, temporary));
+Status StreamFile::CreateTemporary(std::string_view final_name, std::string* temporary,
+                                   const StreamWindow& window) {
+  Reset(final_name, window);
+  // Written behind, the blocks start their own device writes.
+  write_back_on_close_ = !window.write_behind;
+  const Status created = Noted(rt_, File::CreateTemporary(rt_.host, name_, &file_, temporary));
+  if (created == kDosOk && window.write_behind) {
+    TakeBuffers();  // at the creation, as the memory a run needs is taken at its start
+    writes_ = rt_.host.StartBlockWrites(file_.handle());
+  }
+  return created;
 }
 
 std::string StreamFile::Identity() {
@@ -89,19 +103,19 @@ std::string StreamFile::Identity() {
   return FileIdentity(info);
 }
 
-void StreamFile::TakeBuffer() {
+void StreamFile::TakeBuffers() {
   const std::size_t size = window_.room + window_.bytes;
   if (buffer_.empty() || buffer_.size() != size) {
     dos_getmem(rt_, buffer_, size);
     bytes_ = buffer_.data() + window_.room;
   }
-  if (window_.read_ahead && (ahead_.empty() || ahead_.size() != size))
+  if ((window_.read_ahead || window_.write_behind) && (ahead_.empty() || ahead_.size() != size))
     dos_getmem(rt_, ahead_, size);
 }
 
 void StreamFile::Reserve(const StreamWindow& window) {
   window_ = window;
-  TakeBuffer();
+  TakeBuffers();
 }
 
 void StreamFile::MoveTo(std::int64_t offset) {
@@ -194,9 +208,40 @@ std::size_t StreamFile::FillFrom(std::int64_t offset, std::size_t kept) {
   return got;
 }
 
+bool StreamFile::WaitForBlock() {
+  std::size_t transferred = 0;
+  const int error = Noted(rt_, writes_->Wait(&transferred));
+  if (error != kDosOk) RuntimeFailure(error);
+  return transferred >= std::exchange(under_way_bytes_, 0);
+}
+
+bool StreamFile::HandOverWindow() {
+  EndRunOnSignal(rt_);
+  if (!WaitForBlock()) return false;
+  MoveTo(start_);  // the block writes go at the file's own position
+  since_write_back_ += static_cast<std::int64_t>(count_);
+  const bool write_back = since_write_back_ >= kWriteBackStep;
+  if (write_back) since_write_back_ = 0;
+  under_way_bytes_ = count_;
+  writes_->Start(bytes_, count_, write_back);
+  file_at_ += static_cast<std::int64_t>(count_);
+  buffer_.swap(ahead_);
+  bytes_ = buffer_.data();
+  return true;
+}
+
 bool StreamFile::WriteBack() {
   if (!dirty_) return true;
   dirty_ = false;
+  if (writes_) {
+    if (HandOverWindow()) {
+      Rebase();
+      return true;
+    }
+    short_write_ = true;
+    cursor_ = count_ = 0;
+    return false;
+  }
   const std::size_t written = WriteAt(start_, bytes_, count_);
   const bool whole = written == count_;
   if (whole || reports_) {
@@ -282,11 +327,36 @@ const std::uint8_t* StreamFile::ViewBeyondWindow(std::int64_t offset, std::size_
   return bytes_;
 }
 
+std::uint8_t* StreamFile::StartWindowOfWrites() {
+  if (!file_.is_open()) RuntimeFailure(kDosInvalidHandle);
+  (void)WriteBack();
+  Rebase();
+  TakeBuffer();
+  bytes_ = buffer_.data();
+  return bytes_;
+}
+
+bool StreamFile::AppendBehind(const void* buffer, std::size_t count) {
+  const auto* from = static_cast<const std::uint8_t*>(buffer);
+  while (count > 0) {
+    if (full() && !Flush()) return false;
+    std::uint8_t* to = Room();
+    if (short_write_) return false;
+    const std::size_t n = std::min(count, window_.bytes - cursor_);
+    std::memcpy(to, from, n);
+    Wrote(n);
+    from += n;
+    count -= n;
+  }
+  return !full() || Flush();
+}
+
 bool StreamFile::Write(const void* buffer, std::size_t count) {
   if (!file_.is_open()) RuntimeFailure(kDosInvalidHandle);
   // Once the disk was full, further writes would leave holes in what the caller wrote.
   if (short_write_) return false;
   if (count == 0) return true;
+  if (writes_) return AppendBehind(buffer, count);
   bool written = true;
   // The first write into a window of read-ahead starts a window of its own there; a write
   // too large for the window goes straight to the file after what the window holds.
@@ -306,7 +376,7 @@ bool StreamFile::Write(const void* buffer, std::size_t count) {
     return written && sent == count;
   }
   TakeBuffer();
-  bytes_ = buffer_.data() + window_.room;  // a window of writes starts at its block
+  bytes_ = buffer_.data();  // a window of writes has its room after it
   std::memcpy(bytes_ + cursor_, buffer, count);
   cursor_ += count;
   count_ = std::max(count_, cursor_);
@@ -323,6 +393,7 @@ bool StreamFile::Flush() {
 bool StreamFile::Sync() {
   if (!file_.is_open()) RuntimeFailure(kDosInvalidHandle);
   (void)WriteBack();
+  if (writes_ && (!WaitForBlock() || Noted(rt_, writes_->Finish()) != kDosOk)) return false;
   if (Noted(rt_, file_.Sync()) != kDosOk) return false;
   return !short_write_;
 }
@@ -330,26 +401,31 @@ bool StreamFile::Sync() {
 void StreamFile::StartWriteBack() {
   if (!file_.is_open()) RuntimeFailure(kDosInvalidHandle);
   (void)WriteBack();
+  if (writes_) return;  // the blocks start their own
   const std::int64_t position = Position();
   if (position > write_back_from_)
     Noted(rt_, file_.StartWriteBack(write_back_from_, position - write_back_from_));
   write_back_from_ = position;
 }
 
-void StreamFile::SeekBeyondWindow(std::int64_t offset) {
+bool StreamFile::SeekBeyondWindow(std::int64_t offset) {
   if (!file_.is_open()) RuntimeFailure(kDosInvalidHandle);
-  (void)WriteBack();
+  bool written = WriteBack();
+  // What was written behind is waited for: a short block shows here.
+  if (writes_ && written && !WaitForBlock()) written = false, short_write_ = true;
   backward_ = offset < start_;
   start_ = offset;
   cursor_ = count_ = 0;
   window_ends_file_ = false;
-  // Block reads go to their own offsets.
-  if (!reads_) MoveTo(offset);
+  // Block reads go to their own offsets; block writes move the file when they start.
+  if (!reads_ && !writes_) MoveTo(offset);
+  return reports_ ? written : !short_write_;
 }
 
 void StreamFile::SeekEnd() {
   if (!file_.is_open()) RuntimeFailure(kDosInvalidHandle);
   (void)WriteBack();
+  if (writes_ && !WaitForBlock()) short_write_ = true;
   const std::int64_t end = MoveToEnd();
   const auto unit = static_cast<std::int64_t>(window_.unit);
   start_ = end / unit * unit;
@@ -360,6 +436,7 @@ void StreamFile::SeekEnd() {
 std::int64_t StreamFile::Size() {
   if (!file_.is_open()) RuntimeFailure(kDosInvalidHandle);
   (void)WriteBack();
+  if (writes_ && !WaitForBlock()) short_write_ = true;
   return MoveToEnd();
 }
 
@@ -372,11 +449,16 @@ bool StreamFile::AtEndOfWindow() {
 bool StreamFile::Close() {
   if (!file_.is_open()) return !short_write_;
   bool written = WriteBack();
-  if (!reports_) written = !short_write_;
+  if (writes_) {
+    if (!WaitForBlock()) short_write_ = true;
+    // A flush the host made along the way saw its failure first; it must not go unreported.
+    if (Noted(rt_, writes_->Finish()) != kDosOk) written = false;
+  }
+  if (!reports_) written = written && !short_write_;
   if (write_back_on_close_ && !short_write_) Noted(rt_, file_.StartWriteBack(write_back_from_, 0));
   StopReadingAhead();
   cursor_ = count_ = 0;  // a closed stream holds nothing
-  if (window_.read_ahead) {
+  if (window_.read_ahead || window_.write_behind) {
     // Its memory was taken at the open; it goes back at the close.
     dos_freemem(buffer_);
     dos_freemem(ahead_);

@@ -12,7 +12,9 @@
 // short write says false and the next write tries again.
 //
 // A file read front to back can have its next window read by the host on a thread of its
-// own while the caller takes bytes from this one (StreamWindow::read_ahead).
+// own while the caller takes bytes from this one (StreamWindow::read_ahead); a file written
+// can have each full window written by the host while the caller fills the next one
+// (StreamWindow::write_behind).
 #pragma once
 
 #include <cstddef>
@@ -43,8 +45,12 @@ struct StreamWindow {
   // The window after this one is read ahead (a stream opened for reading only, which ends
   // the run on failure; one that reports reads each window when it is wanted).
   bool read_ahead = false;
-  // Room before the window for what a View keeps of the window before: the longest view
-  // that can start in one window and end in the next.
+  // Each full window is handed to the host to write while the next one fills (a stream
+  // created as an output's temporary, which ends the run on failure).
+  bool write_behind = false;
+  // Reading: room before the window for what a View keeps of the window before, the
+  // longest view that can start in one window and end in the next. Writing: what may be
+  // built in place (Room) past the window's size before it is handed over.
   std::size_t room = 0;
 };
 
@@ -70,7 +76,8 @@ class StreamFile {
   // Creates a new hidden temporary beside final_name (see Host::CreateTemporary); name()
   // stays final_name, so messages name the file the user will see. Its data starts on its
   // way to the disk when it is closed.
-  Status CreateTemporary(std::string_view final_name, std::string* temporary);
+  Status CreateTemporary(std::string_view final_name, std::string* temporary,
+                         const StreamWindow& window = StreamWindow());
   // Takes the memory of a window of this shape now, for a run that takes its large blocks
   // at the start; Open with the same shape then takes no more.
   void Reserve(const StreamWindow& window);
@@ -110,6 +117,17 @@ class StreamFile {
   // room for them, did not all reach the file (see above).
   bool Write(const void* buffer, std::size_t count);
   bool Write(std::string_view bytes) { return Write(bytes.data(), bytes.size()); }
+  // Where bytes are built in place at the position, StreamWindow::room of them past the
+  // window's size at the most; Wrote counts them in. A stream written behind hands the
+  // window over once it is full (Flush).
+  std::uint8_t* Room() { return dirty_ ? bytes_ + cursor_ : StartWindowOfWrites(); }
+  void Wrote(std::size_t count) {
+    cursor_ += count;
+    if (cursor_ > count_) count_ = cursor_;
+    dirty_ = true;
+  }
+  // The window holds its size or more.
+  bool full() const { return cursor_ >= window_.bytes; }
   // Writes what is buffered; false when it was short.
   bool Flush();
   // Flush, then make the data durable (fsync). False on a short write or a failed sync.
@@ -117,10 +135,13 @@ class StreamFile {
   // Writes what is buffered and starts the device write of everything written since the
   // last call, without waiting (a hint; its failure is left to Sync).
   void StartWriteBack();
-  void Seek(std::int64_t offset) {  // from the start of the file
+  // From the start of the file. False when the window written back came up short (a
+  // stream written behind waits for it).
+  bool Seek(std::int64_t offset) {
     if (offset < start_ || offset - start_ > static_cast<std::int64_t>(count_) || !is_open())
       return SeekBeyondWindow(offset);
     cursor_ = static_cast<std::size_t>(offset - start_);
+    return true;
   }
   // Moves to the end of the file's last whole unit, so that a write replaces an
   // incomplete one.
@@ -141,12 +162,23 @@ class StreamFile {
 
   std::size_t ReadBeyondWindow(void* buffer, std::size_t count);
   const std::uint8_t* ViewBeyondWindow(std::int64_t offset, std::size_t length, std::size_t* held);
-  void SeekBeyondWindow(std::int64_t offset);
+  bool SeekBeyondWindow(std::int64_t offset);
+  std::uint8_t* StartWindowOfWrites();
+  // Write-behind: hands the window over once the block before is written, false when that
+  // one came up short; and waits for the block under way.
+  bool HandOverWindow();
+  bool WaitForBlock();
+  bool AppendBehind(const void* buffer, std::size_t count);
   bool AtEndOfWindow();
   void CloseQuietly();
   // Closes any file still open and starts afresh for name.
   void Reset(std::string_view name, const StreamWindow& window = StreamWindow());
-  void TakeBuffer();
+  // The window's buffer, and the second one of a stream read ahead or written behind
+  // (taken at its open).
+  void TakeBuffers();
+  void TakeBuffer() {
+    if (buffer_.size() != window_.room + window_.bytes) TakeBuffers();
+  }
   // Writes the window back if writes are held in it, then gives the window up (it starts
   // at the position, empty). False when the write was short or failed.
   bool WriteBack();
@@ -193,8 +225,12 @@ class StreamFile {
   MemoryBlock ahead_;
   std::int64_t ahead_offset_ = -1;
   bool window_ends_file_ = false;
-  // Declared after the buffers, so it waits for the block under way before they go.
+  // Write-behind: the block under way is in ahead_.
+  std::size_t under_way_bytes_ = 0;
+  std::int64_t since_write_back_ = 0;
+  // Declared after the buffers, so they wait for the block under way before they go.
   std::unique_ptr<BlockReads> reads_;
+  std::unique_ptr<BlockWrites> writes_;
 };
 
 }  // namespace corvane

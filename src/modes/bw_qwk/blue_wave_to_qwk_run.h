@@ -24,7 +24,6 @@
 #include "files/output_set.h"
 #include "run/runtime.h"
 #include "files/stream_file.h"
-#include "files/write_behind_file.h"
 
 namespace corvane {
 
@@ -46,7 +45,7 @@ inline constexpr int kRuntimeDiskReadError = 100;
 struct BlueWaveToQwkRun {
   BlueWaveToQwkRun(Runtime& runtime, const Locations& where)
       : rt(runtime), locations(where), outputs(runtime), fti(runtime), dat(runtime),
-        messages(runtime, kIoBlockSize, kOutputBufferSize - kIoBlockSize) {}
+        messages(runtime) {}
 
   Runtime& rt;
   const Locations& locations;
@@ -66,7 +65,7 @@ struct BlueWaveToQwkRun {
 
   // MESSAGES.DAT, written behind in blocks of kIoBlockSize: each message is built in
   // place after the finished ones.
-  WriteBehindFile messages;
+  StreamFile messages;
   std::size_t output_length = 0;  // text bytes of the message being built
 
   // The record lengths the .INF declares; the bytes of a record after the fields read go

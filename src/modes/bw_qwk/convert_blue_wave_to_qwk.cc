@@ -95,7 +95,11 @@ void OpenConversionFiles(BlueWaveToQwkRun& state) {
   // filling while the other is written.
   state.dat.Reserve(DatWindow());
   state.messages_path = state.locations.packet_dir + "MESSAGES.DAT";
-  if (state.messages.Create(state.outputs, state.messages_path) != kDosOk)
+  StreamWindow messages_window;
+  messages_window.bytes = kIoBlockSize;
+  messages_window.room = kOutputBufferSize - kIoBlockSize;
+  messages_window.write_behind = true;
+  if (state.outputs.Create(state.messages, state.messages_path, messages_window) != kDosOk)
     EndWithLineAndPrompt(state.rt.console, "MESSAGES.DAT create error!");
   if (state.locations.output.extended) {
     state.headers_path = state.locations.packet_dir + "HEADERS.DAT";
@@ -105,8 +109,8 @@ void OpenConversionFiles(BlueWaveToQwkRun& state) {
   }
   // The packet block goes out with the first messages, in the same block write.
   QwkBlock block = MessagesPacketBlock();
-  std::memcpy(state.messages.end(), block.data(), block.size());
-  state.messages.Advance(block.size());
+  std::memcpy(state.messages.Room(), block.data(), block.size());
+  state.messages.Wrote(block.size());
 
   if (int error = state.dat.Open(PacketFilePath(state, ".DAT"), OpenMode::CallerInput(), DatWindow());
       error != kDosOk) {
@@ -311,7 +315,7 @@ void PrepareMessage(BlueWaveToQwkRun& state) {
 
 void BuildMessageText(BlueWaveToQwkRun& state) {
   const std::uint8_t* r = state.record.data();
-  std::uint8_t* text_out = state.messages.end() + kQwkBlockSize;
+  std::uint8_t* text_out = state.messages.Room() + kQwkBlockSize;
   if (state.locations.output.extended) {
     ExtendedMessage& m = state.extended;
     state.output_length = ReflowExtended(state, text_out, &m.facts);
@@ -338,7 +342,7 @@ void BuildMessageText(BlueWaveToQwkRun& state) {
 }
 
 void FinishMessage(BlueWaveToQwkRun& state) {
-  std::uint8_t* out = state.messages.end();
+  std::uint8_t* out = state.messages.Room();
   const bool extended = state.locations.output.extended;
   state.output_length =
       extended ? FinishMessageText(state.extended.dialect, out + kQwkBlockSize, state.output_length)
@@ -352,7 +356,7 @@ void FinishMessage(BlueWaveToQwkRun& state) {
   state.indexes->Add(state.next_block, GetWord(out + qwk::kConference), out + qwk::kTo);
   std::size_t message_bytes = kQwkBlockSize + state.output_length;
   state.next_block += static_cast<std::uint32_t>(message_bytes / kQwkBlockSize);
-  state.messages.Advance(message_bytes);
+  state.messages.Wrote(message_bytes);
 }
 
 namespace {
@@ -384,7 +388,7 @@ void WriteFinishedMessages(BlueWaveToQwkRun& state) {
   WriteHeaders(state, false);
   // A failed write call ends the run as a run-time failure, a short one (a full disk) with
   // its report.
-  if (!state.messages.HandOver()) MessagesWriteFailure(state);
+  if (!state.messages.Flush()) MessagesWriteFailure(state);
 }
 
 void CloseConversionFiles(BlueWaveToQwkRun& state) {

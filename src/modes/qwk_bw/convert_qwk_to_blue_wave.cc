@@ -21,7 +21,6 @@
 #include "files/output_set.h"
 #include "run/program_end.h"
 #include "files/stream_file.h"
-#include "files/write_behind_file.h"
 #include "run/text.h"
 
 namespace corvane {
@@ -31,6 +30,13 @@ constexpr std::size_t kReadBlockBytes = 256 * 1024;
 // The .DAT and the .FTI are written behind the conversion in blocks of these sizes.
 constexpr std::size_t kDatBlockBytes = 1024 * 1024;
 constexpr std::size_t kFtiBlockBytes = 256 * 1024;
+
+StreamWindow WrittenBehind(std::size_t bytes) {
+  StreamWindow window;
+  window.bytes = bytes;
+  window.write_behind = true;
+  return window;
+}
 // CONTROL.DAT of 65,536 conferences with long names stays well below this.
 constexpr std::int64_t kMaxControlBytes = 8 * 1024 * 1024;
 constexpr std::int64_t kMaxToReaderBytes = 8 * 1024 * 1024;
@@ -80,7 +86,7 @@ class QwkToBlueWave {
  public:
   QwkToBlueWave(Runtime& rt, const Locations& locations)
       : rt_(rt), locations_(locations), outputs_(rt), messages_(rt),
-        headers_(rt), inf_(rt), mix_(rt), fti_(rt, kFtiBlockBytes), dat_(rt, kDatBlockBytes) {}
+        headers_(rt), inf_(rt), mix_(rt), fti_(rt), dat_(rt) {}
 
   ModeResult Run() {
     ClaimDirectoryOrEnd(rt_, locations_.packet_dir, &lock_);
@@ -173,8 +179,9 @@ class QwkToBlueWave {
     }
   }
 
-  void Create(StreamFile& file, const std::string& path) { Created(outputs_.Create(file, path), path); }
-  void Create(WriteBehindFile& file, const std::string& path) { Created(file.Create(outputs_, path), path); }
+  void Create(StreamFile& file, const std::string& path, const StreamWindow& window = {}) {
+    Created(outputs_.Create(file, path, window), path);
+  }
   void Created(int error, const std::string& path) {
     if (error != kDosOk) {
       ReportRefusal(rt_, path, error);
@@ -192,17 +199,14 @@ class QwkToBlueWave {
   void Write(StreamFile& file, const std::string& path, std::string_view bytes) {
     Write(file, path, bytes.data(), bytes.size());
   }
-  void Write(WriteBehindFile& file, const std::string& path, const void* bytes, std::size_t count) {
-    if (!file.Append(bytes, count)) WriteFailure(path);
-  }
 
   void CreateOutputs() {
     // The set puts the file created last in place first: the .INF goes in last, so a
     // reader that finds it finds the rest.
     Create(inf_, OutputPath(".INF"));
     Create(mix_, OutputPath(".MIX"));
-    Create(fti_, OutputPath(".FTI"));
-    Create(dat_, OutputPath(".DAT"));
+    Create(fti_, OutputPath(".FTI"), WrittenBehind(kFtiBlockBytes));
+    Create(dat_, OutputPath(".DAT"), WrittenBehind(kDatBlockBytes));
     if (!locations_.output.loss_report.empty()) Create(loss_report_, locations_.output.loss_report);
     const std::vector<std::uint8_t> inf =
         BuildBlueWaveInf(control_, toreader_ ? &*toreader_ : nullptr, reader_files_, locations_.bbs_id);
@@ -382,7 +386,7 @@ class QwkToBlueWave {
   StreamFile messages_;  // read ahead
   HeadersDatReader headers_;
   StreamFile inf_, mix_;
-  WriteBehindFile fti_, dat_;
+  StreamFile fti_, dat_;  // written behind
   std::string messages_path_;
   std::int64_t messages_size_ = 0;
   ControlDat control_;

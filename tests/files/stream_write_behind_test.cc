@@ -1,4 +1,5 @@
-#include "files/write_behind_file.h"
+// A stream that hands each full window to the host to write while the next one fills.
+#include "files/stream_file.h"
 
 #include <cstring>
 #include <random>
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "files/output_set.h"
 #include "testing/end_of.h"
 #include "testing/fault_host.h"
 
@@ -15,7 +17,15 @@ namespace {
 using testing::Disk;
 using testing::FaultRuntime;
 
-class WriteBehindFileTest : public ::testing::TestWithParam<Disk> {
+StreamWindow WrittenBehind(std::size_t bytes, std::size_t room = 0) {
+  StreamWindow window;
+  window.bytes = bytes;
+  window.room = room;
+  window.write_behind = true;
+  return window;
+}
+
+class StreamWriteBehindTest : public ::testing::TestWithParam<Disk> {
  protected:
   FaultRuntime fixture_{GetParam()};
   const testing::TestDir& dir_ = fixture_.NewDir();
@@ -24,14 +34,14 @@ class WriteBehindFileTest : public ::testing::TestWithParam<Disk> {
 
 // Appends of any length, bytes built in place and moves back and forth give the file the
 // bytes an in-memory copy gets, across block boundaries and the block under way.
-TEST_P(WriteBehindFileTest, GivesTheBytesOfAnyMixOfAppendsPlacingAndSeeks) {
+TEST_P(StreamWriteBehindTest, GivesTheBytesOfAnyMixOfAppendsPlacingAndSeeks) {
   std::mt19937 random(11);
   for (std::size_t block : {1u, 7u, 64u, 1000u}) {
     SCOPED_TRACE("block " + std::to_string(block));
     constexpr std::size_t kRoom = 20;
     OutputSet outputs(rt_);
-    WriteBehindFile file(rt_, block, kRoom);
-    ASSERT_EQ(file.Create(outputs, dir_.file("out.dat")), kDosOk);
+    StreamFile file(rt_);
+    ASSERT_EQ(outputs.Create(file, dir_.file("out.dat"), WrittenBehind(block, kRoom)), kDosOk);
     std::string expected;
     auto put = [&](std::size_t at, const std::string& bytes) {
       if (expected.size() < at + bytes.size()) expected.resize(at + bytes.size(), '\0');
@@ -47,13 +57,15 @@ TEST_P(WriteBehindFileTest, GivesTheBytesOfAnyMixOfAppendsPlacingAndSeeks) {
           break;
         case 1:  // built in place, then handed over as a block fills
           bytes.resize(std::min(bytes.size(), kRoom));
-          std::memcpy(file.end(), bytes.data(), bytes.size());
-          file.Advance(bytes.size());
-          ASSERT_TRUE(file.HandOverWhenFull());
+          std::memcpy(file.Room(), bytes.data(), bytes.size());
+          file.Wrote(bytes.size());
+          if (file.full()) {
+            ASSERT_TRUE(file.Flush());
+          }
           put(at, bytes);
           break;
         default:
-          ASSERT_TRUE(file.Append(bytes.data(), bytes.size()));
+          ASSERT_TRUE(file.Write(bytes.data(), bytes.size()));
           put(at, bytes);
       }
     }
@@ -64,29 +76,29 @@ TEST_P(WriteBehindFileTest, GivesTheBytesOfAnyMixOfAppendsPlacingAndSeeks) {
   }
 }
 
-TEST_P(WriteBehindFileTest, FullDiskIsAShortWriteAndAFailedWriteEndsTheRun) {
+TEST_P(StreamWriteBehindTest, FullDiskIsAShortWriteAndAFailedWriteEndsTheRun) {
   const std::string chunk(100, 'c');
   {
     fixture_.host.ShortWritesAfter("full.dat", 250);
     OutputSet outputs(rt_);
-    WriteBehindFile file(rt_, 100);
-    ASSERT_EQ(file.Create(outputs, dir_.file("full.dat")), kDosOk);
+    StreamFile file(rt_);
+    ASSERT_EQ(outputs.Create(file, dir_.file("full.dat"), WrittenBehind(100)), kDosOk);
     bool all_written = true;
-    for (int i = 0; i < 5; ++i) all_written = file.Append(chunk.data(), chunk.size()) && all_written;
+    for (int i = 0; i < 5; ++i) all_written = file.Write(chunk.data(), chunk.size()) && all_written;
     EXPECT_FALSE(all_written && file.Close());
   }
   fixture_.host.FailWrite("fails.dat", 29, 1);
   OutputSet outputs(rt_);
-  WriteBehindFile file(rt_, 100);
-  ASSERT_EQ(file.Create(outputs, dir_.file("fails.dat")), kDosOk);
+  StreamFile file(rt_);
+  ASSERT_EQ(outputs.Create(file, dir_.file("fails.dat"), WrittenBehind(100)), kDosOk);
   const auto end = testing::EndOf([&] {
-    for (int i = 0; i < 3; ++i) file.Append(chunk.data(), chunk.size());
+    for (int i = 0; i < 3; ++i) file.Write(chunk.data(), chunk.size());
   });
   ASSERT_TRUE(end) << "the failed write did not end the program";
   EXPECT_EQ(end->exit_code, 29);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothDisks, WriteBehindFileTest,
+INSTANTIATE_TEST_SUITE_P(BothDisks, StreamWriteBehindTest,
                          ::testing::Values(Disk::kReal, Disk::kMemory));
 
 }  // namespace
