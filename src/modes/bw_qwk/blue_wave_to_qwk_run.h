@@ -45,7 +45,7 @@ inline constexpr int kRuntimeDiskReadError = 100;
 struct BlueWaveToQwkRun {
   BlueWaveToQwkRun(Runtime& runtime, const Locations& where)
       : rt(runtime), locations(where), outputs(runtime), fti(runtime), dat(runtime),
-        messages(runtime) {}
+        messages(runtime), headers_file(runtime) {}
 
   Runtime& rt;
   const Locations& locations;
@@ -82,14 +82,12 @@ struct BlueWaveToQwkRun {
   std::optional<IndexBuilder> indexes;
 
   // The extended output and the loss report, as locations.output asks. HEADERS.DAT is
-  // written as MESSAGES.DAT is: one buffer fills while the other is written.
+  // written behind as MESSAGES.DAT is, its sections collected in headers first.
   ExtendedMessage extended;
   FtiRecord record_as_read{};  // the record before the extended output rewrote its fields
-  File headers_file;
+  StreamFile headers_file;
   std::string headers_path;
-  std::string headers;          // not yet written
-  std::string headers_written;  // under way
-  std::unique_ptr<BlockWrites> headers_writes;
+  std::string headers;  // not yet written
   std::vector<Loss> message_losses;
   std::string loss_lines;
   std::int64_t loss_count = 0;

@@ -95,17 +95,17 @@ void OpenConversionFiles(BlueWaveToQwkRun& state) {
   // filling while the other is written.
   state.dat.Reserve(DatWindow());
   state.messages_path = state.locations.packet_dir + "MESSAGES.DAT";
-  StreamWindow messages_window;
-  messages_window.bytes = kIoBlockSize;
+  StreamWindow written_behind;
+  written_behind.bytes = kIoBlockSize;
+  written_behind.write_behind = true;
+  StreamWindow messages_window = written_behind;
   messages_window.room = kOutputBufferSize - kIoBlockSize;
-  messages_window.write_behind = true;
   if (state.outputs.Create(state.messages, state.messages_path, messages_window) != kDosOk)
     EndWithLineAndPrompt(state.rt.console, "MESSAGES.DAT create error!");
   if (state.locations.output.extended) {
     state.headers_path = state.locations.packet_dir + "HEADERS.DAT";
-    if (state.outputs.Create(state.headers_file, state.headers_path) != kDosOk)
+    if (state.outputs.Create(state.headers_file, state.headers_path, written_behind) != kDosOk)
       EndWithLineAndPrompt(state.rt.console, "HEADERS.DAT create error!");
-    state.headers_writes = state.rt.host.StartBlockWrites(state.headers_file.handle());
   }
   // The packet block goes out with the first messages, in the same block write.
   QwkBlock block = MessagesPacketBlock();
@@ -361,24 +361,17 @@ void FinishMessage(BlueWaveToQwkRun& state) {
 
 namespace {
 
-// HEADERS.DAT goes out in blocks of the same size, through block writes of its own.
-void WaitForHeadersBlock(BlueWaveToQwkRun& state) {
-  if (!state.headers_writes) return;
-  std::size_t transferred = 0;
-  const int error = Noted(state.rt, state.headers_writes->Wait(&transferred));
-  if (error != kDosOk) RuntimeFailure(error);
-  if (transferred < state.headers_written.size())
-    EndWithLineAndPrompt(state.rt.console, ShownName(state.rt.host.NameOnDisk(state.headers_path)) +
-                                               " write error! (disk full?)");
-  state.headers_written.clear();
+[[noreturn]] void HeadersWriteFailure(BlueWaveToQwkRun& state) {
+  EndWithLineAndPrompt(state.rt.console, ShownName(state.rt.host.NameOnDisk(state.headers_path)) +
+                                             " write error! (disk full?)");
 }
 
+// HEADERS.DAT's sections go out in blocks of the same size, as MESSAGES.DAT's messages do.
 void WriteHeaders(BlueWaveToQwkRun& state, bool all) {
-  if (!state.headers_writes || state.headers.empty()) return;
+  if (!state.headers_file.is_open() || state.headers.empty()) return;
   if (!all && state.headers.size() < kIoBlockSize) return;
-  WaitForHeadersBlock(state);
-  state.headers.swap(state.headers_written);
-  state.headers_writes->Start(state.headers_written.data(), state.headers_written.size(), false);
+  if (!state.headers_file.Write(state.headers)) HeadersWriteFailure(state);
+  state.headers.clear();
 }
 
 }  // namespace
@@ -395,16 +388,9 @@ void CloseConversionFiles(BlueWaveToQwkRun& state) {
   state.fti.Close();
   WriteFinishedMessages(state);
   if (!state.messages.Close()) MessagesWriteFailure(state);
-  if (state.headers_writes) {
+  if (state.headers_file.is_open()) {
     WriteHeaders(state, true);
-    WaitForHeadersBlock(state);
-    if (Noted(state.rt, state.headers_writes->Finish()) != kDosOk)
-      EndWithLineAndPrompt(
-          state.rt.console,
-          ShownName(state.rt.host.NameOnDisk(state.headers_path)) + " write error! (disk full?)");
-    state.headers_writes.reset();
-    if (int error = Noted(state.rt, state.headers_file.Close()); error != kDosOk)
-      RuntimeFailure(error);
+    if (!state.headers_file.Close()) HeadersWriteFailure(state);
   }
   state.dat.Close();
 }
