@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -43,8 +44,8 @@ std::size_t AsciiRunEnd(std::string_view text, std::size_t i) {
   }
 #endif
   for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t w = 0;
-    for (int k = 0; k < 8; ++k) w |= static_cast<std::uint64_t>(Byte(text, i + k)) << (8 * k);
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
     if (w & 0x8080808080808080ull) break;
   }
   while (i < text.size() && Byte(text, i) < 0x80) ++i;

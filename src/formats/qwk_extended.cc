@@ -230,9 +230,10 @@ void HeadersLines::SectionStart(std::uint32_t offset) {
 void HeadersLines::Field(std::string_view key, std::string_view value) {
   // The boards write these two as settings, the others as header lines.
   const bool setting = key == "Utf8" || key == "Format";
-  const std::string_view separator = setting ? " = " : ": ";
-  char* p = Room(key.size() + separator.size() + value.size() + 2);
-  p = Put(Put(p, key), separator);
+  char* p = Put(Room(key.size() + (setting ? 3 : 2) + value.size() + 2), key);
+  if (setting) *p++ = ' ';
+  *p++ = setting ? '=' : ':';
+  *p++ = ' ';
   // Values are mostly free of control bytes: only those that have some are gone through.
   if (HasLowBytes(value)) {
     for (char c : value) *p++ = (c == '\r' || c == '\n' || c == '\0') ? ' ' : c;

@@ -21,9 +21,6 @@ inline void PutText(std::uint8_t* out, std::size_t width, std::string_view text)
 }
 
 inline void PutNumber(std::uint8_t* out, std::size_t width, std::uint64_t value) {
-  // Straight into the field; only a number wider than it goes through a copy that cuts it.
-  char* field = reinterpret_cast<char*>(out);
-  if (std::to_chars(field, field + width, value).ec == std::errc()) return;
   char digits[24];
   auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
   PutText(out, width, std::string_view(digits, end - digits));
