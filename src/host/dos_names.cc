@@ -1,6 +1,7 @@
 #include "host/dos_names.h"
 
 #include <dirent.h>
+#include <stdio.h>
 #include <fcntl.h>
 #include <unistd.h>
 #include <limits.h>
@@ -264,6 +265,15 @@ int NameResolver::Unlink(std::string_view path) const {
   if (auto below = Below(path); below && !below->second.empty())
     return unlinkat(below->first, std::string(below->second).c_str(), 0);
   return unlink(SystemPath(path).c_str());
+}
+
+int NameResolver::Rename(std::string_view from, std::string_view to) const {
+  const auto below_from = Below(from);
+  const auto below_to = Below(to);
+  if (below_from && !below_from->second.empty() && below_to && !below_to->second.empty())
+    return renameat(below_from->first, std::string(below_from->second).c_str(), below_to->first,
+                    std::string(below_to->second).c_str());
+  return rename(SystemPath(from).c_str(), SystemPath(to).c_str());
 }
 
 int NameResolver::Access(std::string_view path, int what) const {

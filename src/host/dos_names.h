@@ -66,6 +66,7 @@ class NameResolver {
   int Stat(std::string_view path, struct stat* info, bool follow_link) const;
   int Open(std::string_view path, int flags, mode_t mode = 0) const;
   int Unlink(std::string_view path) const;
+  int Rename(std::string_view from, std::string_view to) const;
   int Access(std::string_view path, int what) const;
 
   ResolvedName Resolve(std::string_view name);

@@ -52,11 +52,13 @@ int RenameUnlessTaken(const std::string& from, const std::string& to) {
   return 0;
 }
 
-int CreateHiddenTemporary(const std::string& final_path, unsigned mode, std::string* temporary) {
+int CreateHiddenTemporary(const std::string& final_path, unsigned mode, std::string* temporary,
+                          const OpenPath& open_path) {
+  constexpr int kFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string path = HiddenTemporaryPath(final_path, ::getpid(), ++temporaries_made);
     int descriptor;
-    do descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    do descriptor = open_path ? open_path(path, kFlags, mode) : ::open(path.c_str(), kFlags, mode);
     while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0 && errno == EEXIST) continue;
     if (descriptor >= 0) *temporary = std::move(path);

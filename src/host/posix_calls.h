@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace corvane {
@@ -11,8 +12,11 @@ namespace corvane {
 int RenameUnlessTaken(const std::string& from, const std::string& to);
 // Creates a new temporary of the hidden shape (host/temporary_names.h) beside final_path
 // (O_EXCL, no link followed; mode as for open(2), the umask applied): its descriptor with
-// *temporary set, or -1 with errno.
-int CreateHiddenTemporary(const std::string& final_path, unsigned mode, std::string* temporary);
+// *temporary set, or -1 with errno. open_path makes the call (open(2) when empty), so a
+// caller can name the file from a directory descriptor it holds.
+using OpenPath = std::function<int(const std::string& path, int flags, unsigned mode)>;
+int CreateHiddenTemporary(const std::string& final_path, unsigned mode, std::string* temporary,
+                          const OpenPath& open_path = {});
 
 // Makes directory and its missing parents, each mode 0700; what fails is left to the
 // caller's next call on the directory to tell.

@@ -399,13 +399,15 @@ class PosixHost final : public Host, private FailureNotes {
     ResolvedName to = names_.Resolve(final_name);
     if (from.error != kDosOk) return from.error;
     if (to.error != kDosOk) return to.error;
-    struct stat info;
-    if (to.exists && names_.Stat(to.path, &info, false) == 0 && !S_ISREG(info.st_mode) &&
-        !S_ISLNK(info.st_mode))
-      return S_ISDIR(info.st_mode) ? kDosAccessDenied : kRefusedNotRegular;
+    if (to.exists) {
+      struct stat info{};
+      if (to.entry_info) info = *to.entry_info;
+      const bool looked = to.entry_info || names_.Stat(to.path, &info, false) == 0;
+      if (looked && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
+        return S_ISDIR(info.st_mode) ? kDosAccessDenied : kRefusedNotRegular;
+    }
     names_.Refresh(to);
-    if (rename(names_.SystemPath(from.path).c_str(), names_.SystemPath(to.path).c_str()) != 0)
-      return Failed(errno, to.path);
+    if (names_.Rename(from.path, to.path) != 0) return Failed(errno, to.path);
     names_.NoteRenamed(from, to, to.exists);
     return kDosOk;
   }
@@ -722,14 +724,15 @@ class PosixHost final : public Host, private FailureNotes {
   // The temporary of a final name resolved by the caller.
   Status CreateTemporaryBeside(const ResolvedName& resolved, FileHandle* handle,
                             std::string* temporary) {
-    std::string system_path;
+    // The name the caller knows: beside the final name, in the directory as it named it.
+    std::string path;
     const std::string final_path = resolved.directory + "/" + resolved.entry;
-    const int descriptor = CreateHiddenTemporary(names_.SystemPath(final_path), 0666, &system_path);
+    const int descriptor = CreateHiddenTemporary(
+        final_path, 0666, &path, [this](const std::string& name, int flags, unsigned mode) {
+          return names_.Open(name, flags, static_cast<mode_t>(mode));
+        });
     // Noted under the final name: the user knows that one, not the temporary's.
     if (descriptor < 0) return Failed(errno, final_path, errno == ENOENT);
-    // The name the caller knows: beside the final name, in the directory as it named it.
-    const std::string path =
-        resolved.directory + "/" + system_path.substr(system_path.rfind('/') + 1);
     names_.NoteCreated(SplitName(path));
     *handle = descriptor;
     *temporary = path;
