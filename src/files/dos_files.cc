@@ -161,14 +161,6 @@ std::int64_t dos_rseek(Runtime& rt, File& file, std::uint32_t record_number,
               origin);
 }
 
-void dos_unlink_each(Runtime& rt, const std::vector<std::string>& names) {
-  std::vector<std::string> prepared;
-  for (const std::string& name : names)
-    if (PrepareName(rt, name)) prepared.push_back(rt.dos.dos_file_name);
-  std::size_t failed = 0;
-  (void)rt.host.DeleteFiles(prepared, &failed);
-}
-
 bool dos_exists(Runtime& rt, std::string_view name) {
   return PrepareName(rt, name) && rt.host.FindEntry(rt.dos.dos_file_name).has_value();
 }

@@ -42,9 +42,6 @@ std::int64_t dos_lseek(Runtime& rt, File& file, std::int64_t offset, int origin)
 // Moves to record_number * record_size (32-bit record numbers on this host).
 std::int64_t dos_rseek(Runtime& rt, File& file, std::uint32_t record_number,
                        std::uint16_t record_size, int origin);
-// Deletes the named files together (freeing a large file's blocks can wait for the device);
-// a blank name is passed over, and the name prepared last is the last one's.
-void dos_unlink_each(Runtime& rt, const std::vector<std::string>& names);
 bool dos_exists(Runtime& rt, std::string_view name);
 // Size of an ordinary file; 0 when missing, a directory, or not a regular file.
 std::int64_t dos_filesize(Runtime& rt, std::string_view name);

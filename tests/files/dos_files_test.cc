@@ -140,7 +140,6 @@ TEST_F(DosFilesTest, BlankAndEmptyNamesDoNothing) {
     EXPECT_NE(dos_open(rt(), name, 2, &file), kDosOk);
     EXPECT_FALSE(dos_create(rt(), name, &file));
     EXPECT_FALSE(dos_exists(rt(), name));
-    dos_unlink_each(rt(), {name});
   }
   EXPECT_EQ(output(), "");
   EXPECT_TRUE(host().opened().empty());
@@ -163,8 +162,6 @@ TEST_F(DosFilesTest, TrailingBlanksAreTrimmedAndLongNamesKeptWhole) {
     EXPECT_EQ(std::string(buffer), "whole");
   }
   EXPECT_TRUE(dos_exists(rt(), name + " "));
-  dos_unlink_each(rt(), {name + " "});
-  EXPECT_FALSE(dir_.Exists(long_name + "/File.Txt"));
 }
 
 TEST_F(DosFilesTest, CreateWritesAndReportsItsFailure) {
@@ -219,8 +216,6 @@ TEST_F(DosFilesTest, SizeCountsOrdinaryFilesOnly) {
   EXPECT_TRUE(dos_exists(rt(), dir_.file("folder")));
   EXPECT_TRUE(dos_exists(rt(), dir_.file("sized.dat")));
   EXPECT_FALSE(dos_exists(rt(), dir_.file("absent.dat")));
-  dos_unlink_each(rt(), {dir_.file("absent.dat"), dir_.file("folder")});
-  EXPECT_TRUE(dir_.Exists("folder"));
   EXPECT_EQ(output(), "");
 }
 
