@@ -16,6 +16,7 @@
 #include "convert/packet_kind.h"
 #include "formats/inf_file.h"
 #include "host/archive_reader.h"
+#include "host/file.h"
 #include "host/file_moves.h"
 #include "host/signals.h"
 #include "run/calendar.h"
@@ -50,12 +51,11 @@ std::optional<std::string> FindName(const std::vector<std::string>& names, const
 }
 
 std::string ReadFirstBytes(Host& host, const std::string& path, std::size_t count) {
-  FileHandle handle = kNoFile;
-  if (host.OpenFile(path, Access::kRead, &handle) != kDosOk) return {};
+  File file;
+  if (File::Open(host, path, OpenMode(Access::kRead), &file) != kDosOk) return {};
   std::string bytes(count, '\0');
   std::size_t got = 0;
-  if (host.ReadFile(handle, bytes.data(), count, &got) != kDosOk) got = 0;
-  host.CloseFile(handle);
+  if (file.Read(bytes.data(), count, &got) != kDosOk) got = 0;
   bytes.resize(got);
   return bytes;
 }
@@ -89,11 +89,11 @@ std::optional<KeptInf> ClassicKeptInf(Host& host, const std::string& bbs_id) {
 }
 
 void WriteInf(Host& host, const std::string& path, const std::string& bytes) {
-  FileHandle handle = kNoFile;
+  File file;
   std::size_t written = 0;
-  bool ok = host.CreateFile(path, &handle) == kDosOk;
-  ok = ok && host.WriteFile(handle, bytes.data(), bytes.size(), &written) == kDosOk && written == bytes.size();
-  if (handle != kNoFile) ok = host.CloseFile(handle) == kDosOk && ok;
+  bool ok = File::Create(host, path, &file) == kDosOk;
+  ok = ok && file.Write(bytes.data(), bytes.size(), &written) == kDosOk && written == bytes.size();
+  if (file.is_open()) ok = file.Close() == kDosOk && ok;
   if (!ok) FailConvert("cannot write " + path);
 }
 
