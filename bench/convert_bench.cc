@@ -2,8 +2,8 @@
 // (perf record -e cpu-clock ./corvane_benchmarks --benchmark_filter=Convert). The CPU
 // column is the time of the benchmark's own thread, the one that converts; the block reads
 // and writes run on threads of their own and are not in it. ns_per_byte and ns_per_message
-// give that time per .DAT byte and per message; user_ns_per_byte and user_ns_per_message
-// its user part alone (the thread's rusage), without the system calls and page faults.
+// give that thread's time (its rusage) per .DAT byte and per message; user_ns_per_byte and
+// user_ns_per_message its user part alone, without the system calls and page faults.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -19,10 +19,17 @@
 namespace corvane::bench {
 namespace {
 
-double ThreadUserSeconds() {
+struct ThreadTimes {
+  double user = 0, total = 0;  // seconds
+};
+
+ThreadTimes ThreadSeconds() {
   rusage usage{};
   getrusage(RUSAGE_THREAD, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec) + 1e-6 * static_cast<double>(usage.ru_utime.tv_usec);
+  auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
+  };
+  return {seconds(usage.ru_utime), seconds(usage.ru_utime) + seconds(usage.ru_stime)};
 }
 
 void ConvertBlueWaveToQwk(benchmark::State& state, packetgen::MessageSize size, bool extended) {
@@ -41,7 +48,7 @@ void ConvertBlueWaveToQwk(benchmark::State& state, packetgen::MessageSize size, 
   locations.bbs_id = "BENCH";
   locations.inf_copy_path = run.dir() + "BENCH.INF";
   locations.output.extended = extended;
-  double user_seconds = 0;
+  ThreadTimes spent;
   for (auto _ : state) {
     state.PauseTiming();
     for (const auto& entry : std::filesystem::directory_iterator(run.path()))
@@ -52,23 +59,25 @@ void ConvertBlueWaveToQwk(benchmark::State& state, packetgen::MessageSize size, 
                                  run.path() / (std::string("BENCH") + ext));
     }
     state.ResumeTiming();
-    const double user_start = ThreadUserSeconds();
+    const ThreadTimes start = ThreadSeconds();
     try {
       RunBlueWaveToQwk(bench.rt, locations);
-      user_seconds += ThreadUserSeconds() - user_start;
+      const ThreadTimes end = ThreadSeconds();
+      spent.user += end.user - start.user;
+      spent.total += end.total - start.total;
     } catch (const ProgramEnd& end) {
       state.SkipWithError("the conversion ended the program");
       break;
     }
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * dat_bytes));
-  // A rate is per second of CPU time; inverted, the CPU time per byte and per message.
-  const auto per = benchmark::Counter::kIsRate | benchmark::Counter::kInvert;
   const double runs = static_cast<double>(state.iterations());
-  state.counters["ns_per_byte"] = benchmark::Counter(1e-9 * runs * static_cast<double>(dat_bytes), per);
-  state.counters["ns_per_message"] = benchmark::Counter(1e-9 * runs * static_cast<double>(messages), per);
-  state.counters["user_ns_per_byte"] = 1e9 * user_seconds / (runs * static_cast<double>(dat_bytes));
-  state.counters["user_ns_per_message"] = 1e9 * user_seconds / (runs * static_cast<double>(messages));
+  const double bytes = runs * static_cast<double>(dat_bytes);
+  const double count = runs * static_cast<double>(messages);
+  state.counters["ns_per_byte"] = 1e9 * spent.total / bytes;
+  state.counters["ns_per_message"] = 1e9 * spent.total / count;
+  state.counters["user_ns_per_byte"] = 1e9 * spent.user / bytes;
+  state.counters["user_ns_per_message"] = 1e9 * spent.user / count;
 }
 
 void BM_ConvertBlueWaveToQwk_Typical(benchmark::State& state) {
