@@ -215,18 +215,45 @@ bool StreamFile::WaitForBlock() {
   return transferred >= std::exchange(under_way_bytes_, 0);
 }
 
+void StreamFile::StartBlock(const std::uint8_t* bytes, std::size_t count) {
+  MoveTo(start_);  // the block writes go at the file's own position
+  since_write_back_ += static_cast<std::int64_t>(count);
+  const bool write_back = since_write_back_ >= kWriteBackStep;
+  if (write_back) since_write_back_ = 0;
+  under_way_bytes_ = count;
+  writes_->Start(bytes, count, write_back);
+  file_at_ += static_cast<std::int64_t>(count);
+}
+
 bool StreamFile::HandOverWindow() {
   EndRunOnSignal(rt_);
   if (!WaitForBlock()) return false;
-  MoveTo(start_);  // the block writes go at the file's own position
-  since_write_back_ += static_cast<std::int64_t>(count_);
-  const bool write_back = since_write_back_ >= kWriteBackStep;
-  if (write_back) since_write_back_ = 0;
-  under_way_bytes_ = count_;
-  writes_->Start(bytes_, count_, write_back);
-  file_at_ += static_cast<std::int64_t>(count_);
+  StartBlock(bytes_, count_);
   buffer_.swap(ahead_);
   bytes_ = buffer_.data();
+  return true;
+}
+
+bool StreamFile::WriteAndEmpty(std::string& bytes) {
+  if (!writes_) {
+    const bool written = Write(bytes);
+    bytes.clear();
+    return written;
+  }
+  if (!file_.is_open()) RuntimeFailure(kDosInvalidHandle);
+  if (short_write_ || !WriteBack()) return false;
+  Rebase();
+  if (bytes.empty()) return true;
+  EndRunOnSignal(rt_);
+  // The string handed over before goes back to the caller once it is written.
+  if (!WaitForBlock()) {
+    short_write_ = true;
+    return false;
+  }
+  handed_.swap(bytes);
+  bytes.clear();
+  StartBlock(reinterpret_cast<const std::uint8_t*>(handed_.data()), handed_.size());
+  start_ += static_cast<std::int64_t>(handed_.size());
   return true;
 }
 

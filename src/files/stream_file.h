@@ -128,6 +128,10 @@ class StreamFile {
   }
   // The window holds its size or more.
   bool full() const { return cursor_ >= window_.bytes; }
+  // Writes bytes after what the window holds, and empties it. Written behind, the string
+  // itself is handed to the host without a copy, and bytes comes back as the one handed
+  // over before (its capacity kept for the next block). False as Write says.
+  bool WriteAndEmpty(std::string& bytes);
   // Writes what is buffered; false when it was short.
   bool Flush();
   // Flush, then make the data durable (fsync). False on a short write or a failed sync.
@@ -167,6 +171,8 @@ class StreamFile {
   // Write-behind: hands the window over once the block before is written, false when that
   // one came up short; and waits for the block under way.
   bool HandOverWindow();
+  // Starts the block write of count bytes at start_; the block before is waited for.
+  void StartBlock(const std::uint8_t* bytes, std::size_t count);
   bool WaitForBlock();
   bool AppendBehind(const void* buffer, std::size_t count);
   bool AtEndOfWindow();
@@ -225,7 +231,9 @@ class StreamFile {
   MemoryBlock ahead_;
   std::int64_t ahead_offset_ = -1;
   bool window_ends_file_ = false;
-  // Write-behind: the block under way is in ahead_.
+  // Write-behind: the block under way is in ahead_, or in handed_ when WriteAndEmpty gave
+  // it.
+  std::string handed_;
   std::size_t under_way_bytes_ = 0;
   std::int64_t since_write_back_ = 0;
   // Declared after the buffers, so they wait for the block under way before they go.

@@ -32,8 +32,9 @@ class StreamWriteBehindTest : public ::testing::TestWithParam<Disk> {
   Runtime& rt_ = fixture_.rt;
 };
 
-// Appends of any length, bytes built in place and moves back and forth give the file the
-// bytes an in-memory copy gets, across block boundaries and the block under way.
+// Appends of any length, bytes built in place, strings handed over and moves back and
+// forth give the file the bytes an in-memory copy gets, across block boundaries and the
+// block under way.
 TEST_P(StreamWriteBehindTest, GivesTheBytesOfAnyMixOfAppendsPlacingAndSeeks) {
   std::mt19937 random(11);
   for (std::size_t block : {1u, 7u, 64u, 1000u}) {
@@ -51,7 +52,7 @@ TEST_P(StreamWriteBehindTest, GivesTheBytesOfAnyMixOfAppendsPlacingAndSeeks) {
       std::string bytes(random() % (3 * block + 5), '\0');
       for (char& c : bytes) c = static_cast<char>('a' + random() % 26);
       const auto at = static_cast<std::size_t>(file.Position());
-      switch (random() % 5) {
+      switch (random() % 6) {
         case 0:  // back over what was written, or on past its end
           ASSERT_TRUE(file.Seek(static_cast<std::int64_t>(random() % (expected.size() + 10))));
           break;
@@ -64,6 +65,13 @@ TEST_P(StreamWriteBehindTest, GivesTheBytesOfAnyMixOfAppendsPlacingAndSeeks) {
           }
           put(at, bytes);
           break;
+        case 2: {  // handed over as it is
+          std::string handed = bytes;
+          ASSERT_TRUE(file.WriteAndEmpty(handed));
+          EXPECT_TRUE(handed.empty());
+          put(at, bytes);
+          break;
+        }
         default:
           ASSERT_TRUE(file.Write(bytes.data(), bytes.size()));
           put(at, bytes);

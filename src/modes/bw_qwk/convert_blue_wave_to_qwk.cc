@@ -370,8 +370,7 @@ namespace {
 void WriteHeaders(BlueWaveToQwkRun& state, bool all) {
   if (!state.headers_file.is_open() || state.headers.empty()) return;
   if (!all && state.headers.size() < kIoBlockSize) return;
-  if (!state.headers_file.Write(state.headers)) HeadersWriteFailure(state);
-  state.headers.clear();
+  if (!state.headers_file.WriteAndEmpty(state.headers)) HeadersWriteFailure(state);
 }
 
 }  // namespace
