@@ -53,7 +53,7 @@ void ConvertReport::Fail(const std::string& text) {
 
 void ConvertReport::Step(const std::string& text, std::string label, std::uint64_t total) {
   if (!terminal_) return;
-  host_.WriteStandardError(kEraseLine + ShownName(text));
+  host_.WriteStandardError(kEraseLine + FitToWidth(ShownName(text), host_.StandardErrorColumns()));
   progress_shown_ = true;
   counting_->Reset();
   step_.reset();

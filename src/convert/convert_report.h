@@ -34,7 +34,8 @@ class ConvertReport {
   // A step under way: text ("Unpacking MYBBS.SU1...") at once, later the bar, named label,
   // of the bytes read through work_host() from now against total (no bar when 0).
   void Step(const std::string& text, std::string label, std::uint64_t total);
-  // The step is over: its line goes, and no bar is drawn until the next step.
+  // The step is over (or the run ends at once): its line goes, and no bar is drawn until the
+  // next step.
   void EndStep();
 
  private:

@@ -72,9 +72,17 @@ std::string ProgressBarText(std::string_view label, const ProgressFigures& figur
     return head + "[" + std::string(filled, '#') + std::string(bar - filled, '.') + "]" + tail;
   }
   // Too narrow for any bar: the figures alone, cut to the width.
-  std::string line = head + amounts;
-  if (static_cast<int>(line.size()) > room) line.resize(std::max(room, 0));
-  return line;
+  return FitToWidth(head + amounts, columns);
+}
+
+std::string FitToWidth(std::string_view text, int columns) {
+  if (columns <= 0) columns = 80;
+  int shown = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const bool starts_character = (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
+    if (starts_character && ++shown == columns) return std::string(text.substr(0, at));
+  }
+  return std::string(text);
 }
 
 bool ProgressPace::Due(TimePoint now) {

@@ -20,6 +20,9 @@ struct ProgressFigures {
 // Where the line does not fit, the time left goes first, then the rate, then the bar;
 // columns of 0 or less mean 80.
 std::string ProgressBarText(std::string_view label, const ProgressFigures& figures, int columns);
+// text cut to fewer than columns characters (UTF-8 sequences kept whole), so that a
+// carriage return gets back to its start; columns of 0 or less mean 80.
+std::string FitToWidth(std::string_view text, int columns);
 
 // When a step's bar is drawn: not before the step has taken half a second, so quick steps
 // never flicker, and then at most ten times a second.

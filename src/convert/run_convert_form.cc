@@ -352,6 +352,7 @@ int RunConvertForm(Host& host, std::span<const std::string> args) {
     return failure.exit_code;
   } catch (const ProgramEnd& end) {
     // A signal between steps.
+    report.EndStep();
     if (end.exit_code == kExitCtrlBreak) host.WriteStandardError("^C\n");
     return end.exit_code;
   } catch (const std::bad_alloc&) {

@@ -46,6 +46,22 @@ TEST(ProgressBarTextTest, NeverReachesTheLastColumn) {
               static_cast<std::size_t>(columns));
 }
 
+TEST(FitToWidthTest, CutsBeforeTheLastColumnAndKeepsCharactersWhole) {
+  const struct {
+    const char* text;
+    int columns;
+    const char* expected;
+  } cases[] = {
+      {"Unpacking MAIL.SU1...", 80, "Unpacking MAIL.SU1..."},
+      {"Unpacking MAIL.SU1...", 10, "Unpacking"},
+      {"Unpacking MAIL.SU1...", 22, "Unpacking MAIL.SU1..."},
+      {"Unpacking MAIL.SU1...", 21, "Unpacking MAIL.SU1.."},
+      {"Unpacking Gr\u00fc\u00dfe.SU1", 14, "Unpacking Gr\u00fc"},  // two bytes, one column
+      {"Unpacking", 1, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FitToWidth(c.text, c.columns), c.expected) << c.text << " at " << c.columns;
+}
+
 TEST(ProgressPaceTest, FirstAfterHalfASecondThenTenTimesASecond) {
   using std::chrono::milliseconds;
   const ProgressPace::TimePoint start{std::chrono::seconds(1000)};
