@@ -1,7 +1,5 @@
 #include "host/coarse_clock.h"
 
-#include "host/host.h"
-
 #include <time.h>
 
 namespace corvane {
@@ -18,7 +16,5 @@ std::chrono::steady_clock::time_point CoarseSteadyNow() {
 #endif
   return std::chrono::steady_clock::now();
 }
-
-std::chrono::steady_clock::time_point Host::SteadyNow() { return CoarseSteadyNow(); }
 
 }  // namespace corvane

@@ -253,9 +253,9 @@ class Host {
   // ---- Process.
   virtual std::optional<std::string> GetEnvironment(const char* variable) = 0;
   virtual CalendarFields Now() = 0;
-  // A steady clock of a few milliseconds' resolution, cheap enough to ask often: for pacing
-  // what is drawn on a terminal, never for dates.
-  virtual std::chrono::steady_clock::time_point SteadyNow();
+  // A steady clock for pacing what is drawn on a terminal, never for dates; asked every few
+  // hundred kilobytes of work, so the exact clock costs nothing that shows.
+  virtual std::chrono::steady_clock::time_point SteadyNow() { return std::chrono::steady_clock::now(); }
   // Seconds west of UTC by the zone rule of TZ (host/time_zone.h): in force at a local time,
   // and in force at a Unix time.
   virtual int ZoneOffsetAtLocalTime(const CalendarFields& local) = 0;
