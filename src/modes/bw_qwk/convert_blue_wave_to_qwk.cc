@@ -104,7 +104,10 @@ void OpenConversionFiles(BlueWaveToQwkRun& state) {
     EndWithLineAndPrompt(state.rt.console, "MESSAGES.DAT create error!");
   if (state.locations.output.extended) {
     state.headers_path = state.locations.packet_dir + "HEADERS.DAT";
-    if (state.outputs.Create(state.headers_file, state.headers_path, written_behind) != kDosOk)
+    // Its sections are handed over whole (WriteAndEmpty): the window itself stays empty.
+    StreamWindow headers_window = written_behind;
+    headers_window.bytes = kQwkBlockSize;
+    if (state.outputs.Create(state.headers_file, state.headers_path, headers_window) != kDosOk)
       EndWithLineAndPrompt(state.rt.console, "HEADERS.DAT create error!");
   }
   // The packet block goes out with the first messages, in the same block write.
