@@ -403,9 +403,11 @@ TEST(HostileReplyDirectory, ASwappedReplyDirectoryRedirectsNothing) {
     }
   }
 
-  int converted = 0;
+  // At least 60 runs, and more until one has converted: on a busy machine the caller's loop
+  // can win the race many times over.
+  int converted = 0, runs = 0;
   std::string mode = "REP-BW";
-  for (int run = 0; run < 60; ++run) {
+  for (; runs < 60 || (converted == 0 && runs < 600); ++runs) {
     testing::ProgramStart start;
     start.path = program;
     start.arguments = {program, kBbsId, mode};
@@ -428,7 +430,7 @@ TEST(HostileReplyDirectory, ASwappedReplyDirectoryRedirectsNothing) {
   EXPECT_TRUE(WIFSIGNALED(status)) << "the caller could not become user " << kCaller;
   EXPECT_EQ(Snapshot(door / "other"), other) << "a run went into the door's other directory";
   EXPECT_GT(converted, 0) << "no run converted while the caller swapped";
-  std::cout << "SWAP | " << converted << " of 60 runs converted while the caller swapped\n";
+  std::cout << "SWAP | " << converted << " of " << runs << " runs converted while the caller swapped\n";
 }
 
 }  // namespace
