@@ -181,6 +181,43 @@ TEST_F(ReplyRoundTripTest, WithoutTheUploadFileTheReferenceIsBlank) {
   for (const testing::QwkMessageRead& got : messages) EXPECT_EQ(got.Field(108, 8), Padded("", 8));
 }
 
+// Past the 999th reply to one conference the names go on in 8.3 and come back to it; a
+// packet that cannot have names enough is refused before any reply is written.
+TEST_F(ReplyRoundTripTest, MoreThanNineHundredNinetyNineRepliesToOneConference) {
+  std::vector<QwkReply> replies(1001);
+  for (std::size_t k = 0; k < replies.size(); ++k) {
+    replies[k].conference = 7;
+    replies[k].text = QwkText({"reply " + std::to_string(k)});
+  }
+  root.Write("replies/BBS.MSG", testing::QwkReplyPacket("BBS", replies));
+  testing::ProgramRun to_blue_wave = Corvane("REP-BW", "TZ=UTC");
+  ASSERT_EQ(to_blue_wave.exit_code, 0) << to_blue_wave.standard_output << to_blue_wave.standard_error;
+  const std::string upi = Replies("BBS.UPI");
+  ASSERT_EQ(upi.size(), 55u + 1001 * 184);
+  EXPECT_EQ(TextAt(upi, 55 + 184 * 998 + 148, 13), "7.999");
+  EXPECT_EQ(TextAt(upi, 55 + 184 * 999 + 148, 13), "7.A00");
+  EXPECT_EQ(TextAt(upi, 55 + 184 * 1000 + 148, 13), "7.A01");
+  EXPECT_EQ(Replies("7.A01").substr(0, 12), "reply 1000\r\n");
+
+  ASSERT_EQ(Corvane("BW-REP", "TZ=UTC").exit_code, 0);
+  const std::vector<testing::QwkMessageRead> back = testing::ReadQwkMessages(Replies("BBS.MSG"));
+  ASSERT_EQ(back.size(), replies.size());
+  EXPECT_EQ(back.back().header.Word(qwk::kConference), 7);
+  EXPECT_EQ(back.back().text.substr(0, 10), "reply 1000");
+
+  // 10,359 names per conference: one reply more is refused with nothing written.
+  std::filesystem::remove(root.path() / "replies/BBS.MSG");
+  replies.assign(10360, QwkReply{});
+  for (QwkReply& reply : replies) reply.conference = 7;
+  root.Write("replies/BBS.MSG", testing::QwkReplyPacket("BBS", replies));
+  const testing::ProgramRun refused = Corvane("REP-BW", "TZ=UTC");
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE((refused.standard_output + refused.standard_error).find("Too many replies to conference 7: 10,360"),
+            std::string::npos)
+      << refused.standard_output << refused.standard_error;
+  EXPECT_EQ(ReplyDirectory(), std::vector<std::string>{"BBS.MSG"});
+}
+
 // The packet has no .INF and the older copy is read-only: REP-BW only reads it.
 TEST_F(ReplyRoundTripTest, ReadOnlyInformationCopyIsRead) {
   if (!testing::CanRunAsNobody()) GTEST_SKIP() << "needs root and setpriv to run as nobody";
